@@ -1,0 +1,232 @@
+// tushu-admin: the library's command line. Every command works on the library
+// folder given by --home (else $TUSHU_HOME, else the program's folder).
+
+#include "backup.h"
+#include "config.h"
+#include "library.h"
+#include "operators.h"
+#include "schema.h"
+#include "tdm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace tushu;
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+int usage()
+{
+    err() << "用法: tushu-admin [--home DIR] COMMAND\n"
+             "  init [--operator NAME]   新建图书馆文件夹、配置文件和数据库（操作员密码从标准输入读取）\n"
+             "  check                    按启动顺序连接数据库并报告\n"
+             "  backup [FILE]            备份数据库（默认写入 backup 文件夹）\n"
+             "  upgrade                  为旧数据库补齐表和字段\n";
+    err().flush();
+    return 2;
+}
+
+// The password of a command: $TUSHU_PASSWORD, else the first line of standard input.
+QString readPassword()
+{
+    const QString env = qEnvironmentVariable("TUSHU_PASSWORD");
+    if (!env.isEmpty())
+        return env;
+    std::string line;
+    std::getline(std::cin, line);
+    QString pw = QString::fromStdString(line);
+    if (pw.endsWith(QLatin1Char('\r')))
+        pw.chop(1);
+    return pw;
+}
+
+// Opens the business database the configuration names, creating an embedded one when asked.
+std::unique_ptr<Database> openBusiness(const Library &library, Config &config, bool create, QString *error)
+{
+    if (config.net() == 1)
+        return Database::openPostgres(config.businessServer(), error);
+    if (config.net() != 0) {
+        *error = QStringLiteral("配置文件的 net 既不是 0 也不是 1，没有业务数据库。");
+        return nullptr;
+    }
+    return Database::openSqlite(library.databasePath(), create, error);
+}
+
+int cmdInit(const Library &library, const QStringList &args)
+{
+    QString operatorName;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--operator") && i + 1 < args.size())
+            operatorName = args.at(++i).trimmed();
+        else
+            return usage();
+    }
+    QString error;
+    if (!library.createFolders(&error)) {
+        err() << error << "\n";
+        return 1;
+    }
+    if (!QFileInfo::exists(library.iniPath())) {
+        if (!Config::writeDefaults(library.iniPath())) {
+            err() << "无法写入配置文件：" << library.iniPath() << "\n";
+            return 1;
+        }
+        out() << "配置文件：" << library.iniPath() << "\n";
+    }
+    Config config(library);
+    auto db = openBusiness(library, config, true, &error);
+    if (!db) {
+        err() << "数据库连接错误！\n" << error << "\n";
+        return 1;
+    }
+    try {
+        if (!db->hasTable(QStringLiteral("管理员"))) {
+            createSchema(*db);
+            out() << "新建数据库：" << (db->isSqlite() ? library.databasePath() : config.businessServer().database) << "\n";
+        } else {
+            out() << "数据库已经存在，未改动。\n";
+        }
+        if (!operatorName.isEmpty()) {
+            const QString pw = readPassword();
+            createOperator(*db, operatorName, pw, allRights());
+            out() << "操作员：" << operatorName << "\n";
+        }
+    } catch (const Error &e) {
+        err() << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int cmdCheck(const Library &library)
+{
+    Tdm dm(library.home());
+    dm.start();
+    for (const StartupMessage &m : dm.messages()) {
+        err() << m.text << "\n";
+        if (!m.detail.isEmpty())
+            err() << "  " << m.detail << "\n";
+    }
+    err().flush();
+    if (!dm.db())
+        return 1;
+    Database &db = *dm.db();
+    out() << "图书馆文件夹：" << library.home() << "\n";
+    out() << "业务数据库：" << (db.isSqlite() ? QStringLiteral("SQLite ") + db.filePath()
+                                             : QStringLiteral("PostgreSQL ") + db.pgParams().host + QLatin1Char('/') + db.pgParams().database)
+          << "\n";
+    out() << "日期分隔符：" << dm.dateDelimiter() << "\n";
+    out() << "远程书目库：" << (dm.hasRemoteCatalogue() ? "已连接" : "未连接") << "\n";
+    out() << "超强版数据库：" << (dm.extendedCatalogue() ? "已连接" : "未使用") << "\n";
+    out() << "界面：tc=" << dm.tc() << "  列表模式：" << dm.pass() << "  皮肤：" << dm.config().skin() << "\n";
+    try {
+        out() << "数据库版本：" << storedSchemaVersion(db) << "\n";
+        const QStringList missing = missingSchemaItems(db);
+        if (!missing.isEmpty())
+            out() << "缺少的表和字段（运行 upgrade 补齐）：" << missing.join(QStringLiteral("，")) << "\n";
+        out() << "操作员数：" << operatorCount(db) << "\n";
+    } catch (const Error &e) {
+        err() << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int cmdBackup(const Library &library, const QStringList &args)
+{
+    if (args.size() > 1)
+        return usage();
+    Config config(library);
+    QString error;
+    auto db = openBusiness(library, config, false, &error);
+    if (!db) {
+        err() << "数据库连接错误！\n" << error << "\n";
+        return 1;
+    }
+    const QString target = args.isEmpty() ? library.path(QStringLiteral("backup/") + defaultBackupName(*db))
+                                          : QFileInfo(args.first()).absoluteFilePath();
+    try {
+        backupDatabase(*db, target);
+    } catch (const Error &e) {
+        err() << e.message() << "\n";
+        return 1;
+    }
+    out() << "备份完成：" << target << "\n";
+    return 0;
+}
+
+int cmdUpgrade(const Library &library)
+{
+    Config config(library);
+    QString error;
+    auto db = openBusiness(library, config, false, &error);
+    if (!db) {
+        err() << "数据库连接错误！\n" << error << "\n";
+        return 1;
+    }
+    try {
+        const QStringList added = upgradeSchema(*db);
+        out() << (added.isEmpty() ? QStringLiteral("数据库已是最新。") : QStringLiteral("补齐：") + added.join(QStringLiteral("，")))
+              << "\n";
+    } catch (const Error &e) {
+        err() << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tushu-admin"));
+    QStringList args = app.arguments().mid(1);
+    const QString home = Library::resolveHome(args, QCoreApplication::applicationDirPath());
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--home")) {
+            args.remove(i, qMin<qsizetype>(2, args.size() - i));
+            break;
+        }
+        if (args.at(i).startsWith(QLatin1String("--home="))) {
+            args.removeAt(i);
+            break;
+        }
+    }
+    if (args.isEmpty())
+        return usage();
+    const Library library(home);
+    const QString command = args.takeFirst();
+    int rc;
+    if (command == QLatin1String("init"))
+        rc = cmdInit(library, args);
+    else if (command == QLatin1String("check") && args.isEmpty())
+        rc = cmdCheck(library);
+    else if (command == QLatin1String("backup"))
+        rc = cmdBackup(library, args);
+    else if (command == QLatin1String("upgrade") && args.isEmpty())
+        rc = cmdUpgrade(library);
+    else
+        rc = usage();
+    out().flush();
+    err().flush();
+    return rc;
+}

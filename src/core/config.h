@@ -1,0 +1,60 @@
+#pragma once
+
+#include "database.h"
+#include "inifile.h"
+#include "library.h"
+
+namespace tushu {
+
+// The keys of set_ini/init_ini.ini with their defaults. Every getter reads the
+// file; a missing or garbled value gives the default.
+class Config {
+public:
+    explicit Config(const Library &library);
+
+    IniFile &ini() { return m_ini; }
+    const IniFile &ini() const { return m_ini; }
+    bool isReadable() const { return m_ini.isReadable(); }
+
+    // [setnet]
+    int net() const;           // 0 embedded SQLite, 1 PostgreSQL, other: none
+    QString sn() const;        // server, optionally host:port
+    QString sa() const;        // user
+    QString pw() const;        // password (handed to the driver only)
+    QString dn() const;        // database name
+    int cqb() const;           // 1 = open the extended catalogue
+    // [SetUserInfo]
+    int tc() const;            // 1 = neutral presentation
+    // [pw]
+    QString pass() const;      // "36036" full list mode, "0" light mode
+    bool isLightListMode() const { return pass() == QLatin1String("0"); }
+    // [skin]
+    QString skin() const;      // skin file name, "无" for none
+    bool setSkin(const QString &name);
+    // [picturepath]
+    QString backgroundPicture() const;
+    bool setBackgroundPicture(const QString &name);
+    // [SetCard] / [OpenCard]
+    int comPort() const;
+    bool openCardAtStart() const;
+    bool setOpenCardAtStart(bool on);
+
+    // The business database on a server.
+    PgParams businessServer() const;
+    // The remote MARC catalogue: [allmarc] driver, host, port, user, password, database.
+    // An empty host means the library has none.
+    QString remoteCatalogueDriver() const;
+    PgParams remoteCatalogue() const;
+    // The extended catalogue: [masternew] driver, host, port, user, password, database;
+    // host, user and password default to those of [setnet].
+    QString extendedCatalogueDriver() const;
+    PgParams extendedCatalogue() const;
+
+    // Writes a configuration file holding every key with its default.
+    static bool writeDefaults(const QString &path);
+
+private:
+    IniFile m_ini;
+};
+
+} // namespace tushu

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "error.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace tushu {
+
+// Where a PostgreSQL database lives. The password is only ever handed to the driver.
+struct PgParams {
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;
+    // Parses "host:port" as the configuration writes it.
+    void setHostPort(const QString &hostPort);
+    // Parses "host=H port=P user=U password=W dbname=D" (libpq keyword form).
+    static PgParams fromConnectionString(const QString &text);
+};
+
+// One open connection to the business database (or another catalogue database).
+// Every statement goes through exec() with bound values; failures throw DbError.
+class Database {
+public:
+    enum class Kind { SQLite, PostgreSQL };
+
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens an SQLite file. With create=false a missing file or a file that is
+    // not an SQLite database is an error (errorText says which).
+    static std::unique_ptr<Database> openSqlite(const QString &path, bool create, QString *errorText);
+    static std::unique_ptr<Database> openPostgres(const PgParams &params, QString *errorText);
+    // A connection through any Qt driver, for the optional catalogue databases.
+    static std::unique_ptr<Database> openGeneric(const QString &driver, const PgParams &params, QString *errorText);
+
+    Kind kind() const { return m_kind; }
+    bool isSqlite() const { return m_kind == Kind::SQLite; }
+    QSqlDatabase handle() const;
+    QString connectionName() const { return m_name; }
+    // The SQLite file, empty for a server database.
+    QString filePath() const { return m_filePath; }
+    const PgParams &pgParams() const { return m_pg; }
+
+    // Runs a statement with bound values; the query is positioned before the first row.
+    QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+    // Runs a statement and returns the number of rows it changed.
+    int execAffected(const QString &sql, const QVariantList &params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs an insert that ends in `returning "ID"` (or another key) and gives the new key.
+    qint64 insertReturningId(const QString &sql, const QVariantList &params = {});
+
+    bool hasTable(const QString &table) const;
+    // Column names of a table, in the engine's order, as stored.
+    QStringList columns(const QString &table) const;
+    bool hasColumn(const QString &table, const QString &column) const;
+
+    // Transactions nest: the outermost begins (IMMEDIATE on SQLite), inner ones are savepoints.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+    // Throws the DbError of a failed query.
+    [[noreturn]] void raise(const QSqlQuery &query) const;
+
+private:
+    Database(Kind kind, QString name);
+    Kind m_kind;
+    QString m_name;
+    QString m_filePath;
+    PgParams m_pg;
+    int m_depth = 0;
+};
+
+// Rolls back unless commit() was called: every action that writes more than one
+// statement holds one of these for its whole length.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        m_db.commit();
+        m_done = true;
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+// Escapes % _ and \ for a `like ? escape '\'` pattern.
+QString likeEscape(const QString &text);
+
+} // namespace tushu

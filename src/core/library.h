@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tushu {
+
+// The library folder: the configuration, the embedded database, layouts,
+// pictures, templates and backups all live below it.
+class Library {
+public:
+    explicit Library(QString home);
+
+    // The folder named by "--home DIR" among the arguments, else $TUSHU_HOME,
+    // else the folder of the program file.
+    static QString resolveHome(const QStringList &arguments, const QString &programDir);
+
+    const QString &home() const { return m_home; }
+    // An absolute path for a path relative to the library folder; "\" works as "/".
+    QString path(const QString &relative) const;
+
+    QString iniPath() const { return path(QStringLiteral("set_ini/init_ini.ini")); }
+    QString databasePath() const { return path(QStringLiteral("excel/excel.cab")); }
+    QString layoutPath(const QString &name, bool workingCopy) const;
+
+    // The folders a library has.
+    static const QStringList &folders();
+    // Creates the missing folders; false when one cannot be made.
+    bool createFolders(QString *error = nullptr) const;
+
+    // The grid layouts whose working copies become the saved ones when the program ends.
+    static const QStringList &layoutNames();
+    // Renames each database/NAMEls.txt to database/NAME.txt; a failed rename is left alone.
+    void promoteLayoutFiles() const;
+
+private:
+    QString m_home;
+};
+
+} // namespace tushu

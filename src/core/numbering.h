@@ -1,0 +1,39 @@
+#pragma once
+
+#include "database.h"
+
+#include <functional>
+
+namespace tushu {
+
+// The three kinds of record that get a generated number.
+enum class NumberKind { Book, Periodical, Reader };
+
+struct NumberSettings {
+    int width = 0;
+    QString prefix;
+    QString suffix;
+    qint64 counter = 0; // the value of the next number to give out
+};
+
+// prefix + counter zero-padded to the width + suffix; the counter is never cut.
+QString formatNumber(const NumberSettings &s);
+
+// The settings of one kind as stored in 系统信息 (missing prefix or suffix columns read as empty).
+NumberSettings readNumberSettings(Database &db, NumberKind kind);
+void writeNumberSettings(Database &db, NumberKind kind, const NumberSettings &s);
+
+// The width of a kind's numbers.
+int getNumLength(Database &db, NumberKind kind);
+// The next number of a kind; the counter does not move.
+QString getNum(Database &db, NumberKind kind);
+// Moves the counter of a kind on by one.
+void incNum(Database &db, NumberKind kind);
+
+// Takes the next free number of a kind and hands it to store(), which writes the
+// record; the counter moves past it in the same transaction. Numbers that a record
+// holds already (typed by hand earlier) are skipped. If store() throws, nothing is
+// kept and the counter stays where it was.
+QString takeNextNumber(Database &db, NumberKind kind, const std::function<void(const QString &)> &store);
+
+} // namespace tushu

@@ -1,0 +1,378 @@
+#include "schema.h"
+
+#include <QSet>
+
+namespace tushu {
+
+namespace {
+
+constexpr ColKind A = ColKind::AutoId;
+constexpr ColKind I = ColKind::Integer;
+constexpr ColKind C = ColKind::Counter;
+constexpr ColKind M = ColKind::Money;
+constexpr ColKind N = ColKind::Number;
+constexpr ColKind D = ColKind::Date;
+constexpr ColKind DT = ColKind::DateTime;
+constexpr ColKind T = ColKind::Text;
+constexpr ColKind L = ColKind::LongText;
+constexpr ColKind B = ColKind::Bool;
+constexpr ColKind IMG = ColKind::Image;
+
+const std::vector<ColumnDef> kBookColumns = {
+    {"ID", A}, {"书籍编号", T}, {"书籍名称", T}, {"标准ISBN", T}, {"作者信息", T}, {"书籍价格", M},
+    {"中图分类", T}, {"分类名称", T}, {"当前本数", T}, {"出版社名", T}, {"出版地点", T}, {"出版日期", T},
+    {"书籍页码", T}, {"藏书总量", C}, {"馆内剩余", C}, {"存放位置", T}, {"书籍开本", T}, {"所属语种", T},
+    {"配送物品", T}, {"书籍版次", T}, {"所属丛书", T}, {"印刷版面", T}, {"入库时间", D}, {"备注信息", T},
+    {"在馆状态", T}, {"书籍流水", T}, {"借出次数", C}, {"内容简介", L}, {"图片", T}, {"密级", T},
+    {"索书号", T}, {"种次号", T}, {"拼音", T}, {"选中", B}, {"馆藏地", T, 50}, {"bookimage", IMG},
+    {"收藏次数", C}, {"类型", T, 50}, {"年龄", T, 50},
+};
+
+const std::vector<ColumnDef> kPeriodicalColumns = {
+    {"ID", A}, {"期刊编号", T}, {"期刊名称", T}, {"标准ISSN", T}, {"主编信息", T}, {"期刊价格", M},
+    {"中图分类", T}, {"分类名称", T}, {"出版社名", T}, {"出版地点", T}, {"期刊刊次", T}, {"总刊次数", T},
+    {"馆藏总量", C}, {"馆内剩余", C}, {"期刊刊期", T}, {"所属语种", T}, {"期刊开本", T}, {"配送物品", T},
+    {"存放位置", T}, {"期刊页数", T}, {"入库时间", D}, {"备注信息", T}, {"拼音", T}, {"图片", T},
+    {"在馆状态", T}, {"借出次数", C}, {"选中", B}, {"统一刊号", T}, {"订购号", T}, {"地址", T},
+};
+
+// A write-off table: its own key, every column of the catalogue table but its key and
+// mark, then the write-off details.
+std::vector<ColumnDef> writeOffColumns(const std::vector<ColumnDef> &source)
+{
+    std::vector<ColumnDef> out{{"ID", A}};
+    for (const ColumnDef &c : source) {
+        const QString name = QString::fromUtf8(c.name);
+        if (name == QLatin1String("ID") || name == QStringLiteral("选中"))
+            continue;
+        out.push_back(c);
+    }
+    out.push_back({"注销日期", D});
+    out.push_back({"注销原因", T});
+    out.push_back({"操作员", T});
+    out.push_back({"备注", T});
+    return out;
+}
+
+std::vector<TableDef> buildTables()
+{
+    std::vector<TableDef> t;
+
+    // The collection.
+    t.push_back({"书籍资料", kBookColumns,
+                 {{{"书籍编号"}, true}, {{"中图分类"}}, {{"拼音"}}, {{"标准ISBN"}}, {{"书籍名称"}},
+                  {{"作者信息"}}, {{"入库时间"}}, {{"索书号"}}}});
+    t.push_back({"期刊资料", kPeriodicalColumns,
+                 {{{"期刊编号"}, true}, {{"中图分类"}}, {{"拼音"}}, {{"标准ISSN"}}, {{"期刊名称", "期刊刊次"}},
+                  {{"入库时间"}}}});
+    t.push_back({"音像制品",
+                 {{"ID", A}, {"编号", T}, {"名称", T}, {"ISBN", T}, {"主演", T}, {"导演", T}, {"价格", M},
+                  {"分类号", T}, {"分类名称", T}, {"出版社名", T}, {"出版地点", T}, {"出版日期", T},
+                  {"总数量", C}, {"剩余数量", C}, {"密级", T}, {"存放位置", T}, {"商品类型", T}, {"区域类型", T},
+                  {"所属语种", T}, {"印刷版面", T}, {"配送物品", T}, {"备注信息", T}, {"入库时间", D},
+                  {"路径", T}, {"图片", T}, {"在馆状态", T}, {"借出次数", C}, {"选中", B}},
+                 {{{"编号"}, true}, {{"分类号"}}, {{"名称"}}, {{"ISBN"}}, {{"入库时间"}}}});
+    t.push_back({"图书类型", {{"ID", A}, {"分类号", T}, {"分类名称", T}, {"父号", C}},
+                 {{{"父号", "分类号"}}, {{"分类号"}}}});
+    t.push_back({"音像制品类型", {{"ID", A}, {"分类号", T}, {"分类名称", T}, {"父号", C}},
+                 {{{"父号", "分类号"}}, {{"分类号"}}}});
+    t.push_back({"出版社", {{"ID", A}, {"ISBN", T}, {"出版社名称", T}, {"出版地", T}}, {{{"ISBN"}}, {{"出版社名称"}}}});
+    t.push_back({"书籍预编",
+                 {{"ID", A}, {"书籍编号", T}, {"书籍名称", T}, {"标准ISBN", T}, {"作者信息", T}, {"书籍价格", M},
+                  {"中图分类", T}, {"分类名称", T}, {"当前本数", T}, {"出版社名", T}, {"出版地点", T},
+                  {"出版日期", T}, {"书籍页码", T}, {"书籍开本", T}, {"所属语种", T}, {"配送物品", T},
+                  {"书籍版次", T}, {"所属丛书", T}, {"印刷版面", T}, {"内容简介", L}, {"索书号", T},
+                  {"种次号", T}, {"选中", B}},
+                 {{{"书籍编号"}}, {{"标准ISBN"}}, {{"书籍名称"}}}});
+    t.push_back({"期刊目录",
+                 {{"ID", A}, {"期刊名称", T, 250}, {"期刊刊次", T, 250}, {"标题", T, 250}, {"关键词", T, 250},
+                  {"作者", T, 250}, {"备注", T, 250}, {"作者2", T, 250}, {"作者3", T, 250}},
+                 {{{"期刊名称", "期刊刊次"}}}});
+
+    // Readers.
+    t.push_back({"读者资料",
+                 {{"读者编号", T}, {"读者姓名", T}, {"读者类型", T}, {"读者性别", T}, {"单位部门", T},
+                  {"押金金额", M}, {"出生日期", D}, {"办证日期", D}, {"无限制", T}, {"截止日期", D},
+                  {"联系电话", T}, {"电子邮件", T}, {"联系地址", T}, {"读者状态", T}, {"照片", T},
+                  {"image", IMG}, {"拼音", T}, {"备注信息", T}, {"借阅次数", C}, {"选中", B}},
+                 {{{"读者编号"}, true}, {{"读者姓名"}}, {{"拼音"}}, {{"读者类型"}}, {{"单位部门"}}}});
+    t.push_back({"读者类型",
+                 {{"类型名称", T}, {"书籍借出册数", C}, {"书籍借出天数", C}, {"杂志借出册数", C},
+                  {"杂志借出天数", C}, {"无限制", T}, {"书籍每日租金", M}, {"书籍超期罚款", M},
+                  {"期刊每日租金", M}, {"期刊超期罚款", M}},
+                 {{{"类型名称"}, true}}});
+
+    // Settings.
+    t.push_back({"系统信息",
+                 {{"图书馆名称", T}, {"预约天数", C}, {"编号宽度", C}, {"前置字符", T}, {"后置字符", T},
+                  {"编号值", C}, {"期刊编号宽度", C}, {"期刊前置字符", T}, {"期刊后置字符", T}, {"期刊编号值", C},
+                  {"读者编号宽度", C}, {"读者前置字符", T}, {"读者后置字符", T}, {"读者编号值", C}},
+                 {}});
+    t.push_back({"参数设置",
+                 {{"有效期", C}, {"书籍罚款", M}, {"期刊罚款", M}, {"分页记录", C}, {"种类条件", T},
+                  {"显示超期", T}, {"一对一", C}, {"还书", C}},
+                 {}});
+    t.push_back({"管理员",
+                 {{"用户名", T}, {"密码", T}, {"系统设置", B}, {"基本操作", B}, {"系统管理", B}, {"系统查询", B},
+                  {"统计分析", B}, {"报表打印", B}},
+                 {{{"用户名"}, true}}});
+    for (const char *list : {"馆藏地", "存放位置", "所属语种", "书籍开本", "印刷版面", "单位部门", "区域类型", "商品类型", "密级"})
+        t.push_back({list, {{list, T}}, {}});
+
+    // Open and finished loans.
+    t.push_back({"书籍借阅清单",
+                 {{"序号", A}, {"读者索引", T}, {"书籍索引", I}, {"借阅日期", D}, {"应还日期", D}, {"操作员", T}},
+                 {{{"读者索引"}}, {{"书籍索引"}}, {{"应还日期"}}, {{"借阅日期"}}}});
+    t.push_back({"期刊借阅清单",
+                 {{"序号", A}, {"读者索引", T}, {"期刊索引", I}, {"借阅日期", D}, {"应还日期", D}, {"操作员", T}},
+                 {{{"读者索引"}}, {{"期刊索引"}}, {{"应还日期"}}, {{"借阅日期"}}}});
+    t.push_back({"音像借阅清单",
+                 {{"序号", A}, {"读者索引", T, 50}, {"音像索引", I}, {"借阅日期", D}, {"应还日期", D},
+                  {"操作员", T, 50}},
+                 {{{"读者索引"}}, {{"音像索引"}}, {{"应还日期"}}, {{"借阅日期"}}}});
+    t.push_back({"书籍归还清单",
+                 {{"序号", A}, {"读者索引", T}, {"书籍索引", I}, {"借阅日期", D}, {"归还日期", D}, {"借出天数", C},
+                  {"超期天数", T}, {"租金金额", M}, {"罚款金额", M}, {"操作员", T}},
+                 {{{"读者索引"}}, {{"书籍索引"}}, {{"归还日期"}}, {{"借阅日期"}}}});
+    t.push_back({"期刊归还清单",
+                 {{"序号", A}, {"读者索引", T}, {"期刊索引", I}, {"借阅日期", D}, {"归还日期", D}, {"借出天数", C},
+                  {"超期天数", T}, {"租金金额", M}, {"罚款金额", M}, {"操作员", T}},
+                 {{{"读者索引"}}, {{"期刊索引"}}, {{"归还日期"}}, {{"借阅日期"}}}});
+    t.push_back({"音像归还清单",
+                 {{"序号", A}, {"读者索引", T, 50}, {"音像索引", I}, {"借阅日期", D}, {"归还日期", D},
+                  {"借出天数", C}, {"操作员", T, 50}},
+                 {{{"读者索引"}}, {{"音像索引"}}, {{"归还日期"}}, {{"借阅日期"}}}});
+
+    // Written by the library's web side as well: exactly these columns.
+    t.push_back({"读者预定",
+                 {{"读者编号", T}, {"读者姓名", T}, {"联系电话", T}, {"书籍索引", I}, {"当前本数", T},
+                  {"书籍名称", T}, {"中图分类", T}, {"预定日期", D}, {"终止日期", D}},
+                 {{{"书籍索引"}}, {{"读者编号"}}, {{"终止日期"}}}});
+    t.push_back({"申请归还",
+                 {{"序号", A}, {"读者编号", T, 50}, {"读者姓名", T, 50}, {"单位部门", T, 50}, {"联系电话", T, 50},
+                  {"书籍名称", T, 255}, {"中图分类", T, 50}, {"书籍编号", T, 50}, {"书籍索引", I}, {"申请日期", D}},
+                 {{{"读者编号"}}, {{"书籍索引"}}}});
+
+    // Money.
+    t.push_back({"读者充押金",
+                 {{"序号", A}, {"读者编号", T}, {"读者姓名", T}, {"读者类型", T}, {"充押金额", M}, {"充值日期", D},
+                  {"操作员", T}, {"备注", T}},
+                 {{{"读者编号"}}, {{"充值日期"}}}});
+    t.push_back({"丢失罚款",
+                 {{"ID", A}, {"读者编号", T}, {"读者姓名", T}, {"读者性别", T}, {"读者类型", T}, {"罚款金额", M},
+                  {"书籍名称", T}, {"罚款日期", D}, {"备注", T}},
+                 {{{"读者编号"}}, {{"罚款日期"}}}});
+
+    // Write-off and distribution.
+    t.push_back({"书籍注销", writeOffColumns(kBookColumns), {{{"书籍编号"}}, {{"注销日期"}}}});
+    t.push_back({"期刊注销", writeOffColumns(kPeriodicalColumns), {{{"期刊编号"}}, {{"注销日期"}}}});
+    t.push_back({"书籍发放",
+                 {{"ID", A}, {"读者编号", T}, {"读者姓名", T}, {"读者类型", T}, {"书籍编号", T}, {"书籍名称", T},
+                  {"标准ISBN", T}, {"作者信息", T}, {"书籍价格", M}, {"书籍页码", T}, {"出版社名", T},
+                  {"出版地点", T}, {"出版日期", T}, {"中图分类", T}, {"分类名称", T}, {"发放数量", C},
+                  {"价值金额", M}, {"发放日期", D}, {"操作员", T}},
+                 {{{"读者编号"}}, {{"发放日期"}}}});
+
+    // Statistics, queries, printing, import.
+    t.push_back({"书籍分类统计",
+                 {{"书籍类型", T}, {"种类", C}, {"总数量", C}, {"总价格", M}, {"借出数量", C}, {"在馆数量", C},
+                  {"比例", N}},
+                 {}});
+    t.push_back({"查询条件", {{"ID", A}, {"表名称", T}, {"条件名称", T}, {"条件内容", L}}, {{{"表名称"}}}});
+    t.push_back({"barcode", {{"ID", A}, {"条形码", T}, {"上方标题", T}, {"下方描述", T}}, {}});
+    t.push_back({"marc",
+                 {{"序号", C}, {"marc字段", T}, {"标识", T}, {"图书字段", T}, {"导入数据库字段", T}, {"导入标识", C},
+                  {"列宽", C}},
+                 {}});
+    t.push_back({"marcqk",
+                 {{"序号", C}, {"marc字段", T}, {"标识", T}, {"期刊字段", T}, {"导入数据库字段", T}, {"导入标识", C},
+                  {"列宽", C}},
+                 {}});
+    t.push_back({"ztfl", {{"ztcode", T}, {"ztname", T}}, {{{"ztcode"}}}});
+
+    // Tables of the library's web side.
+    t.push_back({"我的收藏", {{"序号", A}, {"读者编号", T, 50}, {"书籍索引", I}}, {{{"读者编号"}}}});
+    t.push_back({"我的借书车", {{"序号", A}, {"读者编号", T, 50}, {"书籍索引", I}}, {{{"读者编号"}}}});
+    t.push_back({"我的评论",
+                 {{"序号", A}, {"读者编号", T, 50}, {"索引号", I}, {"时间", DT}, {"被顶次数", C}, {"标题", T, 200},
+                  {"内容", L}, {"评论对象", T, 50}},
+                 {}});
+    for (const char *page : {"关于我们", "加入我们", "联系我们", "选书指南"})
+        t.push_back({page, {{"ID", A}, {page, L}, {"阅读次数", C}}, {}});
+    for (const char *page : {"阅读讲堂", "常见问题"})
+        t.push_back({page,
+                     {{"ID", A}, {"标题", T, 50}, {"标题2", T, 50}, {"日期", D}, {"时间", DT}, {"阅读次数", C},
+                      {"内容", L}},
+                     {}});
+    t.push_back({"userlogin", {{"ID", A}, {"username", T, 50}, {"userpass", T, 50}}, {}});
+
+    // The program's own bookkeeping.
+    t.push_back({"schema_info", {{"version", C}}, {}});
+    return t;
+}
+
+QString columnType(const ColumnDef &c, Database::Kind kind)
+{
+    const bool lite = kind == Database::Kind::SQLite;
+    switch (c.kind) {
+    case ColKind::AutoId:
+        return lite ? QStringLiteral("integer primary key autoincrement")
+                    : QStringLiteral("integer generated by default as identity primary key");
+    case ColKind::Integer:
+        return QStringLiteral("integer");
+    case ColKind::Counter:
+        return QStringLiteral("integer not null default 0");
+    case ColKind::Money:
+        return QStringLiteral("numeric(12,2) not null default 0");
+    case ColKind::Number:
+        return lite ? QStringLiteral("real") : QStringLiteral("double precision");
+    case ColKind::Date:
+        return lite ? QStringLiteral("text") : QStringLiteral("date");
+    case ColKind::DateTime:
+        return lite ? QStringLiteral("text") : QStringLiteral("timestamp");
+    case ColKind::Text:
+        return c.length > 0 ? QStringLiteral("varchar(%1)").arg(c.length) : QStringLiteral("text");
+    case ColKind::LongText:
+        return QStringLiteral("text");
+    case ColKind::Bool:
+        return QStringLiteral("boolean not null default false");
+    case ColKind::Image:
+        return lite ? QStringLiteral("blob") : QStringLiteral("bytea");
+    }
+    return QStringLiteral("text");
+}
+
+QString quoted(const char *name)
+{
+    return QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
+}
+
+QString indexStatement(const TableDef &t, const IndexDef &ix)
+{
+    QStringList cols;
+    QString name = QStringLiteral("ix_") + QString::fromUtf8(t.name);
+    for (const char *c : ix.columns) {
+        cols << quoted(c);
+        name += QLatin1Char('_') + QString::fromUtf8(c);
+    }
+    return QStringLiteral("create %1index if not exists \"%2\" on %3 (%4)")
+        .arg(ix.unique ? QStringLiteral("unique ") : QString(), name, quoted(t.name), cols.join(QLatin1Char(',')));
+}
+
+void setVersion(Database &db, int version)
+{
+    db.exec(QStringLiteral(R"(delete from "schema_info")"));
+    db.exec(QStringLiteral(R"(insert into "schema_info" ("version") values (?))"), {version});
+}
+
+} // namespace
+
+const std::vector<TableDef> &schemaTables()
+{
+    static const std::vector<TableDef> tables = buildTables();
+    return tables;
+}
+
+const TableDef *findTable(const QString &name)
+{
+    for (const TableDef &t : schemaTables()) {
+        if (name.compare(QString::fromUtf8(t.name), Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+const QStringList &valueListTables()
+{
+    static const QStringList lists = {
+        QStringLiteral("馆藏地"),   QStringLiteral("存放位置"), QStringLiteral("所属语种"),
+        QStringLiteral("书籍开本"), QStringLiteral("印刷版面"), QStringLiteral("单位部门"),
+        QStringLiteral("区域类型"), QStringLiteral("商品类型"), QStringLiteral("密级"),
+    };
+    return lists;
+}
+
+QStringList createTableStatements(const TableDef &table, Database::Kind kind)
+{
+    QStringList cols;
+    for (const ColumnDef &c : table.columns)
+        cols << quoted(c.name) + QLatin1Char(' ') + columnType(c, kind);
+    QStringList out;
+    out << QStringLiteral("create table if not exists %1 (%2)").arg(quoted(table.name), cols.join(QStringLiteral(", ")));
+    for (const IndexDef &ix : table.indexes)
+        out << indexStatement(table, ix);
+    return out;
+}
+
+int storedSchemaVersion(Database &db)
+{
+    if (!db.hasTable(QStringLiteral("schema_info")))
+        return 0;
+    return db.scalar(QStringLiteral(R"(select max("version") from "schema_info")")).toInt();
+}
+
+void createSchema(Database &db)
+{
+    Transaction tx(db);
+    for (const TableDef &t : schemaTables()) {
+        for (const QString &sql : createTableStatements(t, db.kind()))
+            db.exec(sql);
+    }
+    setVersion(db, kSchemaVersion);
+    installDefaults(db);
+    tx.commit();
+}
+
+QStringList upgradeSchema(Database &db)
+{
+    QStringList added;
+    Transaction tx(db);
+    for (const TableDef &t : schemaTables()) {
+        const QString table = QString::fromUtf8(t.name);
+        if (!db.hasTable(table)) {
+            for (const QString &sql : createTableStatements(t, db.kind()))
+                db.exec(sql);
+            added << table;
+            continue;
+        }
+        const QStringList have = db.columns(table);
+        for (const ColumnDef &c : t.columns) {
+            const QString col = QString::fromUtf8(c.name);
+            if (have.contains(col, Qt::CaseInsensitive) || c.kind == ColKind::AutoId)
+                continue;
+            db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(quoted(t.name), quoted(c.name), columnType(c, db.kind())));
+            added << table + QLatin1Char('.') + col;
+        }
+        for (const IndexDef &ix : t.indexes)
+            db.exec(indexStatement(t, ix));
+    }
+    // A database from before the return-mode column lists a reader's loans at return.
+    if (added.contains(QStringLiteral("参数设置.还书")))
+        db.exec(QStringLiteral(R"(update "参数设置" set "还书"=1)"));
+    if (storedSchemaVersion(db) < kSchemaVersion)
+        setVersion(db, kSchemaVersion);
+    installDefaults(db);
+    tx.commit();
+    return added;
+}
+
+QStringList missingSchemaItems(Database &db)
+{
+    QStringList missing;
+    for (const TableDef &t : schemaTables()) {
+        const QString table = QString::fromUtf8(t.name);
+        if (!db.hasTable(table)) {
+            missing << table;
+            continue;
+        }
+        const QStringList have = db.columns(table);
+        for (const ColumnDef &c : t.columns) {
+            const QString col = QString::fromUtf8(c.name);
+            if (!have.contains(col, Qt::CaseInsensitive))
+                missing << table + QLatin1Char('.') + col;
+        }
+    }
+    return missing;
+}
+
+} // namespace tushu

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "database.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace tushu {
+
+// The kinds a column can be; each engine gets its own type for each kind.
+enum class ColKind {
+    AutoId,   // integer key given by the database
+    Integer,  // nullable integer (links such as 书籍索引)
+    Counter,  // integer NOT NULL DEFAULT 0
+    Money,    // yuan with two decimals, NOT NULL DEFAULT 0
+    Number,   // a decimal figure such as a percentage
+    Date,     // calendar date (text yyyy-MM-dd on SQLite)
+    DateTime, // date and time (text yyyy-MM-dd hh:mm:ss on SQLite)
+    Text,     // text, optionally with a length
+    LongText, // unbounded text
+    Bool,     // NOT NULL DEFAULT false
+    Image,    // picture bytes
+};
+
+struct ColumnDef {
+    const char *name;
+    ColKind kind;
+    int length = 0; // for Text: 0 = unbounded
+};
+
+struct IndexDef {
+    std::vector<const char *> columns;
+    bool unique = false;
+};
+
+struct TableDef {
+    const char *name;
+    std::vector<ColumnDef> columns;
+    std::vector<IndexDef> indexes;
+};
+
+// The schema version a new database is created at.
+constexpr int kSchemaVersion = 1;
+
+// Every table of the business database, in creation order.
+const std::vector<TableDef> &schemaTables();
+const TableDef *findTable(const QString &name);
+
+// The DDL of one table (create table, then its indexes) for an engine.
+QStringList createTableStatements(const TableDef &table, Database::Kind kind);
+
+// Creates every table and index and installs what a new library ships with, in one transaction.
+void createSchema(Database &db);
+// Adds whatever tables and columns an older database lacks; returns what it added.
+QStringList upgradeSchema(Database &db);
+// "table.column" for each table or column of the schema that the database lacks.
+QStringList missingSchemaItems(Database &db);
+// The version stored in the database (0 when it has no version table).
+int storedSchemaVersion(Database &db);
+
+// Inserts the shipped defaults (one-row settings, value lists, reader types,
+// class tree, MARC mappings); tables that hold rows already are left alone.
+void installDefaults(Database &db);
+
+// The nine value-list tables of the data dictionary.
+const QStringList &valueListTables();
+
+} // namespace tushu

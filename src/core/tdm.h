@@ -1,0 +1,72 @@
+#pragma once
+
+#include "config.h"
+#include "database.h"
+#include "library.h"
+
+#include <QList>
+#include <memory>
+
+namespace tushu {
+
+// What start-up has to tell the operator, in the order it happened.
+struct StartupMessage {
+    QString text;
+    // A line of detail for the admin command (what a file is, the engine's own error).
+    QString detail;
+};
+
+// The data module: the library folder, its configuration, the business database and
+// the two optional catalogue connections, and the values fixed at start.
+class Tdm {
+public:
+    explicit Tdm(const QString &home);
+    ~Tdm();
+
+    // The start-up sequence: read the configuration, open the connections, clear
+    // expired reservations. Messages go to messages(); it never throws.
+    void start();
+
+    const Library &library() const { return m_library; }
+    Config &config() { return m_config; }
+    const QList<StartupMessage> &messages() const { return m_messages; }
+
+    // The business connection; nullptr when none could be opened.
+    Database *db() const { return m_db.get(); }
+    Database *extendedCatalogue() const { return m_masternew.get(); }
+    Database *remoteCatalogueDb() const { return m_allmarc.get(); }
+
+    // "#" for the embedded database, "'" for a server, empty without a business database.
+    // Statements bind their dates; this stays for callers that show it.
+    QString dateDelimiter() const { return m_dateDelimiter; }
+    // True for the embedded database.
+    bool isEmbedded() const { return m_embedded; }
+    bool hasRemoteCatalogue() const { return m_allmarc != nullptr; }
+    int tc() const { return m_tc; }
+    int cqb() const { return m_cqb; }
+    QString pass() const { return m_pass; }
+    bool isLightListMode() const { return m_pass == QLatin1String("0"); }
+
+    // Promotes the working copies of the grid layouts; run when the program ends.
+    void finish();
+
+    // What a file that is not an SQLite database looks like, for the admin command.
+    static QString describeFile(const QString &path);
+
+private:
+    void message(const QString &text, const QString &detail = QString());
+
+    Library m_library;
+    Config m_config;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<Database> m_masternew;
+    std::unique_ptr<Database> m_allmarc;
+    QList<StartupMessage> m_messages;
+    QString m_dateDelimiter;
+    bool m_embedded = true;
+    int m_tc = 1;
+    int m_cqb = 0;
+    QString m_pass = QStringLiteral("36036");
+};
+
+} // namespace tushu

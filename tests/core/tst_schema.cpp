@@ -1,0 +1,164 @@
+#include "money.h"
+#include "schema.h"
+#include "testdb.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace tushu;
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newLibraryHasEveryTableAndColumn();
+    void newLibraryShipsDefaults();
+    void recordNumbersAreUnique_data();
+    void recordNumbersAreUnique();
+    void countersAndMarksDefault();
+    void upgradeBringsOldDatabaseUp();
+    void defaultsAreNotInstalledTwice();
+};
+
+void TestSchema::newLibraryHasEveryTableAndColumn()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    QCOMPARE(missingSchemaItems(*db), QStringList());
+    QCOMPARE(storedSchemaVersion(*db), kSchemaVersion);
+    // A few columns the older databases lacked, spelled exactly.
+    for (const auto &[table, column] : std::vector<std::pair<QString, QString>>{
+             {"参数设置", "还书"}, {"书籍资料", "bookimage"}, {"书籍资料", "收藏次数"}, {"书籍资料", "类型"},
+             {"书籍资料", "年龄"}, {"系统信息", "读者前置字符"}, {"参数设置", "种类条件"}, {"书籍注销", "bookimage"},
+             {"书籍注销", "馆藏地"}, {"期刊注销", "统一刊号"}, {"读者资料", "image"}}) {
+        QVERIFY2(db->hasColumn(table, column), qPrintable(table + "." + column));
+    }
+    // The web side's tables keep exactly their columns.
+    QCOMPARE(db->columns("读者预定"),
+             QStringList({"读者编号", "读者姓名", "联系电话", "书籍索引", "当前本数", "书籍名称", "中图分类", "预定日期", "终止日期"}));
+    QVERIFY(!db->hasColumn("书籍注销", "选中"));
+}
+
+void TestSchema::newLibraryShipsDefaults()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    QCOMPARE(db->scalar(R"(select count(*) from "系统信息")").toInt(), 1);
+    QSqlQuery p = db->exec(R"(select "还书","一对一","分页记录","种类条件","书籍罚款" from "参数设置")");
+    QVERIFY(p.next());
+    QCOMPARE(p.value(0).toInt(), 1);
+    QCOMPARE(p.value(1).toInt(), 1);
+    QCOMPARE(p.value(2).toInt(), 100);
+    QCOMPARE(p.value(3).toString(), QString("[书籍名称],[标准ISBN],[作者信息],[出版社名]"));
+    QCOMPARE(Money::fromVariant(p.value(4)).fen(), 10);
+    QVERIFY(!p.next());
+
+    for (const QString &list : valueListTables())
+        QVERIFY2(db->scalar(QString("select count(*) from \"%1\"").arg(list)).toInt() > 0, qPrintable(list));
+    QVERIFY(db->scalar(R"(select count(*) from "读者类型")").toInt() >= 2);
+    QCOMPARE(db->scalar(R"(select count(*) from "图书类型" where "父号"=0)").toInt(), 22);
+    QCOMPARE(db->scalar(R"(select "分类名称" from "图书类型" where "分类号"='I')").toString(), QString("文学"));
+
+    QCOMPARE(db->scalar(R"(select "导入数据库字段" from "marc" where "marc字段"='200' and "标识"='a')").toString(),
+             QString("书籍名称"));
+    QCOMPARE(db->scalar(R"(select "导入数据库字段" from "marc" where "marc字段"='010' and "标识"='a')").toString(),
+             QString("标准ISBN"));
+    QCOMPARE(db->scalar(R"(select "导入数据库字段" from "marc" where "marc字段"='690' and "标识"='a')").toString(),
+             QString("中图分类"));
+    QVERIFY(db->scalar(R"(select count(*) from "marcqk")").toInt() > 5);
+    // Every mapping names a real column of its target table.
+    const QStringList bookCols = db->columns("书籍资料");
+    QSqlQuery m = db->exec(R"(select "导入数据库字段" from "marc")");
+    while (m.next())
+        QVERIFY2(bookCols.contains(m.value(0).toString()), qPrintable(m.value(0).toString()));
+    const QStringList qkCols = db->columns("期刊资料");
+    QSqlQuery mq = db->exec(R"(select "导入数据库字段" from "marcqk")");
+    while (mq.next())
+        QVERIFY2(qkCols.contains(mq.value(0).toString()), qPrintable(mq.value(0).toString()));
+}
+
+void TestSchema::recordNumbersAreUnique_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::newRow("书籍编号") << R"(insert into "书籍资料" ("书籍编号") values ('B1'))";
+    QTest::newRow("期刊编号") << R"(insert into "期刊资料" ("期刊编号") values ('Q1'))";
+    QTest::newRow("编号") << R"(insert into "音像制品" ("编号") values ('Y1'))";
+    QTest::newRow("读者编号") << R"(insert into "读者资料" ("读者编号") values ('R1'))";
+    QTest::newRow("类型名称") << R"(insert into "读者类型" ("类型名称") values ('学生'))";
+    QTest::newRow("用户名") << R"(insert into "管理员" ("用户名") values ('张三'))";
+}
+
+void TestSchema::recordNumbersAreUnique()
+{
+    QFETCH(QString, insert);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    db->exec(insert);
+    try {
+        db->exec(insert);
+        QFAIL("a second row with the same number was stored");
+    } catch (const DbError &e) {
+        QVERIFY2(e.isUniqueViolation(), qPrintable(e.message()));
+    }
+}
+
+void TestSchema::countersAndMarksDefault()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    const qint64 id = db->insertReturningId(R"(insert into "书籍资料" ("书籍编号") values (?) returning "ID")", {"B9"});
+    QVERIFY(id > 0);
+    QSqlQuery q = db->exec(R"(select "藏书总量","馆内剩余","借出次数","收藏次数","书籍价格","选中" from "书籍资料" where "ID"=?)", {id});
+    QVERIFY(q.next());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(q.value(i).toInt(), 0);
+    QCOMPARE(Money::fromVariant(q.value(4)).fen(), 0);
+    QCOMPARE(q.value(5).toBool(), false);
+    db->exec(R"(insert into "读者资料" ("读者编号") values ('R9'))");
+    QCOMPARE(Money::fromVariant(db->scalar(R"(select "押金金额" from "读者资料" where "读者编号"='R9')")).fen(), 0);
+    QCOMPARE(db->scalar(R"(select count(*) from "读者资料" where "选中"=?)", {false}).toInt(), 1);
+}
+
+void TestSchema::upgradeBringsOldDatabaseUp()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, emptyDatabase);
+    // A database from before the return-mode, cover and prefix columns.
+    db->exec(R"(create table "参数设置" ("有效期" integer, "书籍罚款" numeric(12,2), "期刊罚款" numeric(12,2),
+                "分页记录" integer, "显示超期" text, "一对一" integer))");
+    db->exec(R"(insert into "参数设置" values (3, 0.1, 0.1, 50, '否', 0))");
+    db->exec(R"(create table "书籍资料" ("ID" integer primary key, "书籍编号" text, "书籍名称" text))");
+    db->exec(R"(insert into "书籍资料" ("ID","书籍编号","书籍名称") values (1,'B1','旧书'))");
+    db->exec(R"(create table "系统信息" ("图书馆名称" text, "编号宽度" integer, "编号值" integer))");
+    db->exec(R"(insert into "系统信息" values ('老馆', 6, 7))");
+
+    const QStringList added = upgradeSchema(*db);
+    QVERIFY(added.contains("参数设置.还书"));
+    QVERIFY(added.contains("书籍资料.bookimage"));
+    QVERIFY(added.contains("系统信息.前置字符"));
+    QCOMPARE(missingSchemaItems(*db), QStringList());
+    QCOMPARE(db->scalar(R"(select "还书" from "参数设置")").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select "一对一" from "参数设置")").toInt(), 0);   // kept
+    QCOMPARE(db->scalar(R"(select "分页记录" from "参数设置")").toInt(), 50); // kept
+    QCOMPARE(db->scalar(R"(select count(*) from "参数设置")").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select "图书馆名称" from "系统信息")").toString(), QString("老馆"));
+    QCOMPARE(db->scalar(R"(select "收藏次数" from "书籍资料" where "ID"=1)").toInt(), 0);
+    // Running it again changes nothing.
+    QCOMPARE(upgradeSchema(*db), QStringList());
+    QCOMPARE(db->scalar(R"(select count(*) from "联系我们")").toInt(), 1);
+}
+
+void TestSchema::defaultsAreNotInstalledTwice()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    db->exec(R"(delete from "密级")");
+    db->exec(R"(insert into "密级" values ('绝密'))");
+    installDefaults(*db);
+    QCOMPARE(db->scalar(R"(select count(*) from "系统信息")").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select count(*) from "图书类型")").toInt(), 22);
+    QCOMPARE(db->scalar(R"(select count(*) from "密级")").toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"

@@ -1,0 +1,168 @@
+#include "clock.h"
+#include "dates.h"
+#include "schema.h"
+#include "tdm.h"
+#include "testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace tushu;
+
+namespace {
+
+void writeIni(const Library &library, const QByteArray &text)
+{
+    QDir().mkpath(library.path("set_ini"));
+    QFile f(library.iniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// A library folder whose configuration points at a new database of the run's engine.
+std::unique_ptr<Database> makeLibrary(const QTemporaryDir &dir, const Library &library)
+{
+    library.createFolders();
+    if (!test::onPostgres()) {
+        writeIni(library, "[setnet]\nnet=0\n");
+        QString error;
+        auto db = Database::openSqlite(library.databasePath(), true, &error);
+        if (db)
+            createSchema(*db);
+        return db;
+    }
+    auto db = test::libraryDatabase(dir);
+    const PgParams p = test::testDatabaseParams();
+    writeIni(library, QString("[setnet]\nnet=1\nsn=%1:%2\nsa=%3\npw=%4\ndn=%5\n")
+                          .arg(p.host).arg(p.port).arg(p.user, p.password, p.database).toUtf8());
+    return db;
+}
+
+QStringList texts(const Tdm &dm)
+{
+    QStringList out;
+    for (const StartupMessage &m : dm.messages())
+        out << m.text;
+    return out;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Clock::reset(); }
+    void missingConfigurationFile();
+    void startsAndClearsExpiredReservations();
+    void accessFileIsNotOpened();
+    void unreachableServer();
+    void otherNetValueOpensNothing();
+    void unreachableExtendedCatalogue();
+};
+
+void TestStartup::missingConfigurationFile()
+{
+    QTemporaryDir dir;
+    Tdm dm(dir.path());
+    dm.start();
+    QCOMPARE(texts(dm), QStringList{"INI文件连接错误！"});
+    QVERIFY(!dm.db());
+}
+
+void TestStartup::startsAndClearsExpiredReservations()
+{
+    QTemporaryDir dir;
+    Library library(dir.path());
+    auto setup = makeLibrary(dir, library);
+    if (!setup)
+        return;
+    Clock::setFixed(QDateTime(QDate(2026, 6, 15), QTime(8, 0)));
+    const QString add = R"(insert into "书籍资料" ("书籍编号","在馆状态") values (?,'已被预定') returning "ID")";
+    const qint64 b1 = setup->insertReturningId(add, {"B1"});
+    const qint64 b2 = setup->insertReturningId(add, {"B2"});
+    const QString reserve = R"(insert into "读者预定" ("读者编号","书籍索引","终止日期") values ('R1',?,?))";
+    setup->exec(reserve, {b1, dateToDb(QDate(2026, 6, 14))});
+    setup->exec(reserve, {b2, dateToDb(QDate(2026, 6, 15))});
+
+    Tdm dm(dir.path());
+    dm.start();
+    QCOMPARE(texts(dm), QStringList());
+    QVERIFY(dm.db());
+    QCOMPARE(dm.isEmbedded(), !test::onPostgres());
+    QCOMPARE(dm.dateDelimiter(), test::onPostgres() ? QString("'") : QString("#"));
+    QCOMPARE(dm.tc(), 1);
+    QCOMPARE(dm.pass(), QString("36036"));
+    QVERIFY(!dm.hasRemoteCatalogue());
+    QVERIFY(!dm.extendedCatalogue());
+    const QString state = R"(select "在馆状态" from "书籍资料" where "ID"=?)";
+    QCOMPARE(setup->scalar(state, {b1}).toString(), QString("在馆"));
+    QCOMPARE(setup->scalar(state, {b2}).toString(), QString("已被预定"));
+    QCOMPARE(setup->scalar(R"(select count(*) from "读者预定")").toInt(), 1);
+}
+
+void TestStartup::accessFileIsNotOpened()
+{
+    if (test::onPostgres())
+        QSKIP("an embedded database file only");
+    QTemporaryDir dir;
+    Library library(dir.path());
+    library.createFolders();
+    writeIni(library, "");
+    QFile f(library.databasePath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048, '\x01'));
+    f.close();
+    Tdm dm(dir.path());
+    dm.start();
+    QCOMPARE(texts(dm), QStringList{"数据库连接错误！"});
+    QVERIFY(dm.messages().first().detail.contains("Access"));
+    QVERIFY(!dm.db());
+}
+
+void TestStartup::unreachableServer()
+{
+    QTemporaryDir dir;
+    Library library(dir.path());
+    writeIni(library, "[setnet]\nnet=1\nsn=127.0.0.1:1\nsa=nobody\ndn=none\n");
+    Tdm dm(dir.path());
+    dm.start();
+    QCOMPARE(texts(dm), QStringList{"数据库连接错误！"});
+    QVERIFY(!dm.db());
+    QCOMPARE(dm.dateDelimiter(), QString("'"));
+    QVERIFY(!dm.isEmbedded());
+}
+
+void TestStartup::otherNetValueOpensNothing()
+{
+    QTemporaryDir dir;
+    Library library(dir.path());
+    writeIni(library, "[setnet]\nnet=7\n");
+    Tdm dm(dir.path());
+    dm.start();
+    QCOMPARE(texts(dm), QStringList());
+    QVERIFY(!dm.db());
+    QCOMPARE(dm.dateDelimiter(), QString());
+}
+
+void TestStartup::unreachableExtendedCatalogue()
+{
+    QTemporaryDir dir;
+    Library library(dir.path());
+    auto setup = makeLibrary(dir, library);
+    if (!setup)
+        return;
+    library.createFolders();
+    IniFile ini(library.iniPath());
+    ini.setValue("setnet", "cqb", "1");
+    ini.setValue("masternew", "host", "127.0.0.1:1");
+    Tdm dm(dir.path());
+    dm.start();
+    QCOMPARE(texts(dm), QStringList{"超强版数据库连接错误！"});
+    QVERIFY(dm.db());
+    QCOMPARE(dm.cqb(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
