@@ -18,6 +18,17 @@ private:
     QByteArray m_utf8;
 };
 
+// A refusal tied to one input of a screen: field() names it so the screen can
+// put the focus there.
+class FieldError : public Error {
+public:
+    FieldError(QString message, QString field) : Error(std::move(message)), m_field(std::move(field)) {}
+    const QString &field() const { return m_field; }
+
+private:
+    QString m_field;
+};
+
 // A failure reported by the database engine; message() is the engine's own text.
 class DbError : public Error {
 public:
