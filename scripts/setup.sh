@@ -7,7 +7,8 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libsqlite3-dev libsodium-dev
+  libsqlite3-dev libsodium-dev libxlsxwriter-dev
+  python3-openpyxl poppler-utils
   postgresql postgresql-client
   fonts-noto-cjk xvfb xauth
 )
