@@ -60,10 +60,13 @@ std::vector<TableDef> buildTables()
 
     // The collection.
     t.push_back({"书籍资料", kBookColumns,
-                 {{{"书籍编号"}, true}, {{"中图分类"}}, {{"拼音"}}, {{"标准ISBN"}}, {{"书籍名称"}},
+                 {{{"书籍编号"}, true}, {{"书籍编号"}, false, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
+                  {{"中图分类"}}, {{"拼音"}},
+                  {{"标准ISBN"}}, {{"书籍名称"}},
                   {{"作者信息"}}, {{"入库时间"}}, {{"索书号"}}}});
     t.push_back({"期刊资料", kPeriodicalColumns,
-                 {{{"期刊编号"}, true}, {{"中图分类"}}, {{"拼音"}}, {{"标准ISSN"}}, {{"期刊名称", "期刊刊次"}},
+                 {{{"期刊编号"}, true}, {{"期刊编号"}, false, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
+                  {{"中图分类"}}, {{"拼音"}}, {{"标准ISSN"}}, {{"期刊名称", "期刊刊次"}},
                   {{"入库时间"}}}});
     t.push_back({"音像制品",
                  {{"ID", A}, {"编号", T}, {"名称", T}, {"ISBN", T}, {"主演", T}, {"导演", T}, {"价格", M},
@@ -71,7 +74,7 @@ std::vector<TableDef> buildTables()
                   {"总数量", C}, {"剩余数量", C}, {"密级", T}, {"存放位置", T}, {"商品类型", T}, {"区域类型", T},
                   {"所属语种", T}, {"印刷版面", T}, {"配送物品", T}, {"备注信息", T}, {"入库时间", D},
                   {"路径", T}, {"图片", T}, {"在馆状态", T}, {"借出次数", C}, {"选中", B}},
-                 {{{"编号"}, true}, {{"分类号"}}, {{"名称"}}, {{"ISBN"}}, {{"入库时间"}}}});
+                 {{{"编号"}, true}, {{"编号"}, false, true}, {{"分类号"}}, {{"名称"}}, {{"ISBN"}}, {{"入库时间"}}}});
     t.push_back({"图书类型", {{"ID", A}, {"分类号", T}, {"分类名称", T}, {"父号", C}},
                  {{{"父号", "分类号"}}, {{"分类号"}}}});
     t.push_back({"音像制品类型", {{"ID", A}, {"分类号", T}, {"分类名称", T}, {"父号", C}},
@@ -95,7 +98,7 @@ std::vector<TableDef> buildTables()
                   {"押金金额", M}, {"出生日期", D}, {"办证日期", D}, {"无限制", T}, {"截止日期", D},
                   {"联系电话", T}, {"电子邮件", T}, {"联系地址", T}, {"读者状态", T}, {"照片", T},
                   {"image", IMG}, {"拼音", T}, {"备注信息", T}, {"借阅次数", C}, {"选中", B}},
-                 {{{"读者编号"}, true}, {{"读者姓名"}}, {{"拼音"}}, {{"读者类型"}}, {{"单位部门"}}}});
+                 {{{"读者编号"}, true}, {{"读者编号"}, false, true}, {{"拼音"}, false, true}, {{"读者姓名"}}, {{"拼音"}}, {{"读者类型"}}, {{"单位部门"}}}});
     t.push_back({"读者类型",
                  {{"类型名称", T}, {"书籍借出册数", C}, {"书籍借出天数", C}, {"杂志借出册数", C},
                   {"杂志借出天数", C}, {"无限制", T}, {"书籍每日租金", M}, {"书籍超期罚款", M},
@@ -247,12 +250,17 @@ QString quoted(const char *name)
     return QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
 }
 
-QString indexStatement(const TableDef &t, const IndexDef &ix)
+QString indexStatement(const TableDef &t, const IndexDef &ix, Database::Kind kind)
 {
     QStringList cols;
-    QString name = QStringLiteral("ix_") + QString::fromUtf8(t.name);
+    QString name = (ix.caseless ? QStringLiteral("ixc_") : QStringLiteral("ix_")) + QString::fromUtf8(t.name);
     for (const char *c : ix.columns) {
-        cols << quoted(c);
+        if (!ix.caseless)
+            cols << quoted(c);
+        else if (kind == Database::Kind::SQLite)
+            cols << quoted(c) + QStringLiteral(" collate nocase");
+        else
+            cols << QStringLiteral("upper(%1) text_pattern_ops").arg(quoted(c));
         name += QLatin1Char('_') + QString::fromUtf8(c);
     }
     return QStringLiteral("create %1index if not exists \"%2\" on %3 (%4)")
@@ -300,7 +308,7 @@ QStringList createTableStatements(const TableDef &table, Database::Kind kind)
     QStringList out;
     out << QStringLiteral("create table if not exists %1 (%2)").arg(quoted(table.name), cols.join(QStringLiteral(", ")));
     for (const IndexDef &ix : table.indexes)
-        out << indexStatement(table, ix);
+        out << indexStatement(table, ix, kind);
     return out;
 }
 
@@ -344,7 +352,7 @@ QStringList upgradeSchema(Database &db)
             added << table + QLatin1Char('.') + col;
         }
         for (const IndexDef &ix : t.indexes)
-            db.exec(indexStatement(t, ix));
+            db.exec(indexStatement(t, ix, db.kind()));
     }
     // A database from before the return-mode column lists a reader's loans at return.
     if (added.contains(QStringLiteral("参数设置.还书")))

@@ -32,6 +32,9 @@ struct ColumnDef {
 struct IndexDef {
     std::vector<const char *> columns;
     bool unique = false;
+    // A one-column index for searches that ignore the case of letters: NOCASE on SQLite
+    // (serves like 'x%' and = ... collate nocase), upper(column) on PostgreSQL.
+    bool caseless = false;
 };
 
 struct TableDef {

@@ -31,8 +31,9 @@ SqlFragment RecordQuery::pageSql(qint64 offset, int limit) const
     QStringList order;
     if (!orderBy.isEmpty())
         order << orderBy;
+    // The key follows the direction of the order, so an index on (column, key) serves both ways.
     if (!keyColumn.isEmpty())
-        order << keyColumn;
+        order << (orderBy.endsWith(QStringLiteral(" desc"), Qt::CaseInsensitive) ? keyColumn + QStringLiteral(" desc") : keyColumn);
     if (!order.isEmpty())
         sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     sql += QStringLiteral(" limit ? offset ?");
@@ -58,19 +59,21 @@ SqlFragment RecordQuery::totalsSql(const QStringList &sumColumns) const
 SqlFragment matchFragment(Database::Kind kind, const QString &sqlColumn, const QString &rawValue, Match match,
                           bool caseless)
 {
+    // Caseless searches are written so the caseless indexes serve them: NOCASE on SQLite
+    // (whose like ignores case by itself), upper(column) on PostgreSQL.
     const QString value = rawValue.trimmed();
     const bool pg = kind == Database::Kind::PostgreSQL;
+    const QString column = (pg && caseless) ? QStringLiteral("upper(%1)").arg(sqlColumn) : sqlColumn;
+    const QString v = (pg && caseless) ? value.toUpper() : value;
     if (match == Match::Exact) {
-        if (caseless)
-            return {QStringLiteral("upper(%1)=upper(?)").arg(sqlColumn), {value}};
-        return {sqlColumn + QStringLiteral("=?"), {value}};
+        if (caseless && !pg)
+            return {sqlColumn + QStringLiteral("=? collate nocase"), {v}};
+        return {column + QStringLiteral("=?"), {v}};
     }
-    QString pattern = likeEscape(value) + QLatin1Char('%');
+    QString pattern = likeEscape(v) + QLatin1Char('%');
     if (match == Match::Contains)
         pattern.prepend(QLatin1Char('%'));
-    // SQLite's like ignores the case of ASCII letters by itself.
-    const QString op = (pg && caseless) ? QStringLiteral("ilike") : QStringLiteral("like");
-    return {QStringLiteral("%1 %2 ? escape '\\'").arg(sqlColumn, op), {pattern}};
+    return {column + QStringLiteral(" like ? escape '\\'"), {pattern}};
 }
 
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code)
