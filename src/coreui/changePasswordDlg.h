@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDialog>
+
+class AppContext;
+class QLineEdit;
+
+// 管理员密码修改: the operator who logged in changes his own password.
+class TfrmChangePassword : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmChangePassword(AppContext &ctx, QWidget *parent = nullptr);
+
+private:
+    void save();
+
+    AppContext &m_ctx;
+    QLineEdit *m_old;
+    QLineEdit *m_new;
+    QLineEdit *m_confirm;
+};

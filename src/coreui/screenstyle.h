@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QPushButton;
+class QWidget;
+
+namespace tushu::ui {
+
+// Marks an input the operator has to fill (or no longer has to); applyInputStyle() paints
+// it pale yellow.
+void markRequired(QWidget *input, bool required = true);
+// Gives a screen the colours of its inputs: required ones pale yellow, the one with the
+// focus aqua. Call after the inputs are made and marked.
+void applyInputStyle(QWidget *screen);
+// Enter in one of the inputs moves the focus to the next enabled one, in this order
+// (after the last: the first).
+void chainEnter(QWidget *screen, const QList<QWidget *> &order);
+// A push button that Enter never presses by default; screens wire Enter themselves.
+QPushButton *makeButton(const QString &text, QWidget *parent);
+
+// Puts the focus on the screen's input called `name` (its objectName) and selects its text.
+void focusInput(QWidget *screen, const QString &name);
+// Runs one action of a screen. A refusal (tushu::Error) is shown as a warning titled "提示";
+// a FieldError then puts the focus on the input whose objectName is its field. Returns
+// false when the action was refused.
+bool attempt(QWidget *screen, const std::function<void()> &action);
+
+} // namespace tushu::ui

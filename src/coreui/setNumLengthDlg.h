@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+
+class AppContext;
+class QLineEdit;
+
+// 设置编号宽度: width, prefix, suffix and next value of the book, periodical and reader numbers.
+class TfrmSetNumLength : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSetNumLength(AppContext &ctx, QWidget *parent = nullptr);
+
+private:
+    struct Inputs {
+        QLineEdit *width;
+        QLineEdit *prefix;
+        QLineEdit *suffix;
+        QLineEdit *value;
+    };
+    void load();
+    void save();
+
+    AppContext &m_ctx;
+    std::array<Inputs, 3> m_inputs; // book, periodical, reader
+};
