@@ -1,17 +1,63 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
+#include <QPointer>
+#include <memory>
 
-namespace tushu {
-class Tdm;
-}
+class AppContext;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Tfrmmain;
+class TfrmFirstOperator;
 
-// The login window: the first window of the program; closing it ends the run.
-class Tfrmlogin : public QWidget {
+// The login window: the first window of a run and the one a change of operator
+// returns to. It owns the main window, made at the first login.
+class Tfrmlogin : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmlogin(tushu::Tdm &dm, QWidget *parent = nullptr);
+    explicit Tfrmlogin(AppContext &ctx, QWidget *parent = nullptr);
+    ~Tfrmlogin() override;
+
+    // Shows the first window of the run: this one, or for a library without any
+    // operator the form that creates the first (the login follows it).
+    void start();
+
+    // Logs in the chosen operator with the typed password and brings up the main
+    // window; false (with the reason shown) when refused.
+    bool tryLogin();
+
+    QComboBox *operatorList() const { return m_names; }
+    QLineEdit *passwordEdit() const { return m_password; }
+    QPushButton *loginButton() const { return m_login; }
+    // nullptr until the first login.
+    Tfrmmain *mainWindow() const { return m_main.get(); }
+    // The form shown by start() instead of the login, while it is open.
+    TfrmFirstOperator *firstOperatorForm() const;
+
+    // 取消, Esc: the program ends.
+    void reject() override;
+
+signals:
+    void programEnd();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    tushu::Tdm &m_dm;
+    void reload();
+    void endProgram();
+    void centre(QWidget *window);
+    QPixmap banner() const;
+
+    AppContext &m_ctx;
+    QLabel *m_banner;
+    QComboBox *m_names;
+    QLineEdit *m_password;
+    QPushButton *m_login;
+    QPushButton *m_cancel;
+    QString m_background;
+    std::unique_ptr<Tfrmmain> m_main;
+    QPointer<TfrmFirstOperator> m_first;
 };

@@ -1,24 +1,29 @@
+#include "appcontext.h"
 #include "loginDlg.h"
+#include "messages.h"
 #include "tdm.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("图书馆管理系统"));
+    // The windows come and go as operators change; the run ends when the login says so.
+    QApplication::setQuitOnLastWindowClosed(false);
     const QString home = tushu::Library::resolveHome(app.arguments().mid(1), QApplication::applicationDirPath());
 
     tushu::Tdm dm(home);
     dm.start();
     for (const tushu::StartupMessage &m : dm.messages())
-        QMessageBox::critical(nullptr, QStringLiteral("图书馆管理系统"), m.text);
+        tushu::ui::message(tushu::ui::MessageKind::Critical, QStringLiteral("图书馆管理系统"), m.text);
 
     int rc = 0;
     {
-        Tfrmlogin login(dm);
-        login.show();
+        AppContext ctx(dm);
+        Tfrmlogin login(ctx);
+        QObject::connect(&login, &Tfrmlogin::programEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        login.start();
         rc = app.exec();
     }
     dm.finish();
