@@ -16,6 +16,8 @@
 #include "sysSetDlg.h"
 #include "yyDayDlg.h"
 
+#include "recordfindDlg.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -32,6 +34,15 @@ template <class Screen>
 void openScreen(Tfrmmain &w)
 {
     w.openWindow(new Screen(w.ctx(), &w));
+}
+
+// A query screen opened on a preset list (the entries of 今日信息, the card expiry list).
+template <class Screen, void (TfrmRecordFind::*Show)()>
+void openPreset(Tfrmmain &w)
+{
+    auto *screen = new Screen(w.ctx(), &w);
+    (screen->*Show)();
+    w.openWindow(screen);
 }
 
 void quit(Tfrmmain &w)
@@ -118,6 +129,36 @@ std::vector<Command> makeCommands()
         {"operators", G::SystemSettings, "图书管理员设置", Right::SystemSettings, openScreen<TfrmSetMan>},
         {"exit", G::SystemSettings, "退出本系统", kAnyone, quit, separator},
 
+        // 【系统查询】
+        {"bookFind", G::SystemQuery, "书籍资料查询", Right::SystemQuery, openScreen<Tfrmbookfind>},
+        {"bookLendFind", G::SystemQuery, "书籍借阅查询", Right::SystemQuery, openScreen<TfrmbooklendFind>},
+        {"bookReturnFind", G::SystemQuery, "书籍归还查询", Right::SystemQuery, openScreen<Tfrmbookreturnfind>},
+        {"periodicalFind", G::SystemQuery, "期刊资料查询", Right::SystemQuery, openScreen<Tfrmqikanfind>, separator},
+        {"periodicalLendFind", G::SystemQuery, "期刊借阅查询", Right::SystemQuery, openScreen<Tfrmqikanlendfind>},
+        {"periodicalReturnFind", G::SystemQuery, "期刊归还查询", Right::SystemQuery, openScreen<Tfrmqikanreturnfind>},
+        {"itemLendFind", G::SystemQuery, "音像制品、电子资料、物品借出查询", Right::SystemQuery,
+         openScreen<TfrmYinxiangLendFind>, separator},
+        {"itemReturnFind", G::SystemQuery, "音像制品、电子资料、物品归还查询", Right::SystemQuery,
+         openScreen<TfrmYinXiangReturnFind>},
+        {"readerFind", G::SystemQuery, "读者资料查询", Right::SystemQuery, openScreen<Tfrmreaderfind>, separator},
+        {"cardExpiry", G::SystemQuery, "读者借阅证到期查询", Right::SystemQuery,
+         openPreset<Tfrmreaderfind, &TfrmRecordFind::showExpiredCardsList>},
+
+        // 【今日信息】: the menu stays open to everyone, each entry asks for 系统查询.
+        {"todayBooks", G::Today, "今日入库书籍", Right::SystemQuery, openPreset<Tfrmbookfind, &TfrmRecordFind::showToday>},
+        {"todayPeriodicals", G::Today, "今日入库期刊", Right::SystemQuery,
+         openPreset<Tfrmqikanfind, &TfrmRecordFind::showToday>},
+        {"todayReaders", G::Today, "今日登记读者", Right::SystemQuery,
+         openPreset<Tfrmreaderfind, &TfrmRecordFind::showToday>},
+        {"todayBookLends", G::Today, "今日借出图书", Right::SystemQuery,
+         openPreset<TfrmbooklendFind, &TfrmRecordFind::showToday>, separator},
+        {"todayBookReturns", G::Today, "今日归还图书", Right::SystemQuery,
+         openPreset<Tfrmbookreturnfind, &TfrmRecordFind::showToday>},
+        {"todayPeriodicalLends", G::Today, "今日借出期刊", Right::SystemQuery,
+         openPreset<Tfrmqikanlendfind, &TfrmRecordFind::showToday>},
+        {"todayPeriodicalReturns", G::Today, "今日归还期刊", Right::SystemQuery,
+         openPreset<Tfrmqikanreturnfind, &TfrmRecordFind::showToday>},
+
         // 【系统维护】
         {"backup", G::Maintenance, "备份数据库", kAnyone, backup},
         {"restore", G::Maintenance, "还原数据库", kAnyone, restore},
@@ -134,13 +175,13 @@ std::vector<Command> makeCommands()
         {"bookManage", G::None, "书籍管理", Right::SystemAdministration, nullptr},
         {"periodicalManage", G::None, "期刊管理", Right::SystemAdministration, nullptr},
         {"readerManage", G::None, "读者管理", Right::SystemAdministration, nullptr},
-        {"bookQuery", G::None, "书籍查询", Right::SystemQuery, nullptr},
-        {"readerQuery", G::None, "读者查询", Right::SystemQuery, nullptr},
-        {"loanQuery", G::None, "借阅查询", Right::SystemQuery, nullptr},
+        {"bookQuery", G::None, "书籍查询", Right::SystemQuery, openScreen<Tfrmbookfind>},
+        {"readerQuery", G::None, "读者查询", Right::SystemQuery, openScreen<Tfrmreaderfind>},
+        {"loanQuery", G::None, "借阅查询", Right::SystemQuery, openScreen<TfrmbooklendFind>},
         {"overdueQuery", G::None, "超期查询", Right::SystemQuery, nullptr},
         {"deposit", G::None, "充扣押金", Right::BasicOperations, nullptr},
         {"readerLoss", G::None, "读者挂失", Right::BasicOperations, nullptr},
-        {"readerCancel", G::None, "读者注销", Right::SystemAdministration, nullptr},
+        {"readerCancel", G::None, "读者注销", Right::BasicOperations, nullptr},
         {"todayData", G::None, "今日数据", Right::SystemQuery, nullptr},
         {"moneySummary", G::None, "资金汇总", Right::Statistics, nullptr},
         {"loanRanking", G::None, "借阅排行", Right::Statistics, nullptr},
@@ -151,11 +192,11 @@ std::vector<Command> makeCommands()
         {"periodicalLend", G::None, "期刊借阅", Right::BasicOperations, nullptr},
         {"periodicalRenew", G::None, "期刊续借", Right::BasicOperations, nullptr},
         {"periodicalReturn", G::None, "期刊归还", Right::BasicOperations, nullptr},
-        {"bookNew", G::None, "新增书籍", Right::SystemAdministration, nullptr},
-        {"periodicalNew", G::None, "新增期刊", Right::SystemAdministration, nullptr},
-        {"readerNew", G::None, "新增读者", Right::SystemAdministration, nullptr},
-        {"bookCancel", G::None, "书籍注销", Right::SystemAdministration, nullptr},
-        {"periodicalCancel", G::None, "期刊注销", Right::SystemAdministration, nullptr},
+        {"bookNew", G::None, "新增书籍", Right::BasicOperations, nullptr},
+        {"periodicalNew", G::None, "新增期刊", Right::BasicOperations, nullptr},
+        {"readerNew", G::None, "新增读者", Right::BasicOperations, nullptr},
+        {"bookCancel", G::None, "书籍注销", Right::BasicOperations, nullptr},
+        {"periodicalCancel", G::None, "期刊注销", Right::BasicOperations, nullptr},
         {"lossFine", G::None, "丢失罚款", Right::BasicOperations, nullptr},
     };
     // 【选择皮肤】: one entry for each skin the program ships, then "不用皮肤".

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QPrinter;
+class QPrintPreviewWidget;
+class QToolBar;
+class QVBoxLayout;
+
+namespace tushu::printing {
+
+// Draws the pages of a document on a printer (the preview's, a real printer's or a PDF
+// file's). It starts its own QPainter on the printer and ends it when done; it may
+// throw tushu::Error.
+using RenderFn = std::function<void(QPrinter *printer)>;
+
+// What both previews share: a printer, the preview widget over it, the rendering
+// through the caller's function, page movement, printer setup, printing and saving
+// as PDF. The two preview windows add their own tool bars.
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    ~PreviewDialog() override;
+
+    QPrinter *printer() const { return m_printer; }
+    QPrintPreviewWidget *previewWidget() const { return m_preview; }
+    int pageCount() const;
+    int currentPage() const;
+
+    // Renders the document into a PDF file with the preview's page layout. Throws
+    // tushu::Error when the file cannot be written.
+    void savePdf(const QString &path);
+    // True after 停止 was pressed during the current rendering; a long rendering
+    // checks it now and then (after letting events through).
+    bool stopRequested() const { return m_stop; }
+    bool isRendering() const { return m_rendering; }
+
+    // The tool bar actions by the objectName given to them ("next", "print", ...).
+    QAction *action(const QString &name) const;
+
+public slots:
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void stop();
+    // Page setup of the printer, then a new rendering.
+    void setupPrinter();
+    // The printer dialog, then the document on the printer.
+    void printDocument();
+    // Asks for a file name and saves the document there as PDF.
+    void savePdfAs();
+
+protected:
+    PreviewDialog(RenderFn render, const QString &caption, QWidget *parent);
+    QToolBar *toolBar() const { return m_toolBar; }
+    QAction *addAction(const QString &name, const QString &text, const QString &hint = QString());
+    // Called whenever the page or the page count may have changed.
+    virtual void pagesChanged();
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void renderInto(QPrinter *printer);
+    void updateActions();
+
+    RenderFn m_render;
+    QPrinter *m_printer;
+    QPrintPreviewWidget *m_preview;
+    QToolBar *m_toolBar;
+    QLabel *m_pageLabel;
+    bool m_rendering = false;
+    bool m_stop = false;
+    bool m_closePending = false;
+};
+
+} // namespace tushu::printing
