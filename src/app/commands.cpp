@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "commandkit.h"
 
 #include "appcontext.h"
 #include "mainDlg.h"
@@ -28,22 +29,6 @@
 namespace tushu::app {
 
 namespace {
-
-// Opens a screen of the session; every screen takes the context and its parent.
-template <class Screen>
-void openScreen(Tfrmmain &w)
-{
-    w.openWindow(new Screen(w.ctx(), &w));
-}
-
-// A query screen opened on a preset list (the entries of 今日信息, the card expiry list).
-template <class Screen, void (TfrmRecordFind::*Show)()>
-void openPreset(Tfrmmain &w)
-{
-    auto *screen = new Screen(w.ctx(), &w);
-    (screen->*Show)();
-    w.openWindow(screen);
-}
 
 void quit(Tfrmmain &w)
 {
@@ -142,22 +127,22 @@ std::vector<Command> makeCommands()
          openScreen<TfrmYinXiangReturnFind>},
         {"readerFind", G::SystemQuery, "读者资料查询", Right::SystemQuery, openScreen<Tfrmreaderfind>, separator},
         {"cardExpiry", G::SystemQuery, "读者借阅证到期查询", Right::SystemQuery,
-         openPreset<Tfrmreaderfind, &TfrmRecordFind::showExpiredCardsList>},
+         openPrepared<Tfrmreaderfind, TfrmRecordFind, &TfrmRecordFind::showExpiredCardsList>},
 
         // 【今日信息】: the menu stays open to everyone, each entry asks for 系统查询.
-        {"todayBooks", G::Today, "今日入库书籍", Right::SystemQuery, openPreset<Tfrmbookfind, &TfrmRecordFind::showToday>},
+        {"todayBooks", G::Today, "今日入库书籍", Right::SystemQuery, openPrepared<Tfrmbookfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayPeriodicals", G::Today, "今日入库期刊", Right::SystemQuery,
-         openPreset<Tfrmqikanfind, &TfrmRecordFind::showToday>},
+         openPrepared<Tfrmqikanfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayReaders", G::Today, "今日登记读者", Right::SystemQuery,
-         openPreset<Tfrmreaderfind, &TfrmRecordFind::showToday>},
+         openPrepared<Tfrmreaderfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayBookLends", G::Today, "今日借出图书", Right::SystemQuery,
-         openPreset<TfrmbooklendFind, &TfrmRecordFind::showToday>, separator},
+         openPrepared<TfrmbooklendFind, TfrmRecordFind, &TfrmRecordFind::showToday>, separator},
         {"todayBookReturns", G::Today, "今日归还图书", Right::SystemQuery,
-         openPreset<Tfrmbookreturnfind, &TfrmRecordFind::showToday>},
+         openPrepared<Tfrmbookreturnfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayPeriodicalLends", G::Today, "今日借出期刊", Right::SystemQuery,
-         openPreset<Tfrmqikanlendfind, &TfrmRecordFind::showToday>},
+         openPrepared<Tfrmqikanlendfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayPeriodicalReturns", G::Today, "今日归还期刊", Right::SystemQuery,
-         openPreset<Tfrmqikanreturnfind, &TfrmRecordFind::showToday>},
+         openPrepared<Tfrmqikanreturnfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
 
         // 【系统维护】
         {"backup", G::Maintenance, "备份数据库", kAnyone, backup},
@@ -202,6 +187,18 @@ std::vector<Command> makeCommands()
     // 【选择皮肤】: one entry for each skin the program ships, then "不用皮肤".
     for (const SkinChoice &s : skinChoices())
         c.push_back({QStringLiteral("skin:") + s.file, G::Skin, s.caption, kAnyone, skin(s.file), s.file == noSkin()});
+    // The subsystems add their own commands; one with the id of an entry above takes its place.
+    for (const auto &add : {addReaderCommands, addCatalogueCommands, addImportCommands}) {
+        std::vector<Command> more;
+        add(more);
+        for (Command &m : more) {
+            auto same = std::find_if(c.begin(), c.end(), [&](const Command &e) { return e.id == m.id; });
+            if (same != c.end())
+                *same = std::move(m);
+            else
+                c.push_back(std::move(m));
+        }
+    }
     return c;
 }
 
