@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <QDate>
+#include <QList>
 
 namespace tushu {
 
@@ -10,5 +11,10 @@ namespace tushu {
 // back on the shelf only when it is still marked reserved and no other valid
 // reservation and no open loan holds it. Returns the number of reservations removed.
 int clearExpiredReservations(Database &db, const QDate &today);
+
+// Puts reserved copies back on the shelf ("在馆") once their reservations are gone:
+// only copies still marked "已被预定" that no valid reservation and no open loan holds.
+// Runs inside the caller's transaction.
+void releaseReservedCopies(Database &db, const QList<qint64> &bookIds, const QDate &today);
 
 } // namespace tushu
