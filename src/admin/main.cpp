@@ -3,6 +3,7 @@
 
 #include "backup.h"
 #include "config.h"
+#include "deskcommands.h"
 #include "library.h"
 #include "operators.h"
 #include "schema.h"
@@ -39,7 +40,10 @@ int usage()
              "  init [--operator NAME]   新建图书馆文件夹、配置文件和数据库（操作员密码从标准输入读取）\n"
              "  check                    按启动顺序连接数据库并报告\n"
              "  backup [FILE]            备份数据库（默认写入 backup 文件夹）\n"
-             "  upgrade                  为旧数据库补齐表和字段\n";
+             "  upgrade                  为旧数据库补齐表和字段\n"
+             "  lend 操作员 读者编号 书籍编号...     借书（操作员密码取自 TUSHU_PASSWORD 或标准输入）\n"
+             "  return 操作员 读者编号 书籍编号...   还书\n"
+             "  renew 操作员 读者编号 书籍编号...    续借\n";
     err().flush();
     return 2;
 }
@@ -224,6 +228,8 @@ int main(int argc, char *argv[])
         rc = cmdBackup(library, args);
     else if (command == QLatin1String("upgrade") && args.isEmpty())
         rc = cmdUpgrade(library);
+    else if (isDeskCommand(command))
+        rc = runDeskCommand(library, command, args, readPassword);
     else
         rc = usage();
     out().flush();

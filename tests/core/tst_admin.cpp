@@ -58,6 +58,7 @@ private slots:
     void backupFailureLeavesNoFile();
     void checkNamesAnAccessFile();
     void noCommandIsAnError();
+    void deskCommands();
 };
 
 void TestAdmin::initCheckAndBackup()
@@ -151,6 +152,40 @@ void TestAdmin::noCommandIsAnError()
     Run r = admin(dir.path(), {"check"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("INI文件连接错误！"));
+}
+
+void TestAdmin::deskCommands()
+{
+    QTemporaryDir dir;
+    if (!prepare(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
+    {
+        QString error;
+        std::unique_ptr<Database> db = test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), &error)
+                                                          : Database::openSqlite(home + "/excel/excel.cab", false, &error);
+        QVERIFY2(db, qPrintable(error));
+        db->exec(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制") values ('R1','张三','普通读者','正常','是'))");
+        db->exec(R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态","藏书总量","馆内剩余") values ('B1','红楼梦','在馆',1,1))");
+    }
+    Run r = admin(home, {"lend", "管理员", "R1", "B1"}, "wrong\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("密码输入错误！"));
+    r = admin(home, {"lend", "管理员", "R1", "B1"}, "pw\n");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains("书籍借阅成功！"));
+    r = admin(home, {"lend", "管理员", "R1", "B1"}, "pw\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("此书不在馆内！"), qPrintable(r.err));
+    r = admin(home, {"renew", "管理员", "R1", "B1"}, "pw\n");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = admin(home, {"return", "管理员", "R1", "B1"}, "pw\n");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains("书籍归还成功！"));
+    r = admin(home, {"return", "管理员", "R1", "B1"}, "pw\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("此书还没有借出！"));
 }
 
 QTEST_GUILESS_MAIN(TestAdmin)
