@@ -16,15 +16,6 @@ namespace {
 const QDate kToday(2026, 3, 10);
 const Operator kDesk{"借还员", {Right::BasicOperations, Right::SystemAdministration}};
 
-QString refusal(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return {};
-}
 
 // Two readers types, four readers, four books.
 void fill(Database &db)
@@ -111,8 +102,8 @@ void TestBookLoans::readerChecks()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     db->exec(R"(insert into "读者资料" ("读者编号","读者类型","读者状态","无限制","截止日期") values ('RX','普通读者',?,?,?))",
              {status, unlimited, dateToDb(kToday.addDays(expiresIn))});
-    QCOMPARE(refusal([&] { lookupReader(*db, number, ReaderCheck::Lend, kToday); }), lendMessage);
-    QCOMPARE(refusal([&] { lookupReader(*db, number, ReaderCheck::Return, kToday); }), returnMessage);
+    QCOMPARE(test::errorOf([&] { lookupReader(*db, number, ReaderCheck::Lend, kToday); }), lendMessage);
+    QCOMPARE(test::errorOf([&] { lookupReader(*db, number, ReaderCheck::Return, kToday); }), returnMessage);
 }
 
 void TestBookLoans::limitsComeFromTheType()
@@ -131,10 +122,10 @@ void TestBookLoans::limitsComeFromTheType()
     QCOMPARE(r9.dailyRent.fen(), 0);
     DeskReader full = r1;
     full.openLoans = 2;
-    QCOMPARE(refusal([&] { checkLoanLimit(full, 0); }), QString("借阅数量已经到达可借数量！"));
+    QCOMPARE(test::errorOf([&] { checkLoanLimit(full, 0); }), QString("借阅数量已经到达可借数量！"));
     full.openLoans = 1;
     checkLoanLimit(full, 0);
-    QCOMPARE(refusal([&] { checkLoanLimit(full, 1); }), QString("借阅数量已经到达可借数量！"));
+    QCOMPARE(test::errorOf([&] { checkLoanLimit(full, 1); }), QString("借阅数量已经到达可借数量！"));
 }
 
 void TestBookLoans::bookChecks()
@@ -146,21 +137,21 @@ void TestBookLoans::bookChecks()
     const PendingLoan p = checkBookForLoan(*db, r1, book(*db, "B1"), {}, true, kToday);
     QCOMPARE(p.due, kToday.addDays(14));
     QCOMPARE(p.book.displayTitle(), QString("红楼梦 上"));
-    QCOMPARE(refusal([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {p}, true, kToday); }), QString("此书已经在借阅列表中！"));
-    QCOMPARE(refusal([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, true, kToday); }), QString("此书不在馆内！"));
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {p}, true, kToday); }), QString("此书已经在借阅列表中！"));
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, true, kToday); }), QString("此书不在馆内！"));
     // Reserved without a reservation row: anyone may borrow it.
     checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday);
     // The earliest reservation decides; an expired one does not count.
     reserve(*db, "R1", "B4", kToday.addDays(-1), kToday.addDays(5));
     reserve(*db, "0007", "B4", kToday.addDays(-2), kToday.addDays(5));
     reserve(*db, "R2", "B4", kToday.addDays(-9), kToday.addDays(-1));
-    QCOMPARE(refusal([&] { checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday); }), QString("此书已经被0007号读者预定！"));
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday); }), QString("此书已经被0007号读者预定！"));
     const DeskReader r7 = lookupReader(*db, "0007", ReaderCheck::Lend, kToday);
     checkBookForLoan(*db, r7, book(*db, "B4"), {}, true, kToday);
     // One-to-many: the shelf count decides, reservations do not, pending rows count.
-    QCOMPARE(refusal([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, false, kToday); }), QString("此书馆内剩余不足！"));
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, false, kToday); }), QString("此书馆内剩余不足！"));
     const PendingLoan one = checkBookForLoan(*db, r1, book(*db, "B1"), {}, false, kToday);
-    QCOMPARE(refusal([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {one}, false, kToday); }), QString("此书馆内剩余不足！"));
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {one}, false, kToday); }), QString("此书馆内剩余不足！"));
     checkBookForLoan(*db, r1, book(*db, "B4"), {}, false, kToday);
     QCOMPARE(findBooks(*db, BookSearch::Number, " b1 ").size(), 1);
     QCOMPARE(findBooks(*db, BookSearch::Title, "游").size(), 1);
@@ -180,9 +171,9 @@ void TestBookLoans::lendingWritesEverything()
     QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='借出' and "借出次数"=1)").toInt(), 3);
     QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R1')").toInt(), 1);
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定")").toInt(), 0); // every reservation of the book
-    QCOMPARE(refusal([&] { lendBooks(*db, kDesk, "R1", {idOf(*db, "B3")}, true, kToday); }), QString("借阅数量已经到达可借数量！"));
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R1", {idOf(*db, "B3")}, true, kToday); }), QString("借阅数量已经到达可借数量！"));
     const Operator guest{"访客", {}};
-    QCOMPARE(refusal([&] { lendBooks(*db, guest, "R2", {idOf(*db, "B3")}, true, kToday); }), noRightMessage());
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, guest, "R2", {idOf(*db, "B3")}, true, kToday); }), noRightMessage());
 }
 
 void TestBookLoans::lendingManyInOneToManyMode()
@@ -193,7 +184,7 @@ void TestBookLoans::lendingManyInOneToManyMode()
     lendBooks(*db, kDesk, "R1", {idOf(*db, "B4"), idOf(*db, "B4")}, false, kToday);
     QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B4')").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "借出次数" from "书籍资料" where "书籍编号"='B4')").toInt(), 2);
-    QCOMPARE(refusal([&] { lendBooks(*db, kDesk, "R2", {idOf(*db, "B4")}, false, kToday); }), QString("【B4】此书馆内剩余不足！"));
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R2", {idOf(*db, "B4")}, false, kToday); }), QString("【B4】此书馆内剩余不足！"));
     QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B4')").toInt(), 0);
 }
 
@@ -203,7 +194,7 @@ void TestBookLoans::aRefusedBookRollsTheWholeLoanBack()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     fill(*db);
     // B3 went out at another desk after it was put on the list.
-    QCOMPARE(refusal([&] { lendBooks(*db, kDesk, "R2", {idOf(*db, "B1"), idOf(*db, "B3")}, true, kToday); }),
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R2", {idOf(*db, "B1"), idOf(*db, "B3")}, true, kToday); }),
              QString("【B3】此书不在馆内！"));
     QCOMPARE(db->scalar(R"(select count(*) from "书籍借阅清单")").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
@@ -313,7 +304,7 @@ void TestBookLoans::returningMovesTheLoans()
     QCOMPARE(openLoansOfReader(*db, "R2").size(), 1);
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
     // The same loan cannot be returned twice.
-    QCOMPARE(refusal([&] { returnLoans(*db, kDesk, "R2", {loans.at(0).serial}, true, QDate(2026, 4, 2)); }),
+    QCOMPARE(test::errorOf([&] { returnLoans(*db, kDesk, "R2", {loans.at(0).serial}, true, QDate(2026, 4, 2)); }),
              QString("该借阅记录已经归还！"));
     QCOMPARE(db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 1);
 }
@@ -327,7 +318,7 @@ void TestBookLoans::aFailedReturnChangesNothing()
     const qint64 serial = openLoansOfReader(*db, "R2").first().serial;
     // The finished-loan table refuses the row: the loan must stay open and the shelf unchanged.
     db->exec(R"(alter table "书籍归还清单" rename to "书籍归还清单_x")");
-    QVERIFY(!refusal([&] { returnLoans(*db, kDesk, "R2", {serial}, false, kToday); }).isEmpty());
+    QVERIFY(!test::errorOf([&] { returnLoans(*db, kDesk, "R2", {serial}, false, kToday); }).isEmpty());
     db->exec(R"(alter table "书籍归还清单_x" rename to "书籍归还清单")");
     QCOMPARE(openLoansOfReader(*db, "R2").size(), 1);
     QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B1')").toInt(), 0);
@@ -350,8 +341,8 @@ void TestBookLoans::renewalStartsTheLoanAgain()
     QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R2')").toInt(), 1);
     // An expired card cannot renew.
     db->exec(R"(update "读者资料" set "截止日期"=? where "读者编号"='R2')", {dateToDb(kToday.addDays(-1))});
-    QCOMPARE(refusal([&] { renewLoans(*db, kDesk, "R2", {before.serial}, kToday); }), QString("该读者已经过期！"));
-    QCOMPARE(refusal([&] { renewLoans(*db, kDesk, "R1", {}, kToday); }), QString("请选中要续借的书籍！"));
+    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDesk, "R2", {before.serial}, kToday); }), QString("该读者已经过期！"));
+    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDesk, "R1", {}, kToday); }), QString("请选中要续借的书籍！"));
 }
 
 void TestBookLoans::reservationScreenDeletions()
@@ -374,7 +365,7 @@ void TestBookLoans::reservationScreenDeletions()
     QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='已被预定')").toInt(), 1); // B4 had no row
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定")").toInt(), 0);
     const Operator clerk{"借还员", {Right::BasicOperations}};
-    QCOMPARE(refusal([&] { deleteAllReservations(*db, clerk, kToday); }), noRightMessage());
+    QCOMPARE(test::errorOf([&] { deleteAllReservations(*db, clerk, kToday); }), noRightMessage());
 }
 
 QTEST_GUILESS_MAIN(TestBookLoans)

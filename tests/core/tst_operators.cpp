@@ -10,15 +10,6 @@ namespace {
 
 const Operator kAdmin{"管理员", allRights()};
 
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -58,7 +49,7 @@ void TestOperators::loginChecksNameAndPassword()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     createOperator(*db, "管理员", "pa'ss", allRights());
-    QCOMPARE(messageOf([&] { login(*db, name, password); }), message);
+    QCOMPARE(test::errorOf([&] { login(*db, name, password); }), message);
 }
 
 void TestOperators::rightsComeFromTheRow()
@@ -80,7 +71,7 @@ void TestOperators::clearTextPasswordIsUpgradedAtLogin()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     db->exec(R"(insert into "管理员" ("用户名","密码","系统设置") values ('老馆员','36036',?))", {true});
-    QCOMPARE(messageOf([&] { login(*db, "老馆员", "wrong"); }), QString("密码输入错误！"));
+    QCOMPARE(test::errorOf([&] { login(*db, "老馆员", "wrong"); }), QString("密码输入错误！"));
     login(*db, "老馆员", "36036");
     const QString stored = db->scalar(R"(select "密码" from "管理员")").toString();
     QVERIFY(isPasswordHash(stored));
@@ -107,8 +98,8 @@ void TestOperators::someoneKeepsTheSettingsRight()
     createOperator(*db, "管理员", "1", allRights());
     createOperator(*db, "借还员", "2", {Right::BasicOperations});
     const QString keep = "至少要保留一个具有系统设置权限的管理员！";
-    QCOMPARE(messageOf([&] { deleteOperator(*db, kAdmin, "管理员"); }), keep);
-    QCOMPARE(messageOf([&] { updateOperator(*db, kAdmin, "管理员", "管理员", "", {Right::BasicOperations}); }), keep);
+    QCOMPARE(test::errorOf([&] { deleteOperator(*db, kAdmin, "管理员"); }), keep);
+    QCOMPARE(test::errorOf([&] { updateOperator(*db, kAdmin, "管理员", "管理员", "", {Right::BasicOperations}); }), keep);
     // Nothing changed.
     QCOMPARE(login(*db, "管理员", "1").rights, allRights());
     QCOMPARE(operatorCount(*db), 2);
@@ -120,13 +111,13 @@ void TestOperators::operatorScreenNeedsTheSettingsRight()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     createOperator(*db, "管理员", "1", allRights());
     const Operator clerk{"借还员", {Right::BasicOperations, Right::SystemAdministration}};
-    QCOMPARE(messageOf([&] { addOperator(*db, clerk, "新人", "x", allRights()); }), noRightMessage());
-    QCOMPARE(messageOf([&] { updateOperator(*db, clerk, "管理员", "管理员", "x", allRights()); }), noRightMessage());
-    QCOMPARE(messageOf([&] { deleteOperator(*db, clerk, "管理员"); }), noRightMessage());
+    QCOMPARE(test::errorOf([&] { addOperator(*db, clerk, "新人", "x", allRights()); }), noRightMessage());
+    QCOMPARE(test::errorOf([&] { updateOperator(*db, clerk, "管理员", "管理员", "x", allRights()); }), noRightMessage());
+    QCOMPARE(test::errorOf([&] { deleteOperator(*db, clerk, "管理员"); }), noRightMessage());
     QCOMPARE(operatorCount(*db), 1);
-    QCOMPARE(messageOf([&] { addOperator(*db, kAdmin, " ", "x", {}); }), QString("请输入用户名！"));
-    QCOMPARE(messageOf([&] { addOperator(*db, kAdmin, "新人", "", {}); }), QString("请输入密码！"));
-    QCOMPARE(messageOf([&] { addOperator(*db, kAdmin, " 管理员 ", "x", {}); }), QString("用户名已经存在！"));
+    QCOMPARE(test::errorOf([&] { addOperator(*db, kAdmin, " ", "x", {}); }), QString("请输入用户名！"));
+    QCOMPARE(test::errorOf([&] { addOperator(*db, kAdmin, "新人", "", {}); }), QString("请输入密码！"));
+    QCOMPARE(test::errorOf([&] { addOperator(*db, kAdmin, " 管理员 ", "x", {}); }), QString("用户名已经存在！"));
 }
 
 void TestOperators::editKeepsPasswordUnlessGiven()
@@ -139,7 +130,7 @@ void TestOperators::editKeepsPasswordUnlessGiven()
     QCOMPARE(login(*db, "乙", "old").rights, QList<Right>{Right::SystemQuery});
     updateOperator(*db, kAdmin, "乙", "乙", "new", {});
     login(*db, "乙", "new");
-    QCOMPARE(messageOf([&] { updateOperator(*db, kAdmin, "乙", "管理员", "", {}); }), QString("用户名已经存在！"));
+    QCOMPARE(test::errorOf([&] { updateOperator(*db, kAdmin, "乙", "管理员", "", {}); }), QString("用户名已经存在！"));
 }
 
 void TestOperators::ownPasswordChange()
@@ -147,12 +138,12 @@ void TestOperators::ownPasswordChange()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     createOperator(*db, "管理员", "old", allRights());
-    QCOMPARE(messageOf([&] { changeOwnPassword(*db, "管理员", "bad", "n", "n"); }), QString("旧密码输入错误！"));
-    QCOMPARE(messageOf([&] { changeOwnPassword(*db, "管理员", "old", "", ""); }), QString("请输入新密码！"));
-    QCOMPARE(messageOf([&] { changeOwnPassword(*db, "管理员", "old", "n1", "n2"); }), QString("两次输入的新密码不一致！"));
+    QCOMPARE(test::errorOf([&] { changeOwnPassword(*db, "管理员", "bad", "n", "n"); }), QString("旧密码输入错误！"));
+    QCOMPARE(test::errorOf([&] { changeOwnPassword(*db, "管理员", "old", "", ""); }), QString("请输入新密码！"));
+    QCOMPARE(test::errorOf([&] { changeOwnPassword(*db, "管理员", "old", "n1", "n2"); }), QString("两次输入的新密码不一致！"));
     changeOwnPassword(*db, "管理员", "old", "new", "new");
     login(*db, "管理员", "new");
-    QCOMPARE(messageOf([&] { login(*db, "管理员", "old"); }), QString("密码输入错误！"));
+    QCOMPARE(test::errorOf([&] { login(*db, "管理员", "old"); }), QString("密码输入错误！"));
 }
 
 QTEST_GUILESS_MAIN(TestOperators)

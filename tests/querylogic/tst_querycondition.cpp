@@ -40,15 +40,6 @@ RecordQuery books(const SqlFragment &filter)
     return q;
 }
 
-QString refusal(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -86,7 +77,7 @@ void TestQueryCondition::fieldsOfAJoin()
     QVERIFY(pinyin->qualified);
     QCOMPARE(pinyin->sqlName(), QString(R"("读者资料"."拼音")"));
     QVERIFY(!fieldsForTables(kBooks).first().qualified);
-    QCOMPARE(refusal([] { fieldsForTables("书籍资料,管理员x"); }), QString("查询表不存在：管理员x"));
+    QCOMPARE(test::errorOf([] { fieldsForTables("书籍资料,管理员x"); }), QString("查询表不存在：管理员x"));
 }
 
 void TestQueryCondition::builderRowsSelectTheRightBooks()
@@ -206,19 +197,19 @@ void TestQueryCondition::handEditedTextIsRefused_data()
 void TestQueryCondition::handEditedTextIsRefused()
 {
     QFETCH(QString, text);
-    const QString message = refusal([&] { Condition::parse(kBooks, text); });
+    const QString message = test::errorOf([&] { Condition::parse(kBooks, text); });
     QVERIFY2(message.startsWith("查询条件格式错误："), qPrintable(message));
 }
 
 void TestQueryCondition::builderChecks()
 {
-    QCOMPARE(refusal([] { Condition::fromRows(kBooks, {{{"", "=", "a"}, "并且"}}); }), QString("请选择查询字段！"));
-    QCOMPARE(refusal([] { Condition::fromRows(kBooks, {{{"书籍名称", "", "a"}, "并且"}}); }), QString("请选择比较符！"));
-    QCOMPARE(refusal([] { Condition::fromRows(kBooks, {{{"书籍名称", "=", " "}, "并且"}}); }), QString("请输入查询值！"));
+    QCOMPARE(test::errorOf([] { Condition::fromRows(kBooks, {{{"", "=", "a"}, "并且"}}); }), QString("请选择查询字段！"));
+    QCOMPARE(test::errorOf([] { Condition::fromRows(kBooks, {{{"书籍名称", "", "a"}, "并且"}}); }), QString("请选择比较符！"));
+    QCOMPARE(test::errorOf([] { Condition::fromRows(kBooks, {{{"书籍名称", "=", " "}, "并且"}}); }), QString("请输入查询值！"));
     // A yes/no field offers no operator.
     QVERIFY(operatorsFor(FieldKind::Other).isEmpty());
     QCOMPARE(operatorsFor(FieldKind::Text).first(), QString("模糊匹配"));
-    QCOMPARE(refusal([] { Condition::fromRows(kBooks, {{{"书籍价格", ">", "二十"}, "并且"}}); }), QString("查询值格式错误：二十"));
+    QCOMPARE(test::errorOf([] { Condition::fromRows(kBooks, {{{"书籍价格", ">", "二十"}, "并且"}}); }), QString("查询值格式错误：二十"));
 }
 
 void TestQueryCondition::savedConditions()
@@ -227,16 +218,16 @@ void TestQueryCondition::savedConditions()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     const Condition c = Condition::parse(kBooks, "书籍价格>20 and 书籍名称 like '%史%'");
     saveCondition(*db, kBooks, "贵的历史书", c);
-    QCOMPARE(refusal([&] { saveCondition(*db, kBooks, "贵的历史书", c); }), QString("此名称已经存在！请保存为其他名称！"));
+    QCOMPARE(test::errorOf([&] { saveCondition(*db, kBooks, "贵的历史书", c); }), QString("此名称已经存在！请保存为其他名称！"));
     saveCondition(*db, "期刊资料", "贵的历史书", Condition::parse("期刊资料", "期刊价格>20"));
     QCOMPARE(savedConditionNames(*db, kBooks), QStringList{"贵的历史书"});
     QCOMPARE(loadSavedCondition(*db, kBooks, "贵的历史书").sql().sql, c.sql().sql);
     // A stored condition that names a column it may not is not used.
     db->exec(R"(update "查询条件" set "条件内容"=replace("条件内容",'书籍价格','密码') where "表名称"=?)", {kBooks});
-    QVERIFY(!refusal([&] { loadSavedCondition(*db, kBooks, "贵的历史书"); }).isEmpty());
+    QVERIFY(!test::errorOf([&] { loadSavedCondition(*db, kBooks, "贵的历史书"); }).isEmpty());
     deleteSavedCondition(*db, kBooks, "贵的历史书");
     QCOMPARE(savedConditionNames(*db, kBooks), QStringList());
-    QCOMPARE(refusal([&] { saveCondition(*db, kBooks, "空", Condition(kBooks)); }), QString("查询条件不能为空！"));
+    QCOMPARE(test::errorOf([&] { saveCondition(*db, kBooks, "空", Condition(kBooks)); }), QString("查询条件不能为空！"));
 }
 
 void TestQueryCondition::quickSearches()

@@ -118,6 +118,16 @@ std::unique_ptr<Database> emptyDatabase(const QTemporaryDir &dir)
     return db;
 }
 
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return {};
+}
+
 std::unique_ptr<Database> libraryDatabase(const QTemporaryDir &dir)
 {
     auto db = emptyDatabase(dir);

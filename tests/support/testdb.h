@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace tushu::test {
@@ -24,6 +25,11 @@ std::unique_ptr<Database> emptyDatabase(const QTemporaryDir &dir);
 // The same with the schema and the shipped defaults of a new library.
 std::unique_ptr<Database> libraryDatabase(const QTemporaryDir &dir);
 
+} // namespace tushu::test
+
+namespace tushu::test {
+// The message of the Error an action throws; empty when it throws none.
+QString errorOf(const std::function<void()> &action);
 } // namespace tushu::test
 
 // Opens a database in a test function; returns from it (skipped) when none can be had.
