@@ -1,19 +1,10 @@
 #pragma once
 
-#include <QDialog>
+#include "onevalueDlg.h"
 
-class AppContext;
-class QLineEdit;
-
-// 图书馆名称设置: the name the library goes by on screens and reports.
-class TfrmName : public QDialog {
+// 图书馆名称设置: the library name shown in the main window's title.
+class TfrmName : public OneValueDialog {
     Q_OBJECT
 public:
     explicit TfrmName(AppContext &ctx, QWidget *parent = nullptr);
-
-private:
-    void save();
-
-    AppContext &m_ctx;
-    QLineEdit *m_name;
 };

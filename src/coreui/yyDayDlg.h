@@ -1,19 +1,10 @@
 #pragma once
 
-#include <QDialog>
+#include "onevalueDlg.h"
 
-class AppContext;
-class QLineEdit;
-
-// 预约天数设置: how many days a reservation holds a book.
-class TfrmyyDay : public QDialog {
+// 预约天数设置: how many days a reservation holds.
+class TfrmyyDay : public OneValueDialog {
     Q_OBJECT
 public:
     explicit TfrmyyDay(AppContext &ctx, QWidget *parent = nullptr);
-
-private:
-    void save();
-
-    AppContext &m_ctx;
-    QLineEdit *m_days;
 };

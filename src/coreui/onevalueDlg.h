@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class AppContext;
+class QLineEdit;
+
+// A settings screen for one value: a captioned group with one labelled box and the
+// buttons "保存(&E)" and "关闭(&C)". Showing reads the value; saving stores it through the
+// logic (which checks it and the operator's right), says "保存成功！" and closes.
+class OneValueDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Design {
+        QString caption;
+        QString group;
+        QString label;
+        QString objectName;
+        int minimumWidth = 0;
+        std::function<QString(AppContext &)> load;
+        std::function<void(AppContext &, const QString &)> save;
+    };
+
+    OneValueDialog(AppContext &ctx, Design design, QWidget *parent = nullptr);
+
+    QLineEdit *input() const { return m_input; }
+
+private:
+    void save();
+
+    AppContext &m_ctx;
+    Design m_design;
+    QLineEdit *m_input;
+};
