@@ -11,6 +11,7 @@ PACKAGES=(
   python3-openpyxl poppler-utils
   postgresql postgresql-client
   fonts-noto-cjk xvfb xauth
+  yaz
 )
 
 missing=()

@@ -5,8 +5,10 @@
 #include "config.h"
 #include "deskcommands.h"
 #include "library.h"
+#include "marcadmin.h"
 #include "operators.h"
 #include "schema.h"
+#include "settings.h"
 #include "tdm.h"
 
 #include <QCoreApplication>
@@ -44,6 +46,7 @@ int usage()
              "  lend 操作员 读者编号 书籍编号...     借书（操作员密码取自 TUSHU_PASSWORD 或标准输入）\n"
              "  return 操作员 读者编号 书籍编号...   还书\n"
              "  renew 操作员 读者编号 书籍编号...    续借\n";
+    err() << admin::marcUsage();
     err().flush();
     return 2;
 }
@@ -197,6 +200,31 @@ int cmdUpgrade(const Library &library)
     return 0;
 }
 
+// import-marc and export-marc: the business database and an operator with 系统管理
+// (--operator NAME, the password from $TUSHU_PASSWORD or standard input).
+int cmdMarc(const Library &library, const QString &command, QStringList args)
+{
+    const QString name = admin::takeOption(args, QStringLiteral("--operator"));
+    if (name.isEmpty())
+        return usage();
+    Config config(library);
+    QString error;
+    auto db = openBusiness(library, config, false, &error);
+    if (!db) {
+        err() << "数据库连接错误！\n" << error << "\n";
+        return 1;
+    }
+    try {
+        const Operator actor = login(*db, name, readPassword());
+        if (command == QLatin1String("import-marc"))
+            return admin::importMarcCommand(*db, actor, loadLoginSettings(*db).titleColumns, args, out(), err());
+        return admin::exportMarcCommand(*db, actor, args, out(), err());
+    } catch (const Error &e) {
+        err() << e.message() << "\n";
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -228,6 +256,10 @@ int main(int argc, char *argv[])
         rc = cmdBackup(library, args);
     else if (command == QLatin1String("upgrade") && args.isEmpty())
         rc = cmdUpgrade(library);
+    else if (command == QLatin1String("import-marc") || command == QLatin1String("export-marc"))
+        rc = cmdMarc(library, command, args);
+    else if (command == QLatin1String("marc-dump"))
+        rc = admin::marcDump(args, out(), err());
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else

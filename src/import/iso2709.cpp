@@ -1,0 +1,648 @@
+#include "iso2709.h"
+
+#include "error.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <vector>
+
+namespace tushu::marc {
+
+namespace {
+
+constexpr int kLeaderLength = 24;
+constexpr int kEntryLength = 12;
+
+// GB18030 is a superset of GBK with the same bytes for every GBK character, and it
+// can write every character a record may hold.
+QStringDecoder &gbkDecoder()
+{
+    thread_local QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    return decoder;
+}
+
+QStringEncoder &gbkEncoder()
+{
+    thread_local QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    return encoder;
+}
+
+// The two-byte part of GB18030 (all of GBK) as tables, made once from the converter
+// itself, so that the common case is a lookup; anything else (four-byte sequences,
+// bytes that are not GBK, characters outside it) goes through the converter.
+struct GbkTables {
+    static constexpr int kTrails = 0xFF - 0x40; // trail bytes 0x40-0xFE
+    std::vector<char16_t> toUnicode = std::vector<char16_t>(size_t(0xFF - 0x81) * kTrails, 0);
+    std::vector<quint16> fromUnicode = std::vector<quint16>(0x10000, 0);
+
+    GbkTables()
+    {
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+        char pair[2];
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                pair[0] = char(lead);
+                pair[1] = char(trail);
+                const QString c = decoder.decode(QByteArrayView(pair, 2));
+                if (c.size() != 1 || c.at(0) == QChar::ReplacementCharacter || c.at(0).isSurrogate())
+                    continue;
+                // Kept only when the converter writes the character back as the same pair.
+                const QByteArray back = encoder.encode(c);
+                if (back.size() != 2 || back.at(0) != pair[0] || back.at(1) != pair[1])
+                    continue;
+                toUnicode[size_t(lead - 0x81) * kTrails + size_t(trail - 0x40)] = c.at(0).unicode();
+                fromUnicode[c.at(0).unicode()] = quint16((lead << 8) | trail);
+            }
+        }
+    }
+};
+
+const GbkTables &gbkTables()
+{
+    static const GbkTables tables;
+    return tables;
+}
+
+QString decodeGbk(QByteArrayView bytes)
+{
+    const GbkTables &t = gbkTables();
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = d;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            *d++ = b;
+            ++i;
+            continue;
+        }
+        if (b >= 0x81 && b <= 0xFE && i + 1 < n) {
+            const unsigned char trail = p[i + 1];
+            if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+                const char16_t c = t.toUnicode[size_t(b - 0x81) * GbkTables::kTrails + size_t(trail - 0x40)];
+                if (c) {
+                    *d++ = c;
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        return gbkDecoder().decode(bytes);
+    }
+    out.truncate(d - begin);
+    return out;
+}
+
+// Appends text in GBK; false (with out as it was) when a character is not in the tables.
+bool appendGbk(QStringView text, QByteArray &out)
+{
+    const GbkTables &t = gbkTables();
+    const qsizetype start = out.size();
+    out.resize(start + 2 * text.size());
+    char *d = out.data() + start;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            *d++ = char(c);
+            continue;
+        }
+        const quint16 code = t.fromUnicode[c];
+        if (!code) {
+            out.truncate(start);
+            return false;
+        }
+        *d++ = char(code >> 8);
+        *d++ = char(code & 0xFF);
+    }
+    out.truncate(d - out.constData());
+    return true;
+}
+
+int unitAt(QByteArrayView v, qsizetype i)
+{
+    return static_cast<unsigned char>(v[i]);
+}
+
+int unitAt(QStringView v, qsizetype i)
+{
+    return v[i].unicode();
+}
+
+// The number in `count` decimal digits at `pos`; -1 when one of them is not a digit.
+template <class View>
+int digitsAt(View v, qsizetype pos, int count)
+{
+    if (pos < 0 || pos + count > v.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = unitAt(v, pos + i);
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The leader as 24 printable ASCII characters; anything else becomes a blank.
+template <class View>
+QString leaderOf(View v)
+{
+    QString leader(kLeaderLength, QLatin1Char(' '));
+    for (int i = 0; i < kLeaderLength && i < v.size(); ++i) {
+        const int c = unitAt(v, i);
+        if (c >= 0x20 && c < 0x7F)
+            leader[i] = QLatin1Char(char(c));
+    }
+    return leader;
+}
+
+// The tags 000-999 made once and shared, so reading a field makes no new text for its tag.
+const QString &numericTag(int n)
+{
+    static const std::vector<QString> tags = [] {
+        std::vector<QString> t;
+        t.reserve(1000);
+        for (int i = 0; i < 1000; ++i)
+            t.push_back(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+        return t;
+    }();
+    return tags[size_t(n)];
+}
+
+template <class View>
+QString tagOf(View v, qsizetype pos)
+{
+    const int a = unitAt(v, pos), b = unitAt(v, pos + 1), c = unitAt(v, pos + 2);
+    if (a >= '0' && a <= '9' && b >= '0' && b <= '9' && c >= '0' && c <= '9')
+        return numericTag((a - '0') * 100 + (b - '0') * 10 + (c - '0'));
+    const QChar units[3] = {QChar(char16_t(a)), QChar(char16_t(b)), QChar(char16_t(c))};
+    return QString(units, 3);
+}
+
+// Takes the directory and the fields out of a record whose positions count units of
+// View (bytes or characters); slice() turns a stretch of units into text.
+template <class View, class Slice>
+bool parseFields(View v, RawRecord &out, const TagSet *tags, Slice slice)
+{
+    const qsizetype n = v.size();
+    const int base = digitsAt(v, 12, 5);
+    if (base < 0)
+        return false;
+    if (base == 0)
+        return true;
+    if (base > n)
+        return false;
+    const qsizetype dirEnd = base - 1; // the directory's terminator
+    const qsizetype entries = dirEnd > kLeaderLength ? (dirEnd - kLeaderLength) / kEntryLength : 0;
+    const qsizetype dataLength = n - base;
+    out.fields.reserve(entries);
+    for (qsizetype e = 0; e < entries; ++e) {
+        const qsizetype at = kLeaderLength + e * kEntryLength;
+        const int length = digitsAt(v, at + 3, 4);
+        const int start = digitsAt(v, at + 7, 5);
+        if (length < 0 || start < 0)
+            return false;
+        if (qsizetype(start) + length > dataLength)
+            return false;
+        if (tags && !tags->contains(char16_t(unitAt(v, at)), char16_t(unitAt(v, at + 1)), char16_t(unitAt(v, at + 2))))
+            continue;
+        QString tag = tagOf(v, at);
+        qsizetype size = length;
+        // The field's own terminator is not part of its text.
+        if (size > 0) {
+            const int last = unitAt(v, base + start + size - 1);
+            if (last == kFieldTerminator || last == kRecordTerminator)
+                --size;
+        }
+        out.fields.append({std::move(tag), slice(base + start, size)});
+    }
+    return true;
+}
+
+} // namespace
+
+TagSet::TagSet(std::initializer_list<QString> tags)
+{
+    for (const QString &t : tags)
+        insert(t);
+}
+
+void TagSet::insert(const QString &tag)
+{
+    bool ok = false;
+    const int n = tag.size() == 3 && tag.at(0).isDigit() && tag.at(1).isDigit() && tag.at(2).isDigit() ? tag.toInt(&ok) : -1;
+    if (ok)
+        m_numeric.set(size_t(n));
+    else
+        m_other.insert(tag);
+}
+
+bool TagSet::contains(const QString &tag) const
+{
+    return tag.size() == 3 ? contains(tag.at(0).unicode(), tag.at(1).unicode(), tag.at(2).unicode()) : m_other.contains(tag);
+}
+
+bool TagSet::contains(char16_t a, char16_t b, char16_t c) const
+{
+    if (a >= '0' && a <= '9' && b >= '0' && b <= '9' && c >= '0' && c <= '9')
+        return m_numeric.test(size_t((a - '0') * 100 + (b - '0') * 10 + (c - '0')));
+    if (m_other.isEmpty())
+        return false;
+    const QChar units[3] = {QChar(a), QChar(b), QChar(c)};
+    return m_other.contains(QString(units, 3));
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+bool isAscii(QStringView text)
+{
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned int min;
+        unsigned int cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            min = 0x80;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            min = 0x800;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            min = 0x10000;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= n)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char t = p[i + k];
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+QString decodeBytes(QByteArrayView bytes, MarcCharset charset)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    if (charset == MarcCharset::Utf8)
+        return QString::fromUtf8(bytes);
+    return decodeGbk(bytes);
+}
+
+void appendText(QStringView text, MarcCharset charset, QByteArray &out)
+{
+    if (isAscii(text)) {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        char *d = out.data() + start;
+        for (const QChar c : text)
+            *d++ = char(c.unicode());
+        return;
+    }
+    if (charset == MarcCharset::Utf8) {
+        out.append(text.toUtf8());
+        return;
+    }
+    if (!appendGbk(text, out))
+        out.append(gbkEncoder().encode(text));
+}
+
+QByteArray encodeText(const QString &text, MarcCharset charset)
+{
+    if (isAscii(QStringView(text)))
+        return text.toLatin1();
+    QByteArray out;
+    appendText(text, charset, out);
+    return out;
+}
+
+qsizetype encodedLength(const QString &text, MarcCharset charset)
+{
+    if (isAscii(QStringView(text)))
+        return text.size();
+    return encodeText(text, charset).size();
+}
+
+QList<RecordSpan> splitRecords(QByteArrayView data)
+{
+    QList<RecordSpan> out;
+    const qsizetype n = data.size();
+    qsizetype pos = 0;
+    auto isJunk = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == 0x1A || c == kRecordTerminator;
+    };
+    while (pos < n) {
+        while (pos < n && isJunk(data[pos]))
+            ++pos;
+        if (pos >= n)
+            break;
+        const qsizetype start = pos;
+        const qsizetype rt = data.indexOf(kRecordTerminator, start);
+        // Only a line break before the next terminator matters (or any, when none is left).
+        const QByteArrayView before = rt < 0 ? data.sliced(start) : data.sliced(start, rt - start);
+        const qsizetype inLine = before.indexOf('\n');
+        const qsizetype nl = inLine < 0 ? -1 : start + inLine;
+        auto lineEnd = [&](qsizetype at) {
+            qsizetype end = at;
+            while (end > start && (data[end - 1] == '\r'))
+                --end;
+            return end;
+        };
+        if (rt < 0) {
+            // No terminator left: a record per line, the last one running to the end.
+            const qsizetype end = nl < 0 ? n : lineEnd(nl);
+            out.append({start, end - start});
+            pos = nl < 0 ? n : nl + 1;
+            continue;
+        }
+        if (nl >= 0 && nl < rt) {
+            // A line break before the next terminator: the line is a record of its own
+            // when the leader's length says so (with or without its terminator).
+            const qsizetype end = lineEnd(nl);
+            const int declared = digitsAt(data, start, 5);
+            if (declared > 0 && (end - start == declared || end - start + 1 == declared)) {
+                out.append({start, end - start});
+                pos = nl + 1;
+                continue;
+            }
+        }
+        out.append({start, rt + 1 - start});
+        pos = rt + 1;
+    }
+    return out;
+}
+
+bool decodeRecordText(const QString &text, RawRecord &out, MarcCharset preferred)
+{
+    out.clear();
+    const QStringView v(text);
+    if (v.size() < kLeaderLength)
+        return false;
+    out.leader = leaderOf(v);
+    if (digitsAt(v, 12, 5) < 0)
+        return false;
+    const int declared = digitsAt(v, 0, 5);
+    out.charset = preferred;
+    if (declared == v.size() || isAscii(v)) {
+        out.unit = TcUnicode;
+    } else {
+        const MarcCharset other = preferred == MarcCharset::Gbk ? MarcCharset::Utf8 : MarcCharset::Gbk;
+        out.unit = TcAnsi;
+        if (declared != encodedLength(text, preferred) && declared == encodedLength(text, other))
+            out.charset = other;
+    }
+    bool ok;
+    if (out.unit == TcUnicode) {
+        ok = parseFields(v, out, nullptr, [&](qsizetype at, qsizetype size) { return v.mid(at, size).toString(); });
+    } else {
+        const QByteArray bytes = encodeText(text, out.charset);
+        const QByteArrayView b(bytes);
+        const MarcCharset cs = out.charset;
+        ok = parseFields(b, out, nullptr, [&](qsizetype at, qsizetype size) { return decodeBytes(b.sliced(at, size), cs); });
+    }
+    if (!ok) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool decodeRecord(QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint, const TagSet *tags)
+{
+    out.clear();
+    if (bytes.size() < kLeaderLength)
+        return false;
+    out.leader = leaderOf(bytes);
+    if (digitsAt(bytes, 12, 5) < 0)
+        return false;
+    const bool ascii = isAscii(bytes);
+    switch (hint) {
+    case MarcCharsetHint::Gbk:
+        out.charset = MarcCharset::Gbk;
+        break;
+    case MarcCharsetHint::Utf8:
+        out.charset = MarcCharset::Utf8;
+        break;
+    case MarcCharsetHint::Auto:
+        out.charset = (out.leader[9] == QLatin1Char('a') || (!ascii && isValidUtf8(bytes))) ? MarcCharset::Utf8
+                                                                                             : MarcCharset::Gbk;
+        break;
+    }
+    const int declared = digitsAt(bytes, 0, 5);
+    out.unit = TcAnsi;
+    bool ok;
+    if (!ascii && declared != bytes.size()) {
+        QString text = decodeBytes(bytes, out.charset);
+        if (declared == text.size()) {
+            out.unit = TcUnicode;
+            const QStringView v(text);
+            ok = parseFields(v, out, tags, [&](qsizetype at, qsizetype size) { return v.mid(at, size).toString(); });
+            if (!ok)
+                out.clear();
+            return ok;
+        }
+    }
+    const MarcCharset cs = out.charset;
+    ok = parseFields(bytes, out, tags,
+                     [&](qsizetype at, qsizetype size) { return decodeBytes(bytes.sliced(at, size), cs); });
+    if (!ok) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void checkTag(const QString &tag)
+{
+    if (tag.size() != 3 || !isAscii(QStringView(tag)))
+        throw Error(QStringLiteral("MARC字段标识“%1”不是三个字符！").arg(tag));
+}
+
+[[noreturn]] void fieldTooLong(const QString &tag)
+{
+    throw Error(QStringLiteral("MARC字段%1的长度超过%2，无法写入记录！").arg(tag).arg(kMaxFieldLength));
+}
+
+[[noreturn]] void recordTooLong()
+{
+    throw Error(QStringLiteral("MARC记录的长度超过%1，无法写入记录！").arg(kMaxRecordLength));
+}
+
+void putNumber(char *at, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
+        value /= 10;
+    }
+}
+
+QByteArray leaderBytes(const QString &leader, int total, int base, bool utf8)
+{
+    QByteArray out(kLeaderLength, ' ');
+    for (int i = 0; i < kLeaderLength && i < leader.size(); ++i) {
+        const char16_t c = leader[i].unicode();
+        if (c >= 0x20 && c < 0x7F)
+            out[i] = char(c);
+    }
+    putNumber(out.data(), total, 5);
+    putNumber(out.data() + 12, base, 5);
+    // Position 10 "a" declares UTF-8: it is set for UTF-8 and cleared for GBK.
+    if (utf8)
+        out[9] = 'a';
+    else if (out[9] == 'a')
+        out[9] = ' ';
+    return out;
+}
+
+} // namespace
+
+RecordWriter::RecordWriter(MarcCharset charset)
+    : m_charset(charset), m_directory(m_ownDirectory), m_data(m_ownData)
+{
+    m_data.reserve(2048);
+    m_directory.reserve(512);
+}
+
+RecordWriter::RecordWriter(MarcCharset charset, QByteArray &directory, QByteArray &data)
+    : m_charset(charset), m_directory(directory), m_data(data)
+{
+    m_directory.resize(0);
+    m_data.resize(0);
+}
+
+void RecordWriter::beginField(const QString &tag)
+{
+    checkTag(tag);
+    m_tag = tag;
+    m_fieldStart = m_data.size();
+}
+
+void RecordWriter::append(QStringView text)
+{
+    appendText(text, m_charset, m_data);
+}
+
+void RecordWriter::endField()
+{
+    m_data.append(kFieldTerminator);
+    const qsizetype length = m_data.size() - m_fieldStart;
+    if (length > kMaxFieldLength)
+        fieldTooLong(m_tag);
+    if (m_fieldStart > kMaxRecordLength)
+        recordTooLong();
+    char entry[kEntryLength];
+    for (int i = 0; i < 3; ++i)
+        entry[i] = char(m_tag.at(i).unicode());
+    putNumber(entry + 3, int(length), 4);
+    putNumber(entry + 7, int(m_fieldStart), 5);
+    m_directory.append(entry, kEntryLength);
+}
+
+QByteArray RecordWriter::finish(const QString &leader)
+{
+    const qsizetype base = kLeaderLength + m_directory.size() + 1;
+    const qsizetype total = base + m_data.size() + 1;
+    if (total > kMaxRecordLength)
+        recordTooLong();
+    QByteArray out;
+    out.reserve(total);
+    out.append(leaderBytes(leader, int(total), int(base), m_charset == MarcCharset::Utf8));
+    out.append(m_directory);
+    out.append(kFieldTerminator);
+    out.append(m_data);
+    out.append(kRecordTerminator);
+    return out;
+}
+
+QByteArray encodeRecord(const QString &leader, const QList<RawField> &fields, MarcCharset charset)
+{
+    RecordWriter w(charset);
+    for (const RawField &f : fields) {
+        w.beginField(f.tag);
+        w.append(f.text);
+        w.endField();
+    }
+    return w.finish(leader);
+}
+
+QString encodeRecordText(const QString &leader, const QList<RawField> &fields, TMarcCode unit, MarcCharset charset)
+{
+    QString directory;
+    QString data;
+    int offset = 0;
+    for (const RawField &f : fields) {
+        checkTag(f.tag);
+        const qsizetype length = (unit == TcAnsi ? encodedLength(f.text, charset) : f.text.size()) + 1;
+        if (length > kMaxFieldLength)
+            fieldTooLong(f.tag);
+        if (offset > kMaxRecordLength)
+            recordTooLong();
+        char entry[kEntryLength];
+        const QByteArray tag = f.tag.toLatin1();
+        memcpy(entry, tag.constData(), 3);
+        putNumber(entry + 3, int(length), 4);
+        putNumber(entry + 7, offset, 5);
+        directory.append(QLatin1StringView(entry, kEntryLength));
+        data.append(f.text);
+        data.append(QLatin1Char(kFieldTerminator));
+        offset += int(length);
+    }
+    directory.append(QLatin1Char(kFieldTerminator));
+    const qsizetype base = kLeaderLength + directory.size();
+    const qsizetype total = base + offset + 1;
+    if (total > kMaxRecordLength)
+        recordTooLong();
+    QString out;
+    out.reserve(base + data.size() + 1);
+    QByteArray lead = leaderBytes(leader, int(total), int(base), charset == MarcCharset::Utf8 && unit == TcAnsi);
+    if (unit == TcUnicode && leader.size() > 9 && leader.at(9) == QLatin1Char('a'))
+        lead[9] = 'a'; // a text counted in characters keeps what it declared
+    out.append(QString::fromLatin1(lead));
+    out.append(directory);
+    out.append(data);
+    out.append(QLatin1Char(kRecordTerminator));
+    return out;
+}
+
+} // namespace tushu::marc
