@@ -26,11 +26,13 @@ void openPrepared(Tfrmmain &w)
 }
 
 // The command tables of the subsystems, each in a file of its own
-// (readerCommands.cpp, catalogueCommands.cpp, importCommands.cpp). A command whose id
+// (readerCommands.cpp, catalogueCommands.cpp, importCommands.cpp,
+// circulationCommands.cpp). A command whose id
 // is already in the main table replaces it there (the tool buttons and function keys
 // point at those ids).
 void addReaderCommands(std::vector<Command> &commands);
 void addCatalogueCommands(std::vector<Command> &commands);
 void addImportCommands(std::vector<Command> &commands);
+void addCirculationCommands(std::vector<Command> &commands);
 
 } // namespace tushu::app

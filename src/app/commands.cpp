@@ -108,6 +108,9 @@ std::vector<Command> makeCommands()
         {"sysSet", G::SystemSettings, "系统参数设置", Right::SystemSettings, openScreen<TfrmsysSet>},
         {"numLength", G::SystemSettings, "编号宽度设置", Right::SystemSettings, openScreen<TfrmSetNumLength>},
         {"dictionary", G::SystemSettings, "数据字典设置", Right::SystemSettings, openScreen<TfrmSetZd>},
+        {"readerTypes", G::SystemSettings, "读者类型设置", Right::SystemSettings, nullptr},
+        {"bookTypes", G::SystemSettings, "图书类型设置", Right::SystemSettings, nullptr},
+        {"publishers", G::SystemSettings, "出版社内容设置", Right::SystemSettings, nullptr},
         {"secrecy", G::SystemSettings, "密级设置", kAnyone, openScreen<TfrmSetZd>},
         {"libraryName", G::SystemSettings, "图书馆名称设置", Right::SystemSettings, openScreen<TfrmName>},
         {"reservationDays", G::SystemSettings, "预约天数设置", Right::SystemSettings, openScreen<TfrmyyDay>},
@@ -126,6 +129,7 @@ std::vector<Command> makeCommands()
         {"itemReturnFind", G::SystemQuery, "音像制品、电子资料、物品归还查询", Right::SystemQuery,
          openScreen<TfrmYinXiangReturnFind>},
         {"readerFind", G::SystemQuery, "读者资料查询", Right::SystemQuery, openScreen<Tfrmreaderfind>, separator},
+        {"depositQuery", G::SystemQuery, "读者充押扣金查询", Right::SystemAdministration, nullptr},
         {"cardExpiry", G::SystemQuery, "读者借阅证到期查询", Right::SystemQuery,
          openPrepared<Tfrmreaderfind, TfrmRecordFind, &TfrmRecordFind::showExpiredCardsList>},
 
@@ -164,9 +168,6 @@ std::vector<Command> makeCommands()
         {"readerQuery", G::None, "读者查询", Right::SystemQuery, openScreen<Tfrmreaderfind>},
         {"loanQuery", G::None, "借阅查询", Right::SystemQuery, openScreen<TfrmbooklendFind>},
         {"overdueQuery", G::None, "超期查询", Right::SystemQuery, nullptr},
-        {"deposit", G::None, "充扣押金", Right::BasicOperations, nullptr},
-        {"readerLoss", G::None, "读者挂失", Right::BasicOperations, nullptr},
-        {"readerCancel", G::None, "读者注销", Right::BasicOperations, nullptr},
         {"todayData", G::None, "今日数据", Right::SystemQuery, nullptr},
         {"moneySummary", G::None, "资金汇总", Right::Statistics, nullptr},
         {"loanRanking", G::None, "借阅排行", Right::Statistics, nullptr},
@@ -180,6 +181,10 @@ std::vector<Command> makeCommands()
         {"bookNew", G::None, "新增书籍", Right::BasicOperations, nullptr},
         {"periodicalNew", G::None, "新增期刊", Right::BasicOperations, nullptr},
         {"readerNew", G::None, "新增读者", Right::BasicOperations, nullptr},
+        {"deposit", G::None, "充扣押金", Right::BasicOperations, nullptr},
+        {"readerLoss", G::None, "读者挂失", Right::BasicOperations, nullptr},
+        {"readerCancel", G::None, "读者注销", Right::BasicOperations, nullptr},
+        {"readerCardReturn", G::None, "读者退卡", Right::BasicOperations, nullptr},
         {"bookCancel", G::None, "书籍注销", Right::BasicOperations, nullptr},
         {"periodicalCancel", G::None, "期刊注销", Right::BasicOperations, nullptr},
         {"lossFine", G::None, "丢失罚款", Right::BasicOperations, nullptr},
@@ -188,7 +193,7 @@ std::vector<Command> makeCommands()
     for (const SkinChoice &s : skinChoices())
         c.push_back({QStringLiteral("skin:") + s.file, G::Skin, s.caption, kAnyone, skin(s.file), s.file == noSkin()});
     // The subsystems add their own commands; one with the id of an entry above takes its place.
-    for (const auto &add : {addReaderCommands, addCatalogueCommands, addImportCommands}) {
+    for (const auto &add : {addReaderCommands, addCatalogueCommands, addImportCommands, addCirculationCommands}) {
         std::vector<Command> more;
         add(more);
         for (Command &m : more) {

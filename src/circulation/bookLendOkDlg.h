@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class AppContext;
+
+namespace tushu::query {
+class ListGrid;
+}
+
+// 已借信息: the open loans of one reader, with the reader's number, count and the sum
+// of the prices in the footer. Read only.
+class TfrmbookLendOk : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmbookLendOk(AppContext &ctx, QWidget *parent = nullptr);
+
+    tushu::query::ListGrid *grid() const { return m_grid; }
+    // Lists the open loans of a reader (number as typed; it is trimmed).
+    void showReader(const QString &readerNumber);
+
+private:
+    tushu::query::ListGrid *m_grid;
+    QString m_select;
+};

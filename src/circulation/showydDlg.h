@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class AppContext;
+
+namespace tushu::query {
+class ListGrid;
+}
+
+// 查看读者预定: the reservations and the return requests the library's web side has
+// made, with their deletions. Expired reservations are cleared each time it is shown.
+class TfrmShowYd : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmShowYd(AppContext &ctx, QWidget *parent = nullptr);
+
+    tushu::query::ListGrid *reservationGrid() const { return m_reservations; }
+    tushu::query::ListGrid *requestGrid() const { return m_requests; }
+
+    // Clears expired reservations and reads both lists again.
+    void refresh();
+    // The buttons of the two lists.
+    void deleteAllReservations();
+    void deleteCurrentReservation();
+    void deleteCurrentRequest();
+    void deleteAllRequests();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void loadReservations();
+    void loadRequests();
+
+    AppContext &m_ctx;
+    tushu::query::ListGrid *m_reservations;
+    tushu::query::ListGrid *m_requests;
+};
