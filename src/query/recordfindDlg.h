@@ -72,7 +72,7 @@ class TfrmRecordFind : public QDialog {
 public:
     TfrmRecordFind(AppContext &ctx, tushu::query::FindKind kind, QWidget *parent = nullptr);
 
-    const tushu::query::FindSpec &spec() const { return m_spec; }
+    const tushu::query::FindSpec &design() const { return m_spec; }
     tushu::query::ListGrid *grid() const { return m_grid; }
 
     // Shows the rows of the screen's source that pass a filter, in an order, under a caption
