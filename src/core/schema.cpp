@@ -63,7 +63,9 @@ std::vector<TableDef> buildTables()
                  {{{"书籍编号"}, true}, {{"书籍编号"}, false, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
                   {{"中图分类"}}, {{"拼音"}},
                   {{"标准ISBN"}}, {{"书籍名称"}},
-                  {{"作者信息"}}, {{"入库时间"}}, {{"索书号"}}}});
+                  {{"作者信息"}}, {{"入库时间"}}, {{"索书号"}},
+                  // The default title-count columns: counting titles reads this index alone.
+                  {{"书籍名称", "标准ISBN", "作者信息", "出版社名"}}}});
     t.push_back({"期刊资料", kPeriodicalColumns,
                  {{{"期刊编号"}, true}, {{"期刊编号"}, false, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
                   {{"中图分类"}}, {{"拼音"}}, {{"标准ISSN"}}, {{"期刊名称", "期刊刊次"}},
