@@ -8,8 +8,9 @@ namespace tushu {
 
 Money getJG(const QString &text)
 {
+    static const QRegularExpression separator(QStringLiteral("[,;，；]"));
     QString head = text;
-    const int cut = head.indexOf(QRegularExpression(QStringLiteral("[,;，；]")));
+    const int cut = head.indexOf(separator);
     if (cut >= 0)
         head.truncate(cut);
     static const QRegularExpression number(QStringLiteral("[0-9]+(\\.[0-9]+)?|\\.[0-9]+"));
