@@ -117,10 +117,7 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent)
 
     auto *readerPanel = new QGroupBox(QStringLiteral("读者信息"), this);
     auto *rg = new QGridLayout(readerPanel);
-    auto *readerRow = new QHBoxLayout;
-    readerRow->addWidget(m_readerBox, 1);
-    readerRow->addWidget(m_pickerButton);
-    readerRow->addWidget(m_cardButton);
+    QHBoxLayout *readerRow = makeReaderRow();
     rg->addWidget(caption(QStringLiteral("读者编号【F2】"), this), 0, 0);
     rg->addLayout(readerRow, 0, 1, 1, 3);
     rg->addWidget(caption(QStringLiteral("读者姓名"), this), 0, 4);
@@ -172,19 +169,10 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent)
     bg->setColumnStretch(5, 3);
 
     // The pending list.
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("pending"));
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setHeaderLabels({QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
+    m_list = makeBookList(QStringLiteral("pending"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
                              QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("应还日期"),
-                             QStringLiteral("ID"), QStringLiteral("密级")});
-    const QList<int> widths = {110, 230, 110, 70, 150, 90, 1, 60};
-    for (int c = 0; c < widths.size(); ++c)
-        m_list->setColumnWidth(c, widths[c]);
+                             QStringLiteral("ID"), QStringLiteral("密级")},
+                          {110, 230, 110, 70, 150, 90, 1, 60});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setMinimumSize(860, 240);
 

@@ -59,10 +59,7 @@ Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
 
     auto *panel = new QGroupBox(QStringLiteral("读者信息"), this);
     auto *g = new QGridLayout(panel);
-    auto *readerRow = new QHBoxLayout;
-    readerRow->addWidget(m_readerBox, 1);
-    readerRow->addWidget(m_pickerButton);
-    readerRow->addWidget(m_cardButton);
+    QHBoxLayout *readerRow = makeReaderRow();
     g->addWidget(caption(QStringLiteral("读者编号【F2】"), this), 0, 0);
     g->addLayout(readerRow, 0, 1, 1, 3);
     g->addWidget(caption(QStringLiteral("书籍编号【F3】"), this), 0, 4);
@@ -80,20 +77,11 @@ Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
     g->setColumnStretch(5, 1);
     g->setColumnStretch(7, 1);
 
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("loans"));
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setHeaderLabels({QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
+    m_list = makeBookList(QStringLiteral("loans"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
                              QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("借阅日期"),
                              QStringLiteral("应还日期"), QStringLiteral("借出天数"), QStringLiteral("租金金额"),
-                             QStringLiteral("超期天数"), QStringLiteral("罚款金额"), QStringLiteral("ID")});
-    const QList<int> widths = {122, 190, 96, 66, 130, 84, 84, 62, 62, 62, 62, 1};
-    for (int c = 0; c < widths.size(); ++c)
-        m_list->setColumnWidth(c, widths[c]);
+                             QStringLiteral("超期天数"), QStringLiteral("罚款金额"), QStringLiteral("ID")},
+                          {122, 190, 96, 66, 130, 84, 84, 62, 62, 62, 62, 1});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setMinimumSize(1030, 260);
     connect(m_list, &QTreeWidget::itemChanged, this, [this] { updateTotals(); });

@@ -43,10 +43,7 @@ Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent)
 
     auto *panel = new QGroupBox(QStringLiteral("读者信息"), this);
     auto *g = new QGridLayout(panel);
-    auto *readerRow = new QHBoxLayout;
-    readerRow->addWidget(m_readerBox, 1);
-    readerRow->addWidget(m_pickerButton);
-    readerRow->addWidget(m_cardButton);
+    QHBoxLayout *readerRow = makeReaderRow();
     g->addWidget(caption(QStringLiteral("读者编号【F2】"), this), 0, 0);
     g->addLayout(readerRow, 0, 1, 1, 3);
     g->addWidget(caption(QStringLiteral("读者姓名"), this), 0, 4);
@@ -65,19 +62,10 @@ Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent)
     g->setColumnStretch(3, 1);
     g->setColumnStretch(5, 1);
 
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("loans"));
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setHeaderLabels({QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
+    m_list = makeBookList(QStringLiteral("loans"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
                              QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("应还日期"),
-                             QStringLiteral("ID"), QStringLiteral("借阅日期")});
-    const QList<int> widths = {122, 230, 100, 70, 150, 90, 1, 90};
-    for (int c = 0; c < widths.size(); ++c)
-        m_list->setColumnWidth(c, widths[c]);
+                             QStringLiteral("ID"), QStringLiteral("借阅日期")},
+                          {122, 230, 100, 70, 150, 90, 1, 90});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setMinimumSize(860, 240);
 

@@ -16,6 +16,7 @@
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace tushu::circulation {
 
@@ -107,6 +108,30 @@ QLineEdit *CirculationDesk::makeField(const QString &objectName, int width)
     field->setMinimumWidth(width);
     field->setStyleSheet(QStringLiteral("QLineEdit { background-color: #F0F0F0; }"));
     return field;
+}
+
+QHBoxLayout *CirculationDesk::makeReaderRow()
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_readerBox, 1);
+    row->addWidget(m_pickerButton);
+    row->addWidget(m_cardButton);
+    return row;
+}
+
+QTreeWidget *CirculationDesk::makeBookList(const QString &objectName, const QStringList &titles, const QList<int> &widths)
+{
+    auto *list = new QTreeWidget(this);
+    list->setObjectName(objectName);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setHeaderLabels(titles);
+    for (int c = 0; c < widths.size(); ++c)
+        list->setColumnWidth(c, widths[c]);
+    return list;
 }
 
 QWidget *CirculationDesk::makeFooter(QWidget *middle)

@@ -3,6 +3,9 @@
 #include "circulationhooks.h"
 
 #include <QDialog>
+
+class QHBoxLayout;
+class QTreeWidget;
 #include <functional>
 #include <optional>
 
@@ -52,6 +55,10 @@ protected:
     bool attempt(const std::function<void()> &action);
     // A read-only box of the reader panel.
     QLineEdit *makeField(const QString &objectName, int width = 90);
+    // The reader number box with the picker and card buttons beside it.
+    QHBoxLayout *makeReaderRow();
+    // A read-only list of books, one row per book, with these column titles and widths.
+    QTreeWidget *makeBookList(const QString &objectName, const QStringList &titles, const QList<int> &widths);
     // The footer: the operator on the left, `middle` (if any), the clock on the right.
     QWidget *makeFooter(QWidget *middle = nullptr);
     // A key of the desk, working wherever the focus is in the window.
