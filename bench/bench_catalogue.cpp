@@ -6,9 +6,9 @@
 //
 // With --pg the rows go into a fresh database on that server (dropped afterwards).
 
-#include "bookcatalogue.h"
-#include "bookrules.h"
-#include "bookrecord.h"
+#include "book_catalogue.h"
+#include "book_rules.h"
+#include "book_records.h"
 #include "database.h"
 #include "schema.h"
 #include "settings.h"

@@ -3,7 +3,7 @@
 //
 //   bench_circulation [--pg "host=H port=P user=U dbname=D"] [--cycles N] [--sizes 10000,1000000]
 
-#include "bookloans.h"
+#include "loans.h"
 #include "database.h"
 #include "dates.h"
 #include "schema.h"

@@ -12,7 +12,7 @@
 
 #include "iso2709.h"
 #include "marc.h"
-#include "marcimport.h"
+#include "marc_import.h"
 #include "schema.h"
 #include "settings.h"
 

@@ -9,7 +9,7 @@
 #include "database.h"
 #include "numbering.h"
 #include "pinyin.h"
-#include "readerqueries.h"
+#include "reader_queries.h"
 #include "readers.h"
 #include "schema.h"
 

@@ -3,13 +3,13 @@
 
 #include "backup.h"
 #include "config.h"
-#include "deskcommands.h"
+#include "desk_commands.h"
 #include "library.h"
-#include "marcadmin.h"
+#include "marc_admin.h"
 #include "operators.h"
 #include "schema.h"
 #include "settings.h"
-#include "tdm.h"
+#include "data_module.h"
 
 #include <QCoreApplication>
 #include <QDir>

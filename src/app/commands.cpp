@@ -1,23 +1,23 @@
 #include "commands.h"
-#include "commandkit.h"
+#include "command_kit.h"
 
-#include "appcontext.h"
-#include "mainDlg.h"
+#include "app_context.h"
+#include "main_window.h"
 #include "messages.h"
 #include "skin.h"
 
 #include "backup.h"
 #include "schema.h"
 
-#include "changePasswordDlg.h"
-#include "nameDlg.h"
-#include "setManDlg.h"
-#include "setNumLengthDlg.h"
-#include "setZdDlg.h"
-#include "sysSetDlg.h"
-#include "yyDayDlg.h"
+#include "change_password_dialog.h"
+#include "library_name_dialog.h"
+#include "operator_list.h"
+#include "number_width_dialog.h"
+#include "data_dictionary_dialog.h"
+#include "system_settings_dialog.h"
+#include "reservation_days_dialog.h"
 
-#include "recordfindDlg.h"
+#include "record_query_screen.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "appcontext.h"
-#include "loginDlg.h"
+#include "app_context.h"
+#include "login_window.h"
 #include "messages.h"
-#include "tdm.h"
+#include "data_module.h"
 
 #include <QApplication>
 

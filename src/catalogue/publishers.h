@@ -2,7 +2,7 @@
 
 #include "database.h"
 #include "operators.h"
-#include "recordquery.h"
+#include "record_query.h"
 
 #include <optional>
 

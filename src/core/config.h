@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database.h"
-#include "inifile.h"
+#include "ini_file.h"
 #include "library.h"
 
 namespace tushu {

@@ -5,7 +5,7 @@
 // text, never reads outside the record, and refuses to write a record whose
 // directory or leader could not describe it.
 
-#include "marctypes.h"
+#include "marc_types.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

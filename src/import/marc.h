@@ -1,7 +1,7 @@
 #pragma once
 
 #include "iso2709.h"
-#include "marctypes.h"
+#include "marc_types.h"
 
 #include <QByteArray>
 #include <QHash>

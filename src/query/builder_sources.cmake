@@ -1,7 +1,7 @@
 # The query builder dialogs.
 set(TUSHU_BUILDER_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/findtyDlg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/findDlg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zhtjDlg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/findtySelDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_query_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/query_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/combined_conditions_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/column_value_picker.cpp
 )

@@ -1,10 +1,10 @@
 # The shared list grid of every list screen.
 set(TUSHU_GRID_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/gridcolumn.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gridexport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gridlayout.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gridprint.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gridwidget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pagedmodel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/selectitemDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_column.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_export.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_print.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_grid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paged_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/column_chooser.cpp
 )

@@ -4,9 +4,9 @@
 #include "dates.h"
 #include "numbering.h"
 #include "pinyin.h"
-#include "readerphoto.h"
-#include "readertypes.h"
-#include "recordquery.h"
+#include "reader_photos.h"
+#include "reader_types.h"
+#include "record_query.h"
 
 #include <QSqlQuery>
 

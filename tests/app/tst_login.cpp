@@ -1,11 +1,11 @@
-#include "applibrary.h"
+#include "app_library.h"
 
-#include "firstOperatorDlg.h"
-#include "loginDlg.h"
-#include "mainDlg.h"
+#include "first_operator_dialog.h"
+#include "login_window.h"
+#include "main_window.h"
 #include "settings.h"
 
-#include "cardreader.h"
+#include "card_reader.h"
 
 #include <QApplication>
 #include <QImage>

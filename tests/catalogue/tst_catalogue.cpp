@@ -1,14 +1,14 @@
-#include "bookcatalogue.h"
-#include "bookrecord.h"
-#include "bookrules.h"
-#include "booktypes.h"
-#include "classtree.h"
+#include "book_catalogue.h"
+#include "book_records.h"
+#include "book_rules.h"
+#include "book_classes.h"
+#include "class_tree.h"
 #include "clock.h"
 #include "dates.h"
 #include "numbering.h"
 #include "publishers.h"
 #include "schema.h"
-#include "testdb.h"
+#include "test_database.h"
 
 #include <QDir>
 #include <QFile>

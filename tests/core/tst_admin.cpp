@@ -1,5 +1,5 @@
 #include "password.h"
-#include "testdb.h"
+#include "test_database.h"
 
 #include <QDir>
 #include <QFile>

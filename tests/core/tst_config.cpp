@@ -1,5 +1,5 @@
 #include "config.h"
-#include "inifile.h"
+#include "ini_file.h"
 #include "library.h"
 
 #include <QDir>

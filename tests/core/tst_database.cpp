@@ -1,7 +1,7 @@
 #include "dates.h"
 #include "money.h"
 #include "schema.h"
-#include "testdb.h"
+#include "test_database.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "numbering.h"
 #include "schema.h"
-#include "testdb.h"
+#include "test_database.h"
 
 #include <QTest>
 

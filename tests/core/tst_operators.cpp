@@ -1,6 +1,6 @@
 #include "operators.h"
 #include "password.h"
-#include "testdb.h"
+#include "test_database.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "money.h"
 #include "schema.h"
-#include "testdb.h"
+#include "test_database.h"
 
 #include <QSqlRecord>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "money.h"
 #include "numbering.h"
-#include "picklist.h"
+#include "pick_lists.h"
 #include "settings.h"
-#include "testdb.h"
+#include "test_database.h"
 
 #include <QTest>
 

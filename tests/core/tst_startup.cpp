@@ -1,8 +1,8 @@
 #include "clock.h"
 #include "dates.h"
 #include "schema.h"
-#include "tdm.h"
-#include "testdb.h"
+#include "data_module.h"
+#include "test_database.h"
 
 #include <QDir>
 #include <QFile>

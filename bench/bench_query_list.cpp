@@ -1,0 +1,181 @@
+// Times what a query screen asks of the database over a large generated library:
+// opening (count, first page, footer totals), a title-click sort, quick searches.
+//
+//   bench_query_list [ROWS] [--pg "host=H port=P user=U dbname=D"]
+//
+// With --pg the rows go into a fresh database on that server (dropped afterwards).
+
+#include "database.h"
+#include "pinyin.h"
+#include "record_query.h"
+#include "schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace tushu;
+using namespace tushu::query;
+
+namespace {
+
+long peakRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+void generate(Database &db, int rows)
+{
+    // Titles and their pinyin initials from a small stock of words, so searches hit real rows.
+    const QStringList words = {QStringLiteral("数据"), QStringLiteral("图书"), QStringLiteral("历史"), QStringLiteral("文学"),
+                               QStringLiteral("管理"), QStringLiteral("科学"), QStringLiteral("中国"), QStringLiteral("世界"),
+                               QStringLiteral("经济"), QStringLiteral("艺术"), QStringLiteral("教育"), QStringLiteral("技术")};
+    Transaction tx(db);
+    QSqlQuery ins(db.handle());
+    ins.prepare(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","拼音","标准ISBN","作者信息","书籍价格",
+        "中图分类","出版社名","藏书总量","馆内剩余","借出次数","在馆状态","入库时间") values (?,?,?,?,?,?,?,?,?,?,?,?,?))"));
+    const QString classes = QStringLiteral("ABCDEFGHIKNOPQRSTUVXZ");
+    for (int i = 1; i <= rows; ++i) {
+        const QString title = words.at(i % 12) + words.at((i / 12) % 12) + words.at((i / 144) % 12) + QString::number(i % 997);
+        ins.addBindValue(QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')));
+        ins.addBindValue(title);
+        ins.addBindValue(pinyinInitials(title));
+        ins.addBindValue(QStringLiteral("978%1").arg(7000000000LL + i));
+        ins.addBindValue(QStringLiteral("作者%1").arg(i % 5000));
+        ins.addBindValue(QStringLiteral("%1.%2").arg(10 + i % 90).arg(i % 100, 2, 10, QLatin1Char('0')));
+        ins.addBindValue(QString(classes.at(i % classes.size())) + QString::number(i % 900));
+        ins.addBindValue(QStringLiteral("出版社%1").arg(i % 300));
+        ins.addBindValue(1);
+        ins.addBindValue(i % 7 == 0 ? 0 : 1);
+        ins.addBindValue(i % 50);
+        ins.addBindValue(i % 7 == 0 ? QStringLiteral("借出") : QStringLiteral("在馆"));
+        ins.addBindValue(QDate(2020, 1, 1).addDays(i % 2000));
+        if (!ins.exec())
+            db.raise(ins);
+        if (i % 100000 == 0)
+            std::fprintf(stderr, "  %d rows\n", i);
+    }
+    tx.commit();
+    if (!db.isSqlite())
+        db.exec(QStringLiteral("analyze"));
+    else
+        db.exec(QStringLiteral("analyze"));
+}
+
+struct Timing {
+    double ms;
+    qint64 rows;
+};
+
+// Count plus the first page, as a list does when it shows a query.
+Timing open(Database &db, const RecordQuery &q)
+{
+    QElapsedTimer t;
+    t.start();
+    const SqlFragment count = q.countSql();
+    const qint64 n = db.scalar(count.sql, count.params).toLongLong();
+    const SqlFragment page = q.pageSql(0, 200);
+    QSqlQuery r = db.exec(page.sql, page.params);
+    int got = 0;
+    while (r.next())
+        ++got;
+    Q_UNUSED(got);
+    return {t.nsecsElapsed() / 1e6, n};
+}
+
+double time(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int rows = 1000000;
+    QString pg;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--pg") && i + 1 < args.size())
+            pg = args.at(++i);
+        else
+            rows = args.at(i).toInt();
+    }
+    QTemporaryDir dir;
+    QString error;
+    std::unique_ptr<Database> admin;
+    std::unique_ptr<Database> db;
+    const QString dbName = QStringLiteral("tushu_bench_%1").arg(QCoreApplication::applicationPid());
+    if (pg.isEmpty()) {
+        db = Database::openSqlite(dir.filePath(QStringLiteral("excel.cab")), true, &error);
+    } else {
+        admin = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
+        if (admin) {
+            admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(dbName));
+            PgParams p = PgParams::fromConnectionString(pg);
+            p.database = dbName;
+            db = Database::openPostgres(p, &error);
+        }
+    }
+    if (!db) {
+        std::fprintf(stderr, "no database: %s\n", qPrintable(error));
+        return 1;
+    }
+    createSchema(*db);
+    std::fprintf(stderr, "generating %d books on %s ...\n", rows, db->isSqlite() ? "SQLite" : "PostgreSQL");
+    const double genMs = time([&] { generate(*db, rows); });
+    std::printf("engine %s, %d books (generated in %.0f s)\n", db->isSqlite() ? "SQLite" : "PostgreSQL", rows, genMs / 1000);
+
+    RecordQuery base;
+    base.columns = QStringLiteral(R"(*)");
+    base.from = QStringLiteral(R"("书籍资料")");
+    base.keyColumn = QStringLiteral(R"("ID")");
+    const auto kind = db->kind();
+    auto report = [](const char *what, const Timing &t) { std::printf("  %-44s %8.1f ms  (%lld rows)\n", what, t.ms, (long long)t.rows); };
+
+    for (int round = 0; round < 2; ++round) {
+        std::printf(round == 0 ? "cold:\n" : "warm:\n");
+        report("open the whole list (count + first page)", open(*db, base));
+        RecordQuery sorted = base;
+        sorted.orderBy = QStringLiteral(R"("书籍编号" desc)");
+        report("sort by 书籍编号 descending", open(*db, sorted));
+        sorted.orderBy = QStringLiteral(R"("书籍名称")");
+        report("sort by 书籍名称", open(*db, sorted));
+        sorted.orderBy = QStringLiteral(R"("书籍名称" desc)");
+        report("sort by 书籍名称 descending", open(*db, sorted));
+        RecordQuery byNumber = base;
+        byNumber.where(matchFragment(kind, QStringLiteral(R"("书籍编号")"), QStringLiteral("b0001234"), Match::Prefix, true));
+        report("number prefix b0001234 (caseless)", open(*db, byNumber));
+        RecordQuery byNumberExact = base;
+        byNumberExact.where(matchFragment(kind, QStringLiteral(R"("书籍编号")"), QStringLiteral("B00012345"), Match::Exact, false));
+        report("number exact B00012345", open(*db, byNumberExact));
+        RecordQuery byPinyin = base;
+        byPinyin.where(matchFragment(kind, QStringLiteral(R"("拼音")"), QStringLiteral("sjts"), Match::Prefix, true));
+        report("pinyin prefix sjts (caseless)", open(*db, byPinyin));
+        RecordQuery contains = base;
+        contains.where(matchFragment(kind, QStringLiteral(R"("拼音")"), QStringLiteral("lsws"), Match::Contains, true));
+        report("pinyin contains lsws (fuzzy)", open(*db, contains));
+        const SqlFragment totals = base.totalsSql({QStringLiteral(R"("书籍价格")"), QStringLiteral(R"("藏书总量")"),
+                                                   QStringLiteral(R"("馆内剩余")"), QStringLiteral(R"("借出次数")")});
+        std::printf("  %-44s %8.1f ms\n", "footer totals over the whole list",
+                    time([&] { db->scalar(totals.sql, totals.params); }));
+    }
+    std::printf("peak memory %ld MB\n", peakRssKb() / 1024);
+    db.reset();
+    if (admin)
+        admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(dbName));
+    return 0;
+}

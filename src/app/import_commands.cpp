@@ -1,0 +1,17 @@
+#include "command_kit.h"
+
+#include "marc_import_dialog.h"
+#include "periodical_marc_import_dialog.h"
+
+namespace tushu::app {
+
+void addImportCommands(std::vector<Command> &commands)
+{
+    using G = MenuGroup;
+    commands.push_back({"marcBooks", G::SystemAdministration, "导入Marc_图书数据", Right::SystemAdministration,
+                        openScreen<TfrmDrMarc>, true});
+    commands.push_back({"marcPeriodicals", G::SystemAdministration, "导入Marc_期刊数据", Right::SystemAdministration,
+                        openScreen<TfrmDrMarcQk>});
+}
+
+} // namespace tushu::app

@@ -1,0 +1,549 @@
+#include "book_catalogue.h"
+
+#include "clock.h"
+#include "isbn.h"
+#include "pinyin.h"
+#include "settings.h"
+
+#include "schema.h"
+
+#include <QSet>
+#include <limits>
+#include <tuple>
+
+namespace tushu::catalogue {
+
+using query::RecordQuery;
+using query::SqlFragment;
+
+namespace {
+
+const QString kMarkColumn = QStringLiteral(R"(case when "选中" then '√' else '' end as "选中")");
+const QString kId = QStringLiteral(R"("书籍资料"."ID")");
+
+QString quoted(const QString &column)
+{
+    return QLatin1Char('"') + column + QLatin1Char('"');
+}
+
+SqlFragment whereOf(const QList<SqlFragment> &filters)
+{
+    RecordQuery q;
+    for (const SqlFragment &f : filters)
+        q.where(f);
+    return q.whereClause();
+}
+
+qint64 toCount(const QVariant &v)
+{
+    return v.isNull() ? 0 : qint64(v.toDouble() + (v.toDouble() < 0 ? -0.5 : 0.5));
+}
+
+// The columns a write-off copies: those the book and the write-off tables share, but the
+// key, the mark and the write-off's own details.
+QStringList writeOffColumns(Database &db)
+{
+    const QSet<QString> own = {QStringLiteral("ID"), QStringLiteral("选中"), QStringLiteral("注销日期"),
+                               QStringLiteral("注销原因"), QStringLiteral("操作员"), QStringLiteral("备注")};
+    const QStringList target = db.columns(QStringLiteral("书籍注销"));
+    QStringList out;
+    for (const QString &c : db.columns(QStringLiteral("书籍资料"))) {
+        if (!own.contains(c) && target.contains(c))
+            out << quoted(c);
+    }
+    return out;
+}
+
+// Copies the books a condition selects into 书籍注销; gives the number copied.
+int writeOff(Database &db, const Operator &actor, const QString &where, const QVariantList &params)
+{
+    const QString cols = writeOffColumns(db).join(QLatin1Char(','));
+    QVariantList all{Clock::today(), QStringLiteral("书库中删除"), actor.name};
+    all += params;
+    return db.execAffected(QStringLiteral(R"(insert into "书籍注销" (%1,"注销日期","注销原因","操作员")
+        select %1,?,?,? from "书籍资料" where %2)")
+                               .arg(cols, where),
+                           all);
+}
+
+RecordQuery loanQuery(const QString &loanTable, qint64 bookId, bool returned)
+{
+    const QString l = quoted(loanTable);
+    RecordQuery q;
+    QStringList cols = {
+        l + QStringLiteral(R"(."读者索引" as "读者编号")"),
+        QStringLiteral(R"("读者资料"."读者姓名")"),
+        QStringLiteral(R"("读者资料"."读者类型")"),
+        QStringLiteral(R"("书籍资料"."书籍编号")"),
+        QStringLiteral(R"("书籍资料"."书籍名称")"),
+        QStringLiteral(R"("书籍资料"."中图分类")"),
+        l + QStringLiteral(R"(."借阅日期")"),
+        l + (returned ? QStringLiteral(R"(."归还日期")") : QStringLiteral(R"(."应还日期")")),
+        QStringLiteral(R"("书籍资料"."书籍价格")"),
+        QStringLiteral(R"("书籍资料"."作者信息")"),
+        QStringLiteral(R"("书籍资料"."分类名称")"),
+        QStringLiteral(R"("书籍资料"."出版社名")"),
+        QStringLiteral(R"("书籍资料"."出版日期")"),
+        QStringLiteral(R"("书籍资料"."书籍页码")"),
+        l + QStringLiteral(R"(."操作员")"),
+    };
+    if (returned)
+        cols << l + QStringLiteral(R"(."超期天数")") << l + QStringLiteral(R"(."罚款金额")");
+    q.columns = cols.join(QLatin1Char(','));
+    q.from = l + QStringLiteral(R"( join "书籍资料" on "书籍资料"."ID"=)") + l
+        + QStringLiteral(R"(."书籍索引" left join "读者资料" on "读者资料"."读者编号"=)") + l + QStringLiteral(R"(."读者索引")");
+    q.keyColumn = l + QStringLiteral(R"(."序号")");
+    q.orderBy = l + QStringLiteral(R"(."借阅日期")");
+    q.where({l + QStringLiteral(R"(."书籍索引"=?)"), {bookId}});
+    return q;
+}
+
+} // namespace
+
+QString catalogueColumns(bool light)
+{
+    static const QStringList lightColumns = {
+        QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("标准ISBN"), QStringLiteral("作者信息"),
+        QStringLiteral("书籍价格"), QStringLiteral("中图分类"), QStringLiteral("当前本数"), QStringLiteral("分类名称"),
+        QStringLiteral("出版社名"), QStringLiteral("出版地点"), QStringLiteral("出版日期"), QStringLiteral("书籍页码"),
+        QStringLiteral("藏书总量"), QStringLiteral("馆内剩余"), QStringLiteral("存放位置"), QStringLiteral("书籍开本"),
+        QStringLiteral("所属语种"), QStringLiteral("配送物品"), QStringLiteral("书籍版次"), QStringLiteral("所属丛书"),
+        QStringLiteral("印刷版面"), QStringLiteral("入库时间"), QStringLiteral("备注信息"), QStringLiteral("在馆状态"),
+        QStringLiteral("书籍流水"), QStringLiteral("借出次数"), QStringLiteral("内容简介"), QStringLiteral("图片"),
+        QStringLiteral("密级"),     QStringLiteral("索书号"),   QStringLiteral("种次号"),   QStringLiteral("拼音"),
+        QStringLiteral("选中"),     QStringLiteral("馆藏地"),   QStringLiteral("ID"),
+    };
+    static const QStringList fullColumns = [] {
+        QStringList out;
+        for (const ColumnDef &c : findTable(QStringLiteral("书籍资料"))->columns)
+            if (c.kind != ColKind::Image)
+                out << QString::fromUtf8(c.name);
+        return out;
+    }();
+    QStringList out;
+    for (const QString &c : light ? lightColumns : fullColumns)
+        out << (c == QStringLiteral("选中") ? kMarkColumn : quoted(c));
+    return out.join(QLatin1Char(','));
+}
+
+RecordQuery catalogueQuery(bool light)
+{
+    RecordQuery q;
+    q.columns = catalogueColumns(light);
+    q.from = QStringLiteral(R"("书籍资料")");
+    q.keyColumn = kId;
+    return q;
+}
+
+SqlFragment searchFilter(Database::Kind kind, SearchField field, const QString &text, bool fuzzy)
+{
+    const QString value = text.trimmed();
+    if (value.isEmpty())
+        throw FieldError(QStringLiteral("请输入查询内容！"), QStringLiteral("searchBox"));
+    QString column;
+    bool caseless = false;
+    switch (field) {
+    case SearchField::Number:
+        column = QStringLiteral(R"("书籍资料"."书籍编号")");
+        caseless = true;
+        break;
+    case SearchField::Pinyin:
+        column = QStringLiteral(R"("书籍资料"."拼音")");
+        caseless = true;
+        break;
+    case SearchField::Title:
+        column = QStringLiteral(R"("书籍资料"."书籍名称")");
+        break;
+    case SearchField::Isbn:
+        column = QStringLiteral(R"("书籍资料"."标准ISBN")");
+        caseless = true;
+        break;
+    }
+    return query::matchFragment(kind, column, value, fuzzy ? query::Match::Contains : query::Match::Exact, caseless);
+}
+
+SqlFragment classFilter(const QString &code)
+{
+    return query::classPrefixFragment(QStringLiteral(R"("书籍资料"."中图分类")"), code);
+}
+
+SqlFragment markedFilter()
+{
+    return {QStringLiteral(R"("书籍资料"."选中"=?)"), {true}};
+}
+
+CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters, bool oneToOne,
+                                const QString &titleColumns)
+{
+    const SqlFragment w = whereOf(filters);
+    CatalogueTotals t;
+    // One pass over the rows for every count and sum.
+    QSqlQuery q = db.exec(QStringLiteral(R"(select count(*), sum("藏书总量"),
+            sum(cast(round("书籍价格"*100) as bigint)*"藏书总量"),
+            sum(case when "在馆状态"='借出' then 1 else 0 end), sum(case when "在馆状态"='在馆' then 1 else 0 end),
+            sum("藏书总量"-"馆内剩余"), sum("馆内剩余") from "书籍资料")")
+                              + w.sql,
+                          w.params);
+    if (q.next()) {
+        t.rows = toCount(q.value(0));
+        t.copies = toCount(q.value(1));
+        t.value = Money::fromFen(toCount(q.value(2)));
+        t.lent = toCount(oneToOne ? q.value(3) : q.value(5));
+        t.remaining = toCount(oneToOne ? q.value(4) : q.value(6));
+    }
+    t.titles = db.scalar(QStringLiteral(R"(select count(*) from (select 1 as one from "书籍资料"%1 group by %2) t)")
+                             .arg(w.sql, titleColumnsSql(titleColumns)),
+                         w.params)
+                   .toLongLong();
+    return t;
+}
+
+qint64 catalogueRowCount(Database &db, const QList<SqlFragment> &filters)
+{
+    const SqlFragment w = whereOf(filters);
+    return db.scalar(QStringLiteral(R"(select count(*) from "书籍资料")") + w.sql, w.params).toLongLong();
+}
+
+QString amountText(Money m)
+{
+    qint64 fen = m.fen();
+    const bool negative = fen < 0;
+    if (negative)
+        fen = -fen;
+    QString yuan = QString::number(fen / 100);
+    for (int i = int(yuan.size()) - 3; i > 0; i -= 3)
+        yuan.insert(i, QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + yuan + QLatin1Char('.')
+        + QStringLiteral("%1").arg(fen % 100, 2, 10, QLatin1Char('0'));
+}
+
+int rowsPerPage(Database &db)
+{
+    int n = 0;
+    try {
+        n = db.scalar(QStringLiteral(R"(select "分页记录" from "参数设置")")).toInt();
+    } catch (const DbError &) {
+        n = 0;
+    }
+    return n < 1 ? 100 : n;
+}
+
+CataloguePages::CataloguePages(Database &db, RecordQuery base, int rowsPerPage)
+    : m_db(db), m_base(std::move(base)), m_perPage(qMax(1, rowsPerPage))
+{
+}
+
+void CataloguePages::reset(std::optional<qint64> knownTotal)
+{
+    m_starts.clear();
+    if (knownTotal) {
+        m_total = *knownTotal;
+    } else {
+        const SqlFragment count = m_base.countSql();
+        m_total = m_db.scalar(count.sql, count.params).toLongLong();
+    }
+    m_page = m_total > 0 ? 1 : 0;
+}
+
+int CataloguePages::pageCount() const
+{
+    if (m_total <= 0)
+        return 0;
+    return int((m_total + m_perPage - 1) / m_perPage);
+}
+
+QString CataloguePages::pageText() const
+{
+    return QStringLiteral("%1/%2").arg(m_page).arg(pageCount());
+}
+
+std::optional<qint64> CataloguePages::idAt(const QString &extra, const QVariantList &extraParams, bool descending,
+                                           qint64 offset)
+{
+    if (offset < 0)
+        return std::nullopt;
+    RecordQuery q = m_base;
+    if (!extra.isEmpty())
+        q.where({extra, extraParams});
+    SqlFragment w = q.whereClause();
+    w.params << offset;
+    const QVariant v = m_db.scalar(QStringLiteral(R"(select "书籍资料"."ID" from %1%2 order by "书籍资料"."ID"%3 limit 1 offset ?)")
+                                       .arg(m_base.from, w.sql, descending ? QStringLiteral(" desc") : QString()),
+                                   w.params);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<qint64> CataloguePages::startOf(int page)
+{
+    if (page < 1 || page > pageCount())
+        return std::nullopt;
+    if (m_starts.contains(page))
+        return m_starts.value(page);
+    // The cheapest way there: from a page seen before (below or above), from the first row
+    // or from the last; each step over a page reads its rows' IDs from the key index.
+    const qint64 n = m_perPage;
+    qint64 best = qint64(page - 1) * n; // from the first row
+    enum { Start, End, Below, Above } how = Start;
+    const qint64 fromEnd = m_total - 1 - qint64(page - 1) * n;
+    if (fromEnd < best) {
+        best = fromEnd;
+        how = End;
+    }
+    auto below = m_starts.lowerBound(page);
+    int belowPage = 0;
+    if (below != m_starts.begin()) {
+        belowPage = std::prev(below).key();
+        if (qint64(page - belowPage) * n < best) {
+            best = qint64(page - belowPage) * n;
+            how = Below;
+        }
+    }
+    auto above = m_starts.upperBound(page);
+    if (above != m_starts.end() && qint64(above.key() - page) * n - 1 < best) {
+        best = qint64(above.key() - page) * n - 1;
+        how = Above;
+    }
+    std::optional<qint64> id;
+    switch (how) {
+    case Start:
+        id = idAt({}, {}, false, best);
+        break;
+    case End:
+        id = idAt({}, {}, true, best);
+        break;
+    case Below:
+        id = idAt(kId + QStringLiteral(">=?"), {m_starts.value(belowPage)}, false, best);
+        break;
+    case Above:
+        id = idAt(kId + QStringLiteral("<?"), {above.value()}, true, best);
+        break;
+    }
+    if (id)
+        m_starts.insert(page, *id);
+    return id;
+}
+
+RecordQuery CataloguePages::goTo(int page)
+{
+    const int pages = pageCount();
+    m_page = pages == 0 ? 0 : qBound(1, page, pages);
+    if (!paged())
+        return m_base;
+    std::optional<qint64> start = startOf(m_page);
+    if (!start) {
+        // Rows went away since the count (another desk): count again and show the last page.
+        reset();
+        m_page = pageCount();
+        if (!paged())
+            return m_base;
+        start = startOf(m_page);
+        if (!start)
+            return m_base;
+    }
+    RecordQuery q = m_base;
+    if (m_page < pageCount()) {
+        if (const std::optional<qint64> end = startOf(m_page + 1)) {
+            q.where({kId + QStringLiteral(">=? and ") + kId + QStringLiteral("<?"), {*start, *end}});
+            return q;
+        }
+    }
+    q.where({kId + QStringLiteral(">=?"), {*start}});
+    return q;
+}
+
+qint64 openLoanCount(Database &db, qint64 bookId)
+{
+    return db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "书籍索引"=?)"), {bookId}).toLongLong();
+}
+
+RecordQuery openLoansQuery(qint64 bookId)
+{
+    return loanQuery(QStringLiteral("书籍借阅清单"), bookId, false);
+}
+
+RecordQuery returnedLoansQuery(qint64 bookId)
+{
+    return loanQuery(QStringLiteral("书籍归还清单"), bookId, true);
+}
+
+QByteArray bookCover(Database &db, qint64 bookId)
+{
+    const QVariant v = db.scalar(QStringLiteral(R"(select "bookimage" from "书籍资料" where "ID"=?)"), {bookId});
+    return v.isNull() ? QByteArray() : v.toByteArray();
+}
+
+DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne)
+{
+    QSqlQuery q = db.exec(QStringLiteral(R"(select "书籍名称","在馆状态","藏书总量","馆内剩余" from "书籍资料" where "ID"=?)"),
+                          {bookId});
+    if (!q.next())
+        throw Error(QStringLiteral("此书籍已经被删除！"));
+    DeleteCheck c;
+    c.title = q.value(0).toString();
+    c.offShelf = oneToOne ? q.value(1).toString().trimmed() != QStringLiteral("在馆") : q.value(2).toInt() != q.value(3).toInt();
+    c.openLoans = openLoanCount(db, bookId);
+    return c;
+}
+
+QString onLoanMessage()
+{
+    return QStringLiteral("此书已经被借出！请先办理归还或丢失罚款后再删除！");
+}
+
+void deleteBook(Database &db, const Operator &actor, qint64 bookId)
+{
+    requireRight(actor, Right::SystemAdministration);
+    Transaction tx(db);
+    if (openLoanCount(db, bookId) > 0)
+        throw Error(onLoanMessage());
+    const int copied = writeOff(db, actor, QStringLiteral(R"("ID"=?)"), {bookId});
+    const int deleted = db.execAffected(QStringLiteral(R"(delete from "书籍资料" where "ID"=? and not exists
+        (select 1 from "书籍借阅清单" where "书籍借阅清单"."书籍索引"="书籍资料"."ID"))"),
+                                        {bookId});
+    if (copied != 1 || deleted != 1)
+        throw Error(QStringLiteral("此书籍已经被删除或借出！请刷新后再操作！"));
+    tx.commit();
+}
+
+qint64 markedCount(Database &db)
+{
+    return db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "选中"=?)"), {true}).toLongLong();
+}
+
+QStringList markedOnLoan(Database &db, int limit)
+{
+    QSqlQuery q = db.exec(QStringLiteral(R"(select distinct b."书籍编号" from "书籍资料" b join "书籍借阅清单" l on l."书籍索引"=b."ID"
+        where b."选中"=? order by b."书籍编号" limit ?)"),
+                          {true, limit});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+qint64 deleteMarked(Database &db, const Operator &actor, qint64 expected)
+{
+    requireRight(actor, Right::SystemAdministration);
+    Transaction tx(db);
+    if (markedCount(db) != expected)
+        throw Error(QStringLiteral("选中的记录已经改变！请重新确认后再删除！"));
+    if (!markedOnLoan(db, 1).isEmpty())
+        throw Error(QStringLiteral("选中的书籍中有已经被借出的！请先办理归还或丢失罚款后再删除！"));
+    const int copied = writeOff(db, actor, QStringLiteral(R"("选中"=?)"), {true});
+    const int deleted = db.execAffected(QStringLiteral(R"(delete from "书籍资料" where "选中"=?)"), {true});
+    if (copied != expected || deleted != expected)
+        throw Error(QStringLiteral("选中的记录已经改变！请重新确认后再删除！"));
+    tx.commit();
+    return deleted;
+}
+
+void setMarked(Database &db, const Operator &actor, qint64 bookId, bool marked)
+{
+    requireRight(actor, Right::SystemAdministration);
+    db.exec(QStringLiteral(R"(update "书籍资料" set "选中"=? where "ID"=?)"), {marked, bookId});
+}
+
+void markAll(Database &db, const Operator &actor)
+{
+    requireRight(actor, Right::SystemAdministration);
+    db.exec(QStringLiteral(R"(update "书籍资料" set "选中"=?)"), {true});
+}
+
+void clearMarks(Database &db, const Operator &actor)
+{
+    requireRight(actor, Right::SystemAdministration);
+    db.exec(QStringLiteral(R"(update "书籍资料" set "选中"=? where "选中"=?)"), {false, true});
+}
+
+namespace {
+
+// Walks the rows of a statement in ID order, a batch per transaction, and writes the
+// new value of a column where fix() gives one.
+qint64 correctRows(Database &db, const QString &column, const QString &condition, const Progress &progress, int batch,
+                   const std::function<std::optional<QString>(const QString &)> &fix)
+{
+    const qint64 total = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1)").arg(condition)).toLongLong();
+    const QString read = QStringLiteral(R"(select "ID",%1 from "书籍资料" where %2 and "ID">? order by "ID" limit ?)")
+                             .arg(quoted(column), condition);
+    const QString write = QStringLiteral(R"(update "书籍资料" set %1=? where "ID"=?)").arg(quoted(column));
+    qint64 last = 0; // IDs start at 1
+    qint64 done = 0;
+    qint64 changed = 0;
+    for (;;) {
+        QList<QPair<qint64, QString>> rows;
+        {
+            QSqlQuery q = db.exec(read, {last, qMax(1, batch)});
+            while (q.next())
+                rows.append({q.value(0).toLongLong(), q.value(1).toString()});
+        }
+        if (rows.isEmpty())
+            break;
+        Transaction tx(db);
+        for (const auto &[id, value] : rows) {
+            if (const std::optional<QString> v = fix(value)) {
+                db.exec(write, {*v, id});
+                ++changed;
+            }
+        }
+        tx.commit();
+        last = rows.last().first;
+        done += rows.size();
+        if (progress && !progress(done, total))
+            break;
+    }
+    return changed;
+}
+
+} // namespace
+
+qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progress, int batch)
+{
+    requireRight(actor, Right::SystemAdministration);
+    // The title and the pinyin are read together: the pinyin column is the one written.
+    const qint64 total = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "书籍名称" is not null and "书籍名称"<>'')")).toLongLong();
+    qint64 last = 0; // IDs start at 1
+    qint64 done = 0;
+    qint64 changed = 0;
+    for (;;) {
+        QList<std::tuple<qint64, QString, QString>> rows;
+        {
+            QSqlQuery q = db.exec(QStringLiteral(R"(select "ID","书籍名称","拼音" from "书籍资料"
+                where "书籍名称" is not null and "书籍名称"<>'' and "ID">? order by "ID" limit ?)"),
+                                  {last, qMax(1, batch)});
+            while (q.next())
+                rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+        }
+        if (rows.isEmpty())
+            break;
+        Transaction tx(db);
+        for (const auto &[id, title, pinyin] : rows) {
+            const QString p = pinyinInitials(title.trimmed());
+            if (p != pinyin) {
+                db.exec(QStringLiteral(R"(update "书籍资料" set "拼音"=? where "ID"=?)"), {p, id});
+                ++changed;
+            }
+        }
+        tx.commit();
+        last = std::get<0>(rows.last());
+        done += rows.size();
+        if (progress && !progress(done, total))
+            break;
+    }
+    return changed;
+}
+
+qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progress, int batch)
+{
+    requireRight(actor, Right::SystemAdministration);
+    return correctRows(db, QStringLiteral("标准ISBN"), QStringLiteral(R"("标准ISBN" like '%-%')"), progress, batch,
+                       [](const QString &isbn) -> std::optional<QString> {
+                           const std::optional<QString> fixed = normalizeIsbn(isbn.trimmed());
+                           if (!fixed || *fixed == isbn)
+                               return std::nullopt;
+                           return fixed;
+                       });
+}
+
+} // namespace tushu::catalogue

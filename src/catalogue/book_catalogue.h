@@ -1,0 +1,129 @@
+#pragma once
+
+#include "database.h"
+#include "money.h"
+#include "operators.h"
+#include "record_query.h"
+
+#include <QDate>
+#include <QMap>
+#include <functional>
+
+namespace tushu::catalogue {
+
+// The catalogue list of 书籍资料: its statement, quick searches, totals, pages, write-off
+// on delete and the batch operations on marked books.
+
+// The select list of the list: every column but the cover (full mode) or the 35 columns of
+// the light mode; 选中 shows as "√".
+QString catalogueColumns(bool light);
+// The list over the whole catalogue, in ID order.
+query::RecordQuery catalogueQuery(bool light);
+
+// The quick-search choices, in the screen's order.
+enum class SearchField { Number, Pinyin, Title, Isbn };
+// The filter of a quick search; "请输入查询内容！" for an empty text.
+query::SqlFragment searchFilter(Database::Kind kind, SearchField field, const QString &text, bool fuzzy);
+// Books whose class code begins with a class code (TP: TP3, TP312, not ATP).
+query::SqlFragment classFilter(const QString &code);
+query::SqlFragment markedFilter();
+
+// The figures of the totals panel and of 书籍统计, over the books the filters pass.
+struct CatalogueTotals {
+    qint64 rows = 0;      // 总行数
+    qint64 copies = 0;    // 馆藏总量
+    qint64 lent = 0;      // 借出数量
+    qint64 remaining = 0; // 剩余数量
+    qint64 titles = 0;    // 书籍种类 (by the title-count columns)
+    Money value;          // 图书总价: price × copies
+};
+// One-to-one mode counts rows by 在馆状态 ("借出", "在馆"); one-to-many mode counts copies
+// (藏书总量 - 馆内剩余, 馆内剩余). titleColumns is the 种类条件 text.
+CatalogueTotals catalogueTotals(Database &db, const QList<query::SqlFragment> &filters, bool oneToOne,
+                                const QString &titleColumns);
+qint64 catalogueRowCount(Database &db, const QList<query::SqlFragment> &filters);
+// "2,076.00": the amount with thousands separators and two decimals.
+QString amountText(Money m);
+
+// Rows per page: 参数设置.分页记录, 100 when it is below 1 or missing.
+int rowsPerPage(Database &db);
+
+// The list shown page by page: each page is the rows of the base query between two IDs,
+// found with keyset steps from the pages already seen, never by reading the pages before.
+class CataloguePages {
+public:
+    CataloguePages(Database &db, query::RecordQuery base, int rowsPerPage);
+
+    // Counts the rows again (or takes a count just made, such as the totals' row count)
+    // and forgets the page bounds (after any change).
+    void reset(std::optional<qint64> knownTotal = std::nullopt);
+    qint64 total() const { return m_total; }
+    int rowsPerPage() const { return m_perPage; }
+    // 0 without rows, 1 when everything fits on one page.
+    int pageCount() const;
+    // True when there is more than one page (the four page buttons are enabled).
+    bool paged() const { return m_total > m_perPage; }
+    int page() const { return m_page; }
+    // "page/pages", as the list shows it.
+    QString pageText() const;
+
+    // The query of a page (clamped to 1..pages): the base with the page's ID range.
+    query::RecordQuery goTo(int page);
+    query::RecordQuery first() { return goTo(1); }
+    query::RecordQuery previous() { return goTo(m_page - 1); }
+    query::RecordQuery next() { return goTo(m_page + 1); }
+    query::RecordQuery last() { return goTo(pageCount()); }
+
+private:
+    // The ID of the first row of a page, or nullopt when there is none.
+    std::optional<qint64> startOf(int page);
+    std::optional<qint64> idAt(const QString &from, const QVariantList &fromParams, bool descending, qint64 offset);
+
+    Database &m_db;
+    query::RecordQuery m_base;
+    int m_perPage;
+    qint64 m_total = 0;
+    int m_page = 0;
+    QMap<int, qint64> m_starts;
+};
+
+// Open loans of a book.
+qint64 openLoanCount(Database &db, qint64 bookId);
+// The two detail lists of the current book: its open loans and its returned loans.
+query::RecordQuery openLoansQuery(qint64 bookId);
+query::RecordQuery returnedLoansQuery(qint64 bookId);
+// The cover of a book (empty when it has none).
+QByteArray bookCover(Database &db, qint64 bookId);
+
+// What deleting one book has to ask first.
+struct DeleteCheck {
+    QString title;
+    qint64 openLoans = 0; // > 0: the book cannot be deleted
+    bool offShelf = false; // not all copies on the shelf (ask before deleting)
+};
+DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne);
+// The refusal for a book with open loans.
+QString onLoanMessage();
+
+// Copies the book into 书籍注销 ("书库中删除", today, the operator) and deletes it, in one
+// transaction. Refused while the book has open loans. Needs 系统管理.
+void deleteBook(Database &db, const Operator &actor, qint64 bookId);
+// The marked books; how many of them have open loans.
+qint64 markedCount(Database &db);
+QStringList markedOnLoan(Database &db, int limit = 10);
+// Writes off and deletes every marked book in one transaction; refused when any has open
+// loans, or when the number of marked books is no longer `expected`. Gives the number deleted.
+qint64 deleteMarked(Database &db, const Operator &actor, qint64 expected);
+
+// Marks (选中). Each needs 系统管理.
+void setMarked(Database &db, const Operator &actor, qint64 bookId, bool marked);
+void markAll(Database &db, const Operator &actor);
+void clearMarks(Database &db, const Operator &actor);
+
+// The batch corrections of 选中操作, in steps of `batch` rows, each step one transaction.
+// progress(done, total) returns false to stop. Each gives the number of rows changed.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000);
+qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000);
+
+} // namespace tushu::catalogue

@@ -1,0 +1,855 @@
+#include "book_entry_dialog.h"
+
+#include "app_context.h"
+#include "book_rules.h"
+#include "book_class_picker.h"
+#include "book_classes.h"
+#include "publisher_list.h"
+#include "cover_view.h"
+#include "dates.h"
+#include "messages.h"
+#include "pick_list_boxes.h"
+#include "pinyin.h"
+#include "publishers.h"
+#include "screen_style.h"
+#include "book_picker.h"
+#include "number_width_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace tushu;
+using namespace tushu::catalogue;
+
+namespace {
+
+const QString kAddCaption = QStringLiteral("添加新书籍资料");
+const QString kEditCaption = QStringLiteral("修改书籍资料");
+
+// The inputs of the dialog: label, column, kind.
+enum class InputKind { Line, Combo, Multi, Date, Count };
+struct InputDef {
+    const char *label;
+    const char *column;
+    InputKind kind;
+};
+
+} // namespace
+
+TfrmAddBook::TfrmAddBook(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setWindowTitle(QStringLiteral("添加修改书籍资料"));
+    buildInputs();
+    buildNavigation();
+    ui::applyInputStyle(this);
+    m_record = newBookRecord();
+}
+
+void TfrmAddBook::buildInputs()
+{
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(5);
+
+    auto makeInput = [this](const InputDef &d) -> QWidget * {
+        const QString column = QString::fromUtf8(d.column);
+        QWidget *w = nullptr;
+        switch (d.kind) {
+        case InputKind::Line:
+        case InputKind::Count: {
+            auto *e = new QLineEdit(this);
+            if (d.kind == InputKind::Count)
+                e->setValidator(new QIntValidator(0, 999999, e));
+            w = e;
+            break;
+        }
+        case InputKind::Combo: {
+            auto *c = new QComboBox(this);
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            w = c;
+            break;
+        }
+        case InputKind::Multi: {
+            auto *t = new QPlainTextEdit(this);
+            t->setTabChangesFocus(true);
+            t->setFixedHeight(64);
+            w = t;
+            break;
+        }
+        case InputKind::Date: {
+            auto *de = new QDateEdit(this);
+            de->setCalendarPopup(true);
+            de->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            w = de;
+            break;
+        }
+        }
+        w->setObjectName(column);
+        m_inputs.insert(column, w);
+        return w;
+    };
+    auto place = [&](int row, int col, const InputDef &d, QWidget *extra = nullptr) {
+        QWidget *w = makeInput(d);
+        grid->addWidget(new QLabel(QString::fromUtf8(d.label), this), row, col * 2);
+        if (extra) {
+            auto *box = new QHBoxLayout;
+            box->setSpacing(2);
+            box->addWidget(w, 1);
+            box->addWidget(extra);
+            grid->addLayout(box, row, col * 2 + 1);
+        } else {
+            grid->addWidget(w, row, col * 2 + 1);
+        }
+        return w;
+    };
+    auto small = [this](const QString &text, const QString &name) {
+        QPushButton *b = ui::makeButton(text, this);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+
+    QPushButton *autoButton = small(QStringLiteral("自动编号"), QStringLiteral("autoNumber"));
+    QPushButton *publisherButton = small(QStringLiteral("…"), QStringLiteral("pickPublisher"));
+    publisherButton->setFixedWidth(28);
+    QPushButton *classButton = small(QStringLiteral("…"), QStringLiteral("pickClass"));
+    classButton->setFixedWidth(28);
+    auto *accessionHint = new QLabel(QStringLiteral("回车修改"), this);
+    accessionHint->setStyleSheet(QStringLiteral("color: gray"));
+    connect(autoButton, &QPushButton::clicked, this, &TfrmAddBook::autoNumber);
+    connect(publisherButton, &QPushButton::clicked, this, &TfrmAddBook::pickPublisher);
+    connect(classButton, &QPushButton::clicked, this, &TfrmAddBook::pickClass);
+
+    using K = InputKind;
+    int r = 0;
+    place(r++, 0, {"书籍编号：", "书籍编号", K::Line}, autoButton);
+    place(r++, 0, {"标准ISBN：", "标准ISBN", K::Line});
+    place(r++, 0, {"书籍名称：", "书籍名称", K::Line});
+    place(r++, 0, {"分卷册号：", "当前本数", K::Line});
+    place(r++, 0, {"出版社名：", "出版社名", K::Line}, publisherButton);
+    place(r++, 0, {"作者信息：", "作者信息", K::Line});
+    place(r++, 0, {"出版地点：", "出版地点", K::Line});
+    place(r++, 0, {"书籍价格：", "书籍价格", K::Line});
+    place(r++, 0, {"书籍页码：", "书籍页码", K::Line});
+    place(r++, 0, {"出版日期：", "出版日期", K::Line});
+    r = 0;
+    place(r++, 1, {"分 类 号：", "中图分类", K::Line}, classButton);
+    place(r++, 1, {"分类名称：", "分类名称", K::Line});
+    place(r++, 1, {"种 次 号：", "种次号", K::Line}, accessionHint);
+    place(r++, 1, {"索 书 号：", "索书号", K::Line});
+    place(r++, 1, {"密    级：", "密级", K::Combo});
+    place(r++, 1, {"存放位置：", "存放位置", K::Combo});
+    place(r++, 1, {"馆 藏 地：", "馆藏地", K::Combo});
+    place(r++, 1, {"藏书总量：", "藏书总量", K::Count});
+    place(r++, 1, {"馆内剩余：", "馆内剩余", K::Count});
+    place(r++, 1, {"入库时间：", "入库时间", K::Date});
+    r = 0;
+    place(r++, 2, {"书籍开本：", "书籍开本", K::Combo});
+    place(r++, 2, {"所属语种：", "所属语种", K::Combo});
+    place(r++, 2, {"印刷版面：", "印刷版面", K::Combo});
+    place(r++, 2, {"配送物品：", "配送物品", K::Line});
+    place(r++, 2, {"书籍版次：", "书籍版次", K::Line});
+    place(r++, 2, {"所属丛书：", "所属丛书", K::Line});
+
+    // The cover, under the third column.
+    m_cover = new CoverLabel(this);
+    m_cover->setObjectName(QStringLiteral("封面图片"));
+    m_cover->setToolTip(QStringLiteral("封面图片"));
+    m_cover->setMinimumSize(100, 80);
+    connect(m_cover, &CoverLabel::clicked, this, [this] { showCoverPicture(m_cover->picture(), this); });
+    auto *coverButtons = new QHBoxLayout;
+    QPushButton *choose = small(QStringLiteral("选择图片"), QStringLiteral("choosePicture"));
+    QPushButton *drop = small(QStringLiteral("取消图片"), QStringLiteral("clearPicture"));
+    QPushButton *enlarge = small(QStringLiteral("放大图片"), QStringLiteral("enlargePicture"));
+    connect(choose, &QPushButton::clicked, this, &TfrmAddBook::choosePicture);
+    connect(drop, &QPushButton::clicked, this, &TfrmAddBook::clearPicture);
+    connect(enlarge, &QPushButton::clicked, this, [this] { showCoverPicture(m_cover->picture(), this); });
+    coverButtons->addWidget(choose);
+    coverButtons->addWidget(drop);
+    coverButtons->addWidget(enlarge);
+    auto *coverBox = new QVBoxLayout;
+    coverBox->addWidget(m_cover, 1);
+    coverBox->addLayout(coverButtons);
+    grid->addLayout(coverBox, 6, 4, 4, 2);
+    for (int c : {1, 3, 5})
+        grid->setColumnStretch(c, 1);
+
+    line(QStringLiteral("书籍名称"))->setPlaceholderText(QStringLiteral("敲回车键，进行书名查重！"));
+    line(QStringLiteral("标准ISBN"))->setPlaceholderText(QStringLiteral("敲回车键，检查相同ISBN！"));
+    for (const char *required : {"书籍编号", "书籍名称", "标准ISBN"})
+        ui::markRequired(m_inputs.value(QString::fromUtf8(required)));
+    connect(line(QStringLiteral("书籍名称")), &QLineEdit::textChanged, this, [this](const QString &title) {
+        if (!m_filling)
+            m_record.set(QStringLiteral("拼音"), pinyinInitials(title.trimmed()));
+    });
+    line(QStringLiteral("书籍编号"))->installEventFilter(this);
+
+    // Summary and remarks across the width.
+    auto *texts = new QGridLayout;
+    texts->addWidget(new QLabel(QStringLiteral("内容简介："), this), 0, 0, Qt::AlignTop);
+    texts->addWidget(makeInput({"内容简介：", "内容简介", K::Multi}), 0, 1);
+    texts->addWidget(new QLabel(QStringLiteral("备注信息："), this), 0, 2, Qt::AlignTop);
+    texts->addWidget(makeInput({"备注信息：", "备注信息", K::Multi}), 0, 3);
+    texts->setColumnStretch(1, 2);
+    texts->setColumnStretch(3, 1);
+
+    // Look-up switches and the copy options.
+    m_recallIsbn = new QCheckBox(QStringLiteral("存在相同的ISBN，调出对应书籍资料"), this);
+    m_recallIsbn->setObjectName(QStringLiteral("recallIsbn"));
+    m_recallIsbn->setChecked(true);
+    m_recallTitle = new QCheckBox(QStringLiteral("书名查重"), this);
+    m_recallTitle->setObjectName(QStringLiteral("recallTitle"));
+    m_recallTitle->setChecked(true);
+    auto *switches = new QHBoxLayout;
+    switches->addWidget(m_recallIsbn);
+    switches->addWidget(m_recallTitle);
+    switches->addStretch();
+
+    m_copyPanel = new QGroupBox(QStringLiteral("复本录入"), this);
+    m_copyPanel->setObjectName(QStringLiteral("copyPanel"));
+    auto *copyRow = new QHBoxLayout(m_copyPanel);
+    auto option = [this](const QString &text, const QString &name) {
+        auto *box = new QCheckBox(text, m_copyPanel);
+        box->setObjectName(name);
+        box->setFocusPolicy(Qt::NoFocus);
+        connect(box, &QCheckBox::toggled, this, [this, box](bool on) { copyOptionToggled(box, on); });
+        return box;
+    };
+    auto count = [this](const QString &name) {
+        auto *spin = new QSpinBox(m_copyPanel);
+        spin->setObjectName(name);
+        spin->setRange(1, 999);
+        spin->setValue(2);
+        return spin;
+    };
+    m_copyThis = option(QStringLiteral("复制本书"), QStringLiteral("copyThis"));
+    m_copies = option(QStringLiteral("书籍为复本："), QStringLiteral("copies"));
+    m_copyCount = count(QStringLiteral("copyCount"));
+    m_twoVolumes = option(QStringLiteral("书籍为上、下册录入"), QStringLiteral("twoVolumes"));
+    m_threeVolumes = option(QStringLiteral("书籍为上、中、下册录入"), QStringLiteral("threeVolumes"));
+    m_volumes = option(QStringLiteral("书籍为卷或集："), QStringLiteral("volumes"));
+    m_volumeCount = count(QStringLiteral("volumeCount"));
+    m_volumeUnit = new QLineEdit(QStringLiteral("卷"), m_copyPanel);
+    m_volumeUnit->setObjectName(QStringLiteral("volumeUnit"));
+    m_volumeUnit->setMaximumWidth(40);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_copyThis, m_copies, m_copyCount, m_twoVolumes, m_threeVolumes,
+                                                       m_volumes, m_volumeCount, m_volumeUnit})
+        copyRow->addWidget(w);
+    copyRow->addStretch();
+    m_copyPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    // The bottom panel.
+    auto *bottom = new QHBoxLayout;
+    QPushButton *widths = ui::makeButton(QStringLiteral("设置编号宽度"), this);
+    widths->setObjectName(QStringLiteral("numberWidths"));
+    connect(widths, &QPushButton::clicked, this, [this] {
+        if (!m_ctx.op().has(Right::SystemSettings)) {
+            ui::warn(noRightMessage(), this);
+            return;
+        }
+        TfrmSetNumLength screen(m_ctx, this);
+        screen.exec();
+    });
+    QPushButton *copyFrom = ui::makeButton(QStringLiteral("复制已有书籍"), this);
+    copyFrom->setObjectName(QStringLiteral("copyFrom"));
+    connect(copyFrom, &QPushButton::clicked, this, &TfrmAddBook::copyFromBook);
+    auto *accessionBox = new QGroupBox(QStringLiteral("种次号："), this);
+    auto *accessionRow = new QHBoxLayout(accessionBox);
+    accessionRow->setContentsMargins(6, 0, 6, 0);
+    m_accessionStep = new QRadioButton(QStringLiteral("递增"), accessionBox);
+    m_accessionStep->setObjectName(QStringLiteral("accessionStep"));
+    m_accessionStep->setChecked(true);
+    m_accessionKeep = new QRadioButton(QStringLiteral("不变"), accessionBox);
+    m_accessionKeep->setObjectName(QStringLiteral("accessionKeep"));
+    accessionRow->addWidget(m_accessionStep);
+    accessionRow->addWidget(m_accessionKeep);
+    QPushButton *save = ui::makeButton(QStringLiteral("保存信息(&S)"), this);
+    save->setObjectName(QStringLiteral("save"));
+    QPushButton *cancel = ui::makeButton(QStringLiteral("取消退出(&C)"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    connect(save, &QPushButton::clicked, this, [this] { this->save(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_saveButton = save;
+    m_cancelButton = cancel;
+    bottom->addWidget(widths);
+    bottom->addWidget(copyFrom);
+    bottom->addWidget(accessionBox);
+    bottom->addStretch();
+    bottom->addWidget(save);
+    bottom->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(texts);
+    layout->addLayout(switches);
+    layout->addWidget(m_copyPanel);
+    layout->addStretch();
+    layout->addLayout(bottom);
+    resize(1000, 600);
+}
+
+QLineEdit *TfrmAddBook::line(const QString &column) const
+{
+    return qobject_cast<QLineEdit *>(m_inputs.value(column));
+}
+
+QComboBox *TfrmAddBook::combo(const QString &column) const
+{
+    return qobject_cast<QComboBox *>(m_inputs.value(column));
+}
+
+void TfrmAddBook::buildNavigation()
+{
+    auto w = [this](const char *column) { return m_inputs.value(QString::fromUtf8(column)); };
+    // input: Enter, Down, Up (the table of the entry dialog).
+    m_nav.insert(w("书籍编号"), {w("标准ISBN"), w("标准ISBN"), nullptr});
+    m_nav.insert(w("标准ISBN"), {w("书籍名称"), w("书籍名称"), w("书籍编号")});
+    m_nav.insert(w("书籍名称"), {w("当前本数"), w("当前本数"), w("标准ISBN")});
+    m_nav.insert(w("当前本数"), {w("出版社名"), w("出版社名"), w("书籍名称")});
+    m_nav.insert(w("出版社名"), {w("作者信息"), w("作者信息"), w("当前本数")});
+    m_nav.insert(w("作者信息"), {w("出版地点"), w("出版地点"), w("出版社名")});
+    m_nav.insert(w("出版地点"), {w("书籍价格"), w("书籍价格"), w("作者信息")});
+    m_nav.insert(w("书籍价格"), {w("书籍页码"), w("书籍页码"), w("出版地点")});
+    m_nav.insert(w("书籍页码"), {w("出版日期"), w("出版日期"), w("书籍价格")});
+    m_nav.insert(w("出版日期"), {w("书籍开本"), w("书籍开本"), w("书籍页码")});
+    m_nav.insert(w("书籍开本"), {w("所属语种"), w("所属语种"), w("出版日期")});
+    m_nav.insert(w("所属语种"), {w("配送物品"), w("配送物品"), w("书籍开本")});
+    m_nav.insert(w("配送物品"), {w("书籍版次"), w("书籍版次"), w("所属语种")});
+    m_nav.insert(w("书籍版次"), {w("印刷版面"), w("印刷版面"), w("配送物品")});
+    m_nav.insert(w("印刷版面"), {w("所属丛书"), w("所属丛书"), w("书籍版次")});
+    m_nav.insert(w("所属丛书"), {w("藏书总量"), w("藏书总量"), w("印刷版面")});
+    m_nav.insert(w("藏书总量"), {w("馆内剩余"), w("馆内剩余"), w("所属丛书")});
+    m_nav.insert(w("馆内剩余"), {w("密级"), w("中图分类"), w("藏书总量")});
+    m_nav.insert(w("密级"), {w("中图分类"), w("中图分类"), w("馆内剩余")});
+    m_nav.insert(w("中图分类"), {w("分类名称"), w("分类名称"), w("馆内剩余")});
+    m_nav.insert(w("分类名称"), {w("种次号"), w("种次号"), w("中图分类")});
+    m_nav.insert(w("种次号"), {nullptr, w("索书号"), w("分类名称")});
+    m_nav.insert(w("索书号"), {w("存放位置"), w("存放位置"), w("种次号")});
+    m_nav.insert(w("存放位置"), {w("馆藏地"), w("密级"), w("索书号")});
+    m_nav.insert(w("馆藏地"), {w("内容简介"), w("内容简介"), w("存放位置")});
+    m_nav.insert(w("入库时间"), {w("内容简介"), w("内容简介"), w("馆藏地")});
+    for (auto it = m_nav.begin(); it != m_nav.end(); ++it) {
+        auto *widget = static_cast<QWidget *>(it.key());
+        widget->installEventFilter(this);
+        if (auto *c = qobject_cast<QComboBox *>(widget)) {
+            // Choosing an item moves on; the combo's own line edit takes the keys.
+            if (c->lineEdit())
+                c->lineEdit()->installEventFilter(this);
+            QWidget *next = it->enter;
+            connect(c, &QComboBox::activated, this, [next] {
+                if (next)
+                    next->setFocus(Qt::TabFocusReason);
+            });
+        }
+    }
+    m_saveButton->installEventFilter(this);
+    m_nav.insert(m_saveButton, {nullptr, m_cancelButton, line(QStringLiteral("书籍编号"))});
+}
+
+bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == line(QStringLiteral("书籍编号")) && event->type() == QEvent::MouseButtonDblClick) {
+        autoNumber();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    QObject *owner = watched;
+    if (!m_nav.contains(owner) && watched->parent() && m_nav.contains(watched->parent()))
+        owner = watched->parent(); // a combo box's line edit
+    if (!m_nav.contains(owner))
+        return QDialog::eventFilter(watched, event);
+    const Nav nav = m_nav.value(owner);
+    const QString column = owner->objectName();
+    auto go = [](QWidget *w) {
+        if (!w || !w->isEnabled())
+            return;
+        w->setFocus(Qt::TabFocusReason);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->selectAll();
+    };
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (qobject_cast<QPlainTextEdit *>(owner))
+            return false;
+        if (column == QStringLiteral("书籍编号"))
+            numberEntered();
+        else if (column == QStringLiteral("标准ISBN"))
+            isbnEntered();
+        else if (column == QStringLiteral("书籍名称"))
+            titleEntered();
+        else if (column == QStringLiteral("中图分类"))
+            classEntered();
+        else if (column == QStringLiteral("种次号"))
+            accessionEntered();
+        else if (column == QStringLiteral("出版社名"))
+            publisherEntered();
+        else if (owner == m_saveButton)
+            save();
+        else
+            go(nav.enter);
+        return true;
+    case Qt::Key_Down:
+        if (qobject_cast<QComboBox *>(owner) && (key->modifiers() & Qt::AltModifier))
+            return false;
+        if (nav.down) {
+            go(nav.down);
+            return true;
+        }
+        return false;
+    case Qt::Key_Up:
+        if (nav.up) {
+            go(nav.up);
+            return true;
+        }
+        return false;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+QString TfrmAddBook::text(const QString &column) const
+{
+    QWidget *w = m_inputs.value(column);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        return t->toPlainText();
+    if (auto *d = qobject_cast<QDateEdit *>(w))
+        return d->date().toString(QStringLiteral("yyyy-MM-dd"));
+    return m_record.text(column);
+}
+
+void TfrmAddBook::setText(const QString &column, const QString &value)
+{
+    QWidget *w = m_inputs.value(column);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(value);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentText(value);
+    else if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        t->setPlainText(value);
+    else if (auto *d = qobject_cast<QDateEdit *>(w))
+        d->setDate(QDate::fromString(value, QStringLiteral("yyyy-MM-dd")));
+    else
+        m_record.set(column, value);
+}
+
+bool TfrmAddBook::isAddMode() const
+{
+    return windowTitle() == kAddCaption;
+}
+
+void TfrmAddBook::start(const QString &caption)
+{
+    setWindowTitle(caption);
+    m_saved = false;
+    m_proposedNumber.clear();
+    for (const QString &list : {QStringLiteral("密级"), QStringLiteral("存放位置"), QStringLiteral("馆藏地"),
+                                QStringLiteral("书籍开本"), QStringLiteral("所属语种"), QStringLiteral("印刷版面")}) {
+        ui::attempt(this, [&] { fillPickList(combo(list), m_ctx.db(), list); });
+    }
+    m_copyPanel->setVisible(isAddMode());
+    for (QCheckBox *b : {m_copyThis, m_copies, m_twoVolumes, m_threeVolumes, m_volumes})
+        b->setChecked(false);
+    m_accessionStep->setChecked(true);
+    // In one-to-one mode a record is one copy: its counts are not typed.
+    const bool counted = !m_ctx.settings().isOneToOne();
+    line(QStringLiteral("藏书总量"))->setReadOnly(!counted);
+    line(QStringLiteral("馆内剩余"))->setReadOnly(!counted);
+    showRecord();
+}
+
+void TfrmAddBook::startAdd()
+{
+    m_record = newBookRecord();
+    start(kAddCaption);
+}
+
+bool TfrmAddBook::startEdit(qint64 bookId)
+{
+    return ui::attempt(this, [&] {
+        m_record = loadBookRecord(m_ctx.db(), bookId);
+        start(kEditCaption);
+    });
+}
+
+void TfrmAddBook::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    focus(QStringLiteral("书籍编号"));
+}
+
+void TfrmAddBook::showRecord()
+{
+    m_filling = true;
+    for (const QString &column : bookEntryColumns()) {
+        const QVariant v = m_record.value(column);
+        if (auto *d = qobject_cast<QDateEdit *>(m_inputs.value(column)))
+            d->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
+        else
+            setText(column, v.toString());
+    }
+    if (!m_cover->setPicture(m_record.value(QStringLiteral("bookimage")).toByteArray()))
+        m_cover->clearPicture();
+    m_filling = false;
+}
+
+void TfrmAddBook::readInputs()
+{
+    for (const QString &column : bookEntryColumns()) {
+        if (auto *d = qobject_cast<QDateEdit *>(m_inputs.value(column)))
+            m_record.set(column, d->date());
+        else if (column == QStringLiteral("藏书总量") || column == QStringLiteral("馆内剩余"))
+            m_record.set(column, text(column).trimmed());
+        else
+            m_record.set(column, text(column));
+    }
+}
+
+void TfrmAddBook::focus(const QString &column)
+{
+    if (QWidget *w = m_inputs.value(column)) {
+        w->setFocus(Qt::OtherFocusReason);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->selectAll();
+    }
+}
+
+void TfrmAddBook::autoNumber()
+{
+    ui::attempt(this, [this] {
+        m_proposedNumber = proposeBookNumber(m_ctx.db());
+        setText(QStringLiteral("书籍编号"), m_proposedNumber);
+    });
+}
+
+void TfrmAddBook::publisherFromIsbn(const QString &value)
+{
+    ui::attempt(this, [&] {
+        if (const std::optional<Publisher> p = publisherForIsbn(m_ctx.db(), value)) {
+            setText(QStringLiteral("出版社名"), p->name);
+            setText(QStringLiteral("出版地点"), p->place);
+            setText(QStringLiteral("标准ISBN"), value);
+        }
+    });
+}
+
+void TfrmAddBook::numberEntered()
+{
+    const QString number = text(QStringLiteral("书籍编号")).trimmed();
+    if (number.isEmpty())
+        autoNumber();
+    else
+        publisherFromIsbn(number);
+    focus(QStringLiteral("标准ISBN"));
+}
+
+void TfrmAddBook::isbnEntered()
+{
+    const QString isbn = text(QStringLiteral("标准ISBN")).trimmed();
+    if (!isbn.isEmpty()) {
+        publisherFromIsbn(isbn);
+        if (isAddMode() && m_recallIsbn->isChecked())
+            recall(RecallBy::Isbn, QStringLiteral("标准ISBN"), isbn,
+                   QStringLiteral("检测到系统中已经存在相同的ISBN,是否调出相应信息？"));
+    }
+    focus(QStringLiteral("书籍名称"));
+}
+
+void TfrmAddBook::titleEntered()
+{
+    const QString title = text(QStringLiteral("书籍名称")).trimmed();
+    if (isAddMode() && !title.isEmpty() && m_recallTitle->isChecked())
+        recall(RecallBy::Title, QStringLiteral("书籍名称"), title,
+               QStringLiteral("检测到系统中已经存在相同名称的书籍,是否调出相应信息？"));
+    focus(QStringLiteral("当前本数"));
+}
+
+void TfrmAddBook::recall(RecallBy by, const QString &column, const QString &value, const QString &question)
+{
+    ui::attempt(this, [&] {
+        Database &db = m_ctx.db();
+        const qint64 n = countBooksWith(db, column, value);
+        if (n == 0 || !ui::ask(QStringLiteral("提示"), question, this))
+            return;
+        qint64 id = 0;
+        if (n == 1) {
+            const query::SqlFragment first = booksWith(column, value).pageSql(0, 1);
+            QSqlQuery q = db.exec(first.sql, first.params);
+            if (q.next())
+                id = q.value(QStringLiteral("ID")).toLongLong();
+        } else {
+            TfrmSelBook picker(m_ctx, this);
+            picker.setBooks(booksWith(column, value));
+            picker.placeBelow(m_inputs.value(column));
+            picker.exec();
+            if (!picker.selected())
+                return;
+            id = picker.selectedId();
+        }
+        if (id == 0)
+            return;
+        readInputs();
+        copyDescriptive(loadBookRecord(db, id), m_record, by);
+        showRecord();
+    });
+}
+
+void TfrmAddBook::applyClass(const QString &code, const QString &name)
+{
+    setText(QStringLiteral("中图分类"), code);
+    setText(QStringLiteral("分类名称"), name);
+    readInputs();
+    // A stored book keeps its accession number unless its class changed.
+    if (!m_record.classChanged())
+        return;
+    const QString accession = getSsh(m_ctx.db(), code, m_ctx.settings().titleColumns);
+    setText(QStringLiteral("种次号"), accession);
+    setText(QStringLiteral("索书号"), callNumber(code, accession));
+}
+
+void TfrmAddBook::classEntered()
+{
+    const QString code = text(QStringLiteral("中图分类")).trimmed();
+    if (code.isEmpty()) {
+        pickClass();
+        return;
+    }
+    ui::attempt(this, [&] {
+        if (const std::optional<ClassEntry> c = lookupClassCode(m_ctx.db(), code))
+            applyClass(c->code, c->name);
+    });
+    focus(QStringLiteral("分类名称"));
+}
+
+void TfrmAddBook::pickClass()
+{
+    if (const std::optional<ClassNode> c = Tfrmbooktypesl::pick(m_ctx, this)) {
+        ui::attempt(this, [&] { applyClass(c->code, c->name); });
+        focus(QStringLiteral("分类名称"));
+    }
+}
+
+void TfrmAddBook::accessionEntered()
+{
+    setText(QStringLiteral("索书号"), callNumber(text(QStringLiteral("中图分类")), text(QStringLiteral("种次号"))));
+}
+
+void TfrmAddBook::publisherEntered()
+{
+    if (text(QStringLiteral("出版社名")).trimmed().isEmpty())
+        pickPublisher();
+    else
+        focus(QStringLiteral("作者信息"));
+}
+
+void TfrmAddBook::pickPublisher()
+{
+    const std::optional<Publisher> p = Tfrmchubanshe::pick(m_ctx, this);
+    if (!p)
+        return;
+    setText(QStringLiteral("出版社名"), p->name);
+    setText(QStringLiteral("出版地点"), p->place);
+    // The prefix only starts an ISBN: a typed ISBN is kept.
+    if (text(QStringLiteral("标准ISBN")).trimmed().isEmpty())
+        setText(QStringLiteral("标准ISBN"), p->isbn);
+    focus(QStringLiteral("作者信息"));
+}
+
+void TfrmAddBook::choosePicture()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"),
+                                                      m_ctx.dm().library().path(QStringLiteral("bookpic")),
+                                                      QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    if (!file.isEmpty())
+        setPictureFile(file);
+}
+
+bool TfrmAddBook::setPictureFile(const QString &path)
+{
+    const QByteArray jpeg = pictureFileAsJpeg(path);
+    if (jpeg.isEmpty() || !m_cover->setPicture(jpeg)) {
+        ui::warn(QStringLiteral("照片格式不对！"), this);
+        return false;
+    }
+    m_record.set(QStringLiteral("bookimage"), jpeg);
+    m_record.set(QStringLiteral("图片"), coverFileName(text(QStringLiteral("书籍编号"))));
+    return true;
+}
+
+void TfrmAddBook::clearPicture()
+{
+    m_cover->clearPicture();
+    m_record.set(QStringLiteral("bookimage"), QByteArray());
+    m_record.set(QStringLiteral("图片"), QString());
+}
+
+void TfrmAddBook::copyFromBook()
+{
+    bool ok = false;
+    const QString number = QInputDialog::getText(this, QStringLiteral("复制已有书籍"), QStringLiteral("请输入要复制的书籍编号："),
+                                                 QLineEdit::Normal, QString(), &ok);
+    if (ok && !number.trimmed().isEmpty())
+        copyFromNumber(number);
+}
+
+void TfrmAddBook::copyFromNumber(const QString &number)
+{
+    ui::attempt(this, [&] {
+        Database &db = m_ctx.db();
+        const QString value = number.trimmed();
+        const qint64 n = countBooksWith(db, QStringLiteral("书籍编号"), value);
+        if (n == 0) {
+            ui::warn(QStringLiteral("没有找到此书籍！"), this);
+            return;
+        }
+        const query::SqlFragment first = booksWith(QStringLiteral("书籍编号"), value).pageSql(0, 1);
+        QSqlQuery q = db.exec(first.sql, first.params);
+        if (!q.next())
+            return;
+        readInputs();
+        copyDescriptive(loadBookRecord(db, q.value(QStringLiteral("ID")).toLongLong()), m_record, RecallBy::Copy);
+        showRecord();
+    });
+}
+
+void TfrmAddBook::copyOptionToggled(QCheckBox *box, bool on)
+{
+    if (on) {
+        for (QCheckBox *other : {m_copyThis, m_copies, m_twoVolumes, m_threeVolumes, m_volumes}) {
+            if (other != box)
+                other->setChecked(false);
+        }
+        m_accessionKeep->setChecked(true);
+    } else if (!m_copyThis->isChecked() && !m_copies->isChecked() && !m_twoVolumes->isChecked()
+               && !m_threeVolumes->isChecked() && !m_volumes->isChecked()) {
+        m_accessionStep->setChecked(true);
+    }
+}
+
+void TfrmAddBook::setCopyPlan(const CopyPlan &plan)
+{
+    using K = CopyPlan::Kind;
+    m_copyCount->setValue(plan.kind == K::Copies ? plan.count : 2);
+    m_volumeCount->setValue(plan.kind == K::Volumes ? plan.count : 2);
+    m_volumeUnit->setText(plan.unit);
+    m_copyThis->setChecked(plan.kind == K::CopyThis);
+    m_copies->setChecked(plan.kind == K::Copies);
+    m_twoVolumes->setChecked(plan.kind == K::TwoVolumes);
+    m_threeVolumes->setChecked(plan.kind == K::ThreeVolumes);
+    m_volumes->setChecked(plan.kind == K::Volumes);
+    if (plan.kind == K::Single) {
+        for (QCheckBox *b : {m_copyThis, m_copies, m_twoVolumes, m_threeVolumes, m_volumes})
+            b->setChecked(false);
+    }
+}
+
+CopyPlan TfrmAddBook::copyPlan() const
+{
+    CopyPlan plan;
+    if (!isAddMode())
+        return plan;
+    using K = CopyPlan::Kind;
+    if (m_copyThis->isChecked())
+        plan.kind = K::CopyThis;
+    else if (m_copies->isChecked())
+        plan.kind = K::Copies;
+    else if (m_twoVolumes->isChecked())
+        plan.kind = K::TwoVolumes;
+    else if (m_threeVolumes->isChecked())
+        plan.kind = K::ThreeVolumes;
+    else if (m_volumes->isChecked())
+        plan.kind = K::Volumes;
+    plan.count = plan.kind == K::Volumes ? m_volumeCount->value() : m_copyCount->value();
+    plan.unit = m_volumeUnit->text().trimmed().isEmpty() ? QStringLiteral("卷") : m_volumeUnit->text().trimmed();
+    return plan;
+}
+
+bool TfrmAddBook::save()
+{
+    readInputs();
+    const bool add = isAddMode();
+    const QString number = text(QStringLiteral("书籍编号")).trimmed();
+    const bool autoNumbered = add && !m_proposedNumber.isEmpty() && number == m_proposedNumber;
+    const CopyPlan plan = copyPlan();
+    SaveResult result;
+    const bool ok = ui::attempt(this, [&] {
+        result = saveBook(m_ctx.db(), m_ctx.op(), m_ctx.settings().isOneToOne(), m_record, autoNumbered, plan,
+                          m_ctx.dm().library().path(QStringLiteral("bookpic")));
+    });
+    if (!ok)
+        return false;
+    m_saved = true;
+    emit bookSaved(m_record.id);
+    if (!result.coverFileError.isEmpty())
+        ui::warn(result.coverFileError, this);
+    if (!add) {
+        ui::info(QStringLiteral("修改成功！"), this);
+        accept();
+        return true;
+    }
+    QString done = QStringLiteral("保存成功！");
+    if (result.numbers.size() > 1)
+        done = QStringLiteral("保存成功！共保存【%1】本，书籍编号从【%2】到【%3】！")
+                   .arg(result.numbers.size())
+                   .arg(result.numbers.first(), result.numbers.last());
+    else if (autoNumbered && result.numbers.first() != m_proposedNumber)
+        done = QStringLiteral("保存成功！书籍编号【%1】已被占用，本书保存为【%2】！").arg(m_proposedNumber, result.numbers.first());
+    if (!ui::ask(QStringLiteral("提示"), done + QStringLiteral("是否继续添加新书籍？"), this)) {
+        accept();
+        return true;
+    }
+    nextRecord(result, autoNumbered);
+    return true;
+}
+
+void TfrmAddBook::nextRecord(const SaveResult &result, bool autoNumbered)
+{
+    const CopyPlan plan = copyPlan();
+    const BookRecord last = m_record;
+    m_record = newBookRecord();
+    m_proposedNumber.clear();
+    if (plan.kind == CopyPlan::Kind::CopyThis) {
+        // The next copy of the same book: its data stays, with the same call number
+        // unless 递增 asks for the next one.
+        copyDescriptive(last, m_record, RecallBy::Copy);
+        m_record.set(QStringLiteral("入库时间"), last.value(QStringLiteral("入库时间")));
+        if (m_accessionStep->isChecked() && !last.text(QStringLiteral("中图分类")).trimmed().isEmpty()) {
+            const QString code = last.text(QStringLiteral("中图分类")).trimmed();
+            const QString accession = getSsh(m_ctx.db(), code, m_ctx.settings().titleColumns);
+            m_record.set(QStringLiteral("种次号"), accession);
+            m_record.set(QStringLiteral("索书号"), callNumber(code, accession));
+        }
+    }
+    showRecord();
+    if (autoNumbered) {
+        autoNumber();
+    } else if (plan.kind == CopyPlan::Kind::CopyThis && !result.numbers.isEmpty()) {
+        try {
+            setText(QStringLiteral("书籍编号"), nextCopyNumber(result.numbers.last()));
+        } catch (const Error &) {
+        }
+    }
+    focus(QStringLiteral("书籍编号"));
+}

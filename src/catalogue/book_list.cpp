@@ -1,0 +1,742 @@
+#include "book_list.h"
+
+#include "book_entry_dialog.h"
+#include "app_context.h"
+#include "book_statistics_window.h"
+#include "class_tree_view.h"
+#include "cover_view.h"
+#include "export_progress.h"
+#include "table_query_dialog.h"
+#include "list_grid.h"
+#include "messages.h"
+#include "record_query_screen.h"
+#include "screen_style.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace tushu;
+using namespace tushu::catalogue;
+using namespace tushu::query;
+
+namespace {
+
+const QColor kLent(255, 202, 202);
+
+GridColumns bookColumns()
+{
+    using F = ColumnFormat;
+    auto col = [](const char *field, int width, F format = F::Text, const char *title = nullptr) {
+        return GridColumn(QString::fromUtf8(field), QString::fromUtf8(title ? title : field), width, format);
+    };
+    GridColumns c;
+    c << col("选中", 40).withAlignment(Qt::AlignCenter) << col("在馆状态", 60)
+      << col("书籍编号", 100).withFooter(FooterKind::Text, QStringLiteral("本页合计"))
+      << col("书籍名称", 200).withFooter(FooterKind::Count) << col("当前本数", 60, F::Text, "卷册号") << col("作者信息", 100)
+      << col("中图分类", 60, F::Text, "分类号") << col("分类名称", 100) << col("种次号", 50) << col("索书号", 80)
+      << col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum) << col("藏书总量", 60, F::Integer).withFooter(FooterKind::Sum)
+      << col("馆内剩余", 60, F::Integer).withFooter(FooterKind::Sum) << col("出版社名", 120) << col("出版地点", 100)
+      << col("出版日期", 100) << col("书籍页码", 60) << col("密级", 60) << col("馆藏地", 70) << col("存放位置", 60)
+      << col("书籍开本", 60) << col("所属语种", 60) << col("配送物品", 100) << col("书籍版次", 100) << col("所属丛书", 100)
+      << col("印刷版面", 100) << col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum) << col("入库时间", 100, F::Date)
+      << col("备注信息", 200) << col("内容简介", 400);
+    return c;
+}
+
+GridColumns loanColumns(bool returned)
+{
+    using F = ColumnFormat;
+    auto col = [](const char *field, int width, F format = F::Text) {
+        return GridColumn(QString::fromUtf8(field), QString::fromUtf8(field), width, format);
+    };
+    GridColumns c;
+    c << col("读者编号", 90).withFooter(FooterKind::Text, QStringLiteral("合计")) << col("读者姓名", 80) << col("读者类型", 80);
+    if (returned)
+        c << col("书籍编号", 90).withFooter(FooterKind::Count) << col("书籍名称", 160) << col("中图分类", 70);
+    else
+        c << col("书籍编号", 90).hidden() << col("书籍名称", 160).hidden() << col("中图分类", 70).hidden();
+    c << col("借阅日期", 90, F::Date) << col(returned ? "归还日期" : "应还日期", 90, F::Date)
+      << col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum).withExpression(QStringLiteral(R"("书籍资料"."书籍价格")"))
+      << col("作者信息", 100) << col("分类名称", 100) << col("出版社名", 120) << col("出版日期", 90) << col("书籍页码", 60);
+    if (returned) {
+        const QString l = QStringLiteral(R"("书籍归还清单")");
+        c << col("超期天数", 60)
+          << col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum).withExpression(l + QStringLiteral(R"(."罚款金额")"));
+    }
+    c << col("操作员", 80);
+    // Names the join holds twice are sorted by their table.
+    for (GridColumn &g : c) {
+        if (g.field == QStringLiteral("读者编号"))
+            g.withExpression(returned ? QStringLiteral(R"("书籍归还清单"."读者索引")") : QStringLiteral(R"("书籍借阅清单"."读者索引")"));
+        else if (g.field == QStringLiteral("操作员") || g.field == QStringLiteral("借阅日期"))
+            g.withExpression((returned ? QStringLiteral(R"("书籍归还清单".)") : QStringLiteral(R"("书籍借阅清单".)"))
+                             + QLatin1Char('"') + g.field + QLatin1Char('"'));
+    }
+    return c;
+}
+
+} // namespace
+
+Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_light(ctx.dm().isLightListMode())
+{
+    setWindowTitle(QStringLiteral("书籍资料管理"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(1200, 760);
+
+    // The search bar.
+    auto *bar = new QHBoxLayout;
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(QStringLiteral("searchBox"));
+    bar->addWidget(new QLabel(QStringLiteral("查询内容："), this));
+    bar->addWidget(m_searchBox, 1);
+    m_searchField = new QButtonGroup(this);
+    const QStringList choices = {QStringLiteral("按书籍编号"), QStringLiteral("按书名拼音"), QStringLiteral("按书籍名称"),
+                                 QStringLiteral("按ISBN")};
+    for (int i = 0; i < choices.size(); ++i) {
+        auto *radio = new QRadioButton(choices.at(i), this);
+        m_searchField->addButton(radio, i);
+        radio->setChecked(i == 3);
+        bar->addWidget(radio);
+    }
+    m_fuzzy = new QCheckBox(QStringLiteral("模糊查询"), this);
+    m_fuzzy->setObjectName(QStringLiteral("fuzzy"));
+    m_fuzzy->setChecked(true);
+    bar->addWidget(m_fuzzy);
+    QPushButton *go = ui::makeButton(QStringLiteral("查询"), this);
+    go->setObjectName(QStringLiteral("search"));
+    bar->addWidget(go);
+    auto runSearch = [this] {
+        search(m_searchBox->text(), SearchField(qMax(0, m_searchField->checkedId())), m_fuzzy->isChecked());
+    };
+    connect(go, &QPushButton::clicked, this, runSearch);
+    connect(m_searchBox, &QLineEdit::returnPressed, this, runSearch);
+
+    // The totals panel (full mode).
+    m_totalsPanel = new QWidget(this);
+    auto *totalsRow = new QHBoxLayout(m_totalsPanel);
+    totalsRow->setContentsMargins(0, 0, 0, 0);
+    auto figure = [this](const QString &caption, const QString &name, QHBoxLayout *row, QWidget *parentWidget) {
+        row->addWidget(new QLabel(caption, parentWidget));
+        auto *value = new QLabel(parentWidget);
+        value->setObjectName(name);
+        value->setMinimumWidth(70);
+        value->setStyleSheet(QStringLiteral("color: #0000c0; font-weight: bold"));
+        row->addWidget(value);
+        row->addSpacing(16);
+        m_figures.insert(name, value);
+    };
+    figure(QStringLiteral("总行数："), QStringLiteral("总行数"), totalsRow, m_totalsPanel);
+    figure(QStringLiteral("馆藏总量："), QStringLiteral("馆藏总量"), totalsRow, m_totalsPanel);
+    figure(QStringLiteral("借出数量："), QStringLiteral("借出数量"), totalsRow, m_totalsPanel);
+    figure(QStringLiteral("剩余数量："), QStringLiteral("剩余数量"), totalsRow, m_totalsPanel);
+    figure(QStringLiteral("书籍种类:"), QStringLiteral("书籍种类"), totalsRow, m_totalsPanel);
+    totalsRow->addStretch();
+
+    // The grid with its tool bar.
+    m_grid = new ListGrid(ctx.db(), this);
+    m_grid->setColumns(bookColumns());
+    m_grid->setLayoutFile(ctx.dm().library(), QStringLiteral("book"));
+    m_grid->setSelection(ListGrid::Selection::Rows);
+    m_grid->setReportTitle(QStringLiteral("书籍资料报表"));
+    const bool light = m_light;
+    m_grid->setRowColour([light](const GridRow &row) -> std::optional<QColor> {
+        const QVariant onShelf = row.value(QStringLiteral("馆内剩余"));
+        if (row.value(QStringLiteral("在馆状态")).toString().trimmed() == QStringLiteral("借出")
+            || (!onShelf.isNull() && onShelf.toInt() == 0))
+            return kLent;
+        if (light) // the light list has no tinted rows
+            return QColor(Qt::white);
+        return std::nullopt;
+    });
+    connect(m_grid, &ListGrid::rowActivated, this, [this] { editBook(); });
+    connect(m_grid, &ListGrid::currentRowChanged, this, [this] { followCurrent(); });
+    connect(m_grid->view(), &QTableView::clicked, this, [this](const QModelIndex &index) {
+        const int column = m_grid->model()->columnOf(QStringLiteral("选中"));
+        if (column >= 0 && index.column() == column)
+            toggleMark();
+    });
+
+    QToolBar *tools = m_grid->toolBar();
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [&](const QString &text, const QString &name, auto slot) {
+        QAction *a = tools->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    m_grid->columnsAction()->setText(QStringLiteral("设置列选"));
+    tools->addAction(m_grid->columnsAction());
+    add(QStringLiteral("添加新书"), QStringLiteral("addBook"), [this] { addBook(); });
+    add(QStringLiteral("修改资料"), QStringLiteral("editBook"), [this] { editBook(); });
+    add(QStringLiteral("删除书籍"), QStringLiteral("deleteBook"), [this] { deleteCurrent(); });
+    add(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
+    auto *marks = new QMenu(this);
+    connect(marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
+    connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
+    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this, [this] { clearMarks(); });
+    marks->addSeparator();
+    connect(marks->addAction(QStringLiteral("【批量获取书籍名称拼音简码】")), &QAction::triggered, this, [this] { refreshPinyin(); });
+    connect(marks->addAction(QStringLiteral("【批量修改ISBN为标准13位】")), &QAction::triggered, this, [this] { normalizeIsbns(); });
+    auto *marksButton = new QToolButton(tools);
+    marksButton->setText(QStringLiteral("选中操作"));
+    marksButton->setObjectName(QStringLiteral("marks"));
+    marksButton->setMenu(marks);
+    marksButton->setPopupMode(QToolButton::InstantPopup);
+    tools->addWidget(marksButton);
+    add(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
+    add(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
+    m_grid->printAction()->setText(QStringLiteral("报表打印"));
+    tools->addAction(m_grid->printAction());
+    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
+    tools->addAction(m_grid->exportAction());
+    add(QStringLiteral("退出操作"), QStringLiteral("exit"), [this] { close(); });
+
+    // The grid's context menu.
+    QTableView *view = m_grid->view();
+    auto *separator = new QAction(view);
+    separator->setSeparator(true);
+    view->addAction(separator);
+    auto contextAction = [&](const QString &text, auto slot) {
+        auto *a = new QAction(text, view);
+        connect(a, &QAction::triggered, this, slot);
+        view->addAction(a);
+    };
+    contextAction(QStringLiteral("查看图片"), [this] { showPicture(); });
+    contextAction(QStringLiteral("查询借阅者"), [this] { showBorrowers(); });
+    contextAction(QStringLiteral("查询历史借阅记录"), [this] { showHistory(); });
+    contextAction(QStringLiteral("统计汇总"), [this] { showStatistics(); });
+
+    // Under the grid: the pages and the value of the books.
+    auto *pageRow = new QHBoxLayout;
+    auto pageButton = [&](const QString &text, const QString &name, auto slot) {
+        QPushButton *b = ui::makeButton(text, this);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, slot);
+        pageRow->addWidget(b);
+        return b;
+    };
+    m_first = pageButton(QStringLiteral("第一页"), QStringLiteral("firstPage"), [this] { firstPage(); });
+    m_previous = pageButton(QStringLiteral("上一页"), QStringLiteral("previousPage"), [this] { previousPage(); });
+    m_next = pageButton(QStringLiteral("下一页"), QStringLiteral("nextPage"), [this] { nextPage(); });
+    m_last = pageButton(QStringLiteral("最后一页"), QStringLiteral("lastPage"), [this] { lastPage(); });
+    pageRow->addSpacing(12);
+    auto *pagesWidget = new QWidget(this);
+    auto *pagesRow = new QHBoxLayout(pagesWidget);
+    pagesRow->setContentsMargins(0, 0, 0, 0);
+    figure(QStringLiteral("页数："), QStringLiteral("页数"), pagesRow, pagesWidget);
+    pageRow->addWidget(pagesWidget);
+    auto *valueWidget = new QWidget(this);
+    auto *valueRow = new QHBoxLayout(valueWidget);
+    valueRow->setContentsMargins(0, 0, 0, 0);
+    if (m_light)
+        figure(QStringLiteral("总行数："), QStringLiteral("总行数"), valueRow, valueWidget);
+    else
+        figure(QStringLiteral("图书总价："), QStringLiteral("图书总价"), valueRow, valueWidget);
+    pageRow->addStretch();
+    pageRow->addWidget(valueWidget);
+
+    // The current book: its loans and its cover (full mode).
+    m_detail = new QWidget(this);
+    auto *detailRow = new QHBoxLayout(m_detail);
+    detailRow->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabWidget(m_detail);
+    m_loans = new ListGrid(ctx.db(), m_tabs);
+    m_loans->setObjectName(QStringLiteral("loans"));
+    m_loans->setRowNumbers(false);
+    m_loans->setColumns(loanColumns(false));
+    m_history = new ListGrid(ctx.db(), m_tabs);
+    m_history->setObjectName(QStringLiteral("history"));
+    m_history->setRowNumbers(false);
+    m_history->setColumns(loanColumns(true));
+    m_tabs->addTab(m_loans, QStringLiteral("借阅人信息"));
+    m_tabs->addTab(m_history, QStringLiteral("借阅历史"));
+    m_cover = new CoverLabel(m_detail);
+    m_cover->setObjectName(QStringLiteral("cover"));
+    m_cover->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    m_cover->setMinimumSize(150, 100);
+    m_cover->setMaximumWidth(150);
+    connect(m_cover, &CoverLabel::clicked, this, [this] { showCoverPicture(m_cover->picture(), this); });
+    detailRow->addWidget(m_tabs, 1);
+    detailRow->addWidget(m_cover);
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("tree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setMinimumWidth(180);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem *item) {
+        if (item)
+            item->setExpanded(true);
+    });
+
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addLayout(bar);
+    rightLayout->addWidget(m_totalsPanel);
+    auto *vertical = new QSplitter(Qt::Vertical, right);
+    vertical->addWidget(m_grid);
+    auto *lower = new QWidget(vertical);
+    auto *lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addLayout(pageRow);
+    lowerLayout->addWidget(m_detail, 1);
+    vertical->addWidget(lower);
+    vertical->setStretchFactor(0, 3);
+    vertical->setStretchFactor(1, 1);
+    rightLayout->addWidget(vertical, 1);
+
+    auto *split = new QSplitter(this);
+    split->addWidget(m_tree);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 980});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(split);
+
+    m_totalsPanel->setVisible(!m_light);
+    m_detail->setVisible(!m_light);
+}
+
+Tfrmbook::~Tfrmbook() = default;
+
+QString Tfrmbook::figure(const QString &name) const
+{
+    const QLabel *l = m_figures.value(name);
+    return l ? l->text() : QString();
+}
+
+void Tfrmbook::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    buildTree();
+    showAll();
+    m_searchBox->clear();
+    m_searchBox->setFocus();
+}
+
+void Tfrmbook::buildTree()
+{
+    ui::attempt(this, [this] { fillBookClassTree(m_ctx, m_tree, true); });
+}
+
+void Tfrmbook::treeClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (item->data(0, ClassAllRole).toBool())
+        showAll();
+    else
+        showClass(classOfItem(item).code);
+}
+
+void Tfrmbook::elseFind(const QList<SqlFragment> &condition)
+{
+    m_condition = condition;
+    m_markedView = false;
+    RecordQuery base = catalogueQuery(m_light);
+    for (const SqlFragment &f : condition)
+        base.where(f);
+    ui::attempt(this, [&] {
+        m_pages = std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db()));
+        // The full list's totals count the rows already: the pages take that count.
+        if (!m_light && refreshTotals()) {
+            m_pages->reset(m_totals.rows);
+        } else {
+            m_pages->reset();
+            refreshTotals();
+        }
+        showPage(m_pages->first());
+    });
+}
+
+bool Tfrmbook::refreshTotals()
+{
+    if (m_light) {
+        try {
+            m_totals = CatalogueTotals();
+            m_totals.rows = m_markedView ? catalogueRowCount(m_ctx.db(), {markedFilter()})
+                                         : (m_pages ? m_pages->total() : catalogueRowCount(m_ctx.db(), m_condition));
+            m_figures.value(QStringLiteral("总行数"))->setText(QString::number(m_totals.rows));
+        } catch (const Error &) {
+            m_figures.value(QStringLiteral("总行数"))->clear();
+            return false;
+        }
+        return true;
+    }
+    QList<SqlFragment> condition = m_condition;
+    if (m_markedView)
+        condition = {markedFilter()};
+    try {
+        m_totals = catalogueTotals(m_ctx.db(), condition, m_ctx.settings().isOneToOne(), m_ctx.settings().titleColumns);
+        m_figures.value(QStringLiteral("总行数"))->setText(QString::number(m_totals.rows));
+        m_figures.value(QStringLiteral("馆藏总量"))->setText(QString::number(m_totals.copies));
+        m_figures.value(QStringLiteral("借出数量"))->setText(QString::number(m_totals.lent));
+        m_figures.value(QStringLiteral("剩余数量"))->setText(QString::number(m_totals.remaining));
+        m_figures.value(QStringLiteral("书籍种类"))->setText(QString::number(m_totals.titles));
+        m_figures.value(QStringLiteral("图书总价"))->setText(QStringLiteral("￥ ") + amountText(m_totals.value));
+        return true;
+    } catch (const Error &e) {
+        qWarning("catalogue totals: %s", e.what());
+        m_totals = CatalogueTotals();
+        for (const char *name : {"总行数", "馆藏总量", "借出数量", "剩余数量", "书籍种类"})
+            m_figures.value(QString::fromUtf8(name))->clear();
+        m_figures.value(QStringLiteral("图书总价"))->setText(QStringLiteral("0"));
+        return false;
+    }
+}
+
+void Tfrmbook::showPage(const RecordQuery &q)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_grid->setQuery(q);
+    } catch (const Error &e) {
+        QApplication::restoreOverrideCursor();
+        ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
+        updatePageButtons();
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    updatePageButtons();
+    followCurrent();
+}
+
+void Tfrmbook::updatePageButtons()
+{
+    const bool paged = m_pages && !m_markedView && m_pages->paged();
+    for (QPushButton *b : {m_first, m_previous, m_next, m_last})
+        b->setEnabled(paged);
+    QString text;
+    if (m_markedView)
+        text = m_grid->rowCount() > 0 ? QStringLiteral("1/1") : QStringLiteral("0/0");
+    else if (m_pages)
+        text = m_pages->pageText();
+    m_figures.value(QStringLiteral("页数"))->setText(text);
+}
+
+void Tfrmbook::showAll()
+{
+    elseFind({});
+}
+
+bool Tfrmbook::search(const QString &text, SearchField field, bool fuzzy)
+{
+    if (text.trimmed().isEmpty()) {
+        ui::warn(QStringLiteral("请输入查询内容！"), this);
+        m_searchBox->setFocus();
+        return false;
+    }
+    elseFind({searchFilter(m_ctx.db().kind(), field, text, fuzzy)});
+    return true;
+}
+
+void Tfrmbook::showClass(const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return;
+    elseFind({classFilter(code)});
+}
+
+void Tfrmbook::firstPage()
+{
+    if (m_pages && !m_markedView)
+        ui::attempt(this, [this] { showPage(m_pages->first()); });
+}
+
+void Tfrmbook::previousPage()
+{
+    if (m_pages && !m_markedView)
+        ui::attempt(this, [this] { showPage(m_pages->previous()); });
+}
+
+void Tfrmbook::nextPage()
+{
+    if (m_pages && !m_markedView)
+        ui::attempt(this, [this] { showPage(m_pages->next()); });
+}
+
+void Tfrmbook::lastPage()
+{
+    if (m_pages && !m_markedView)
+        ui::attempt(this, [this] { showPage(m_pages->last()); });
+}
+
+void Tfrmbook::showMarked()
+{
+    m_markedView = true;
+    RecordQuery q = catalogueQuery(m_light);
+    q.where(markedFilter());
+    q.orderBy = QStringLiteral(R"("书籍资料"."书籍编号")");
+    refreshTotals();
+    showPage(q);
+}
+
+qint64 Tfrmbook::currentId() const
+{
+    return m_grid->currentValue(QStringLiteral("ID")).toLongLong();
+}
+
+void Tfrmbook::followCurrent()
+{
+    if (m_light)
+        return;
+    const qint64 id = currentId();
+    if (id == 0) {
+        m_cover->clearPicture();
+        m_cover->setVisible(false);
+        m_loans->setQuery(openLoansQuery(0));
+        m_history->setQuery(returnedLoansQuery(0));
+        return;
+    }
+    try {
+        const QByteArray cover = bookCover(m_ctx.db(), id);
+        m_cover->setVisible(m_cover->setPicture(cover));
+        m_loans->setQuery(openLoansQuery(id));
+        m_history->setQuery(returnedLoansQuery(id));
+    } catch (const Error &e) {
+        qWarning("book details: %s", e.what());
+    }
+}
+
+void Tfrmbook::addBook()
+{
+    TfrmAddBook dialog(m_ctx, this);
+    dialog.startAdd();
+    dialog.exec();
+    if (dialog.saved())
+        elseFind(m_condition);
+}
+
+void Tfrmbook::editBook()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    TfrmAddBook dialog(m_ctx, this);
+    if (!dialog.startEdit(id))
+        return;
+    dialog.exec();
+    if (dialog.saved()) {
+        const int row = m_grid->currentRow();
+        refreshTotals();
+        m_grid->reload();
+        m_grid->setCurrentRow(row);
+        followCurrent();
+    }
+}
+
+bool Tfrmbook::deleteCurrent()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return false;
+    bool done = false;
+    ui::attempt(this, [&] {
+        const DeleteCheck check = checkDelete(m_ctx.db(), id, m_ctx.settings().isOneToOne());
+        if (check.openLoans > 0) {
+            ui::warn(onLoanMessage(), this);
+            return;
+        }
+        if (check.offShelf && !ui::ask(QStringLiteral("提示"), QStringLiteral("此书已经被借出！是否继续删除？"), this, false))
+            return;
+        if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定继续删除图书：《%1》？").arg(check.title), this, false))
+            return;
+        deleteBook(m_ctx.db(), m_ctx.op(), id);
+        done = true;
+    });
+    if (done) {
+        const int page = m_pages ? m_pages->page() : 1;
+        elseFind(m_condition);
+        if (m_pages && page > 1)
+            ui::attempt(this, [&] { showPage(m_pages->goTo(page)); });
+    }
+    return done;
+}
+
+bool Tfrmbook::deleteMarked()
+{
+    bool done = false;
+    ui::attempt(this, [&] {
+        Database &db = m_ctx.db();
+        const qint64 n = markedCount(db);
+        if (n == 0) {
+            ui::warn(QStringLiteral("未选中记录！"), this);
+            return;
+        }
+        const QStringList lent = markedOnLoan(db, 5);
+        if (!lent.isEmpty()) {
+            ui::warn(QStringLiteral("选中的书籍中有已经被借出的（%1%2）！请先办理归还或丢失罚款后再删除！")
+                         .arg(lent.join(QStringLiteral("、")), lent.size() >= 5 ? QStringLiteral("等") : QString()),
+                     this);
+            return;
+        }
+        if (!ui::ask(QStringLiteral("提示"),
+                     QStringLiteral("您已经选中【%1】记录！是否确定批量删除所选中的记录？").arg(n), this, false))
+            return;
+        if (!ui::ask(QStringLiteral("警告"),
+                     QStringLiteral("您已经选中【%1】记录！请再次确认是否批量删除所选中的记录？").arg(n), this, false))
+            return;
+        TfrmDaoChu progress(this);
+        progress.setText(QStringLiteral("系统正在执行删除操作... "));
+        progress.setMaximum(int(qMin<qint64>(n, INT_MAX)));
+        progress.showCentred();
+        catalogue::deleteMarked(db, m_ctx.op(), n);
+        progress.setPosition(int(qMin<qint64>(n, INT_MAX)));
+        progress.close();
+        done = true;
+    });
+    if (done) {
+        ui::info(QStringLiteral("删除成功！"), this);
+        showAll();
+    }
+    return done;
+}
+
+void Tfrmbook::markAll()
+{
+    if (ui::attempt(this, [this] { catalogue::markAll(m_ctx.db(), m_ctx.op()); }))
+        showAll();
+}
+
+void Tfrmbook::clearMarks()
+{
+    if (ui::attempt(this, [this] { catalogue::clearMarks(m_ctx.db(), m_ctx.op()); }))
+        showAll();
+}
+
+void Tfrmbook::toggleMark()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    const bool marked = !m_grid->currentValue(QStringLiteral("选中")).toString().isEmpty();
+    const int row = m_grid->currentRow();
+    if (ui::attempt(this, [&] { setMarked(m_ctx.db(), m_ctx.op(), id, !marked); })) {
+        m_grid->reload();
+        m_grid->setCurrentRow(row);
+    }
+}
+
+namespace {
+
+// Runs a batch correction behind a progress window that can be cancelled.
+template <class Fn>
+void runBatch(QWidget *parent, const QString &question, const QString &text, Fn fn)
+{
+    if (!ui::ask(QStringLiteral("提示"), question, parent, false))
+        return;
+    TfrmDaoChu progress(parent);
+    progress.setCancelVisible(true);
+    progress.setText(text);
+    progress.showCentred();
+    qint64 changed = 0;
+    const bool ok = ui::attempt(parent, [&] {
+        changed = fn([&](qint64 done, qint64 total) {
+            progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
+            progress.setPosition(int(qMin<qint64>(done, INT_MAX)));
+            progress.setText(text + QString::number(done));
+            return !progress.cancelRequested();
+        });
+    });
+    progress.close();
+    if (ok)
+        ui::info(QStringLiteral("操作完成！共修改【%1】条记录！").arg(changed), parent);
+}
+
+} // namespace
+
+void Tfrmbook::refreshPinyin()
+{
+    runBatch(this, QStringLiteral("是否确定执行【批量获取书籍名称拼音简码】？"), QStringLiteral("系统正在执行操作... "),
+             [this](const Progress &p) { return catalogue::refreshPinyin(m_ctx.db(), m_ctx.op(), p); });
+    elseFind(m_condition);
+}
+
+void Tfrmbook::normalizeIsbns()
+{
+    runBatch(this, QStringLiteral("是否确定执行【批量修改ISBN为13位】？"), QStringLiteral("系统正在执行操作... "),
+             [this](const Progress &p) { return catalogue::normalizeIsbns(m_ctx.db(), m_ctx.op(), p); });
+    elseFind(m_condition);
+}
+
+void Tfrmbook::advancedQuery()
+{
+    TfrmFindTy builder(m_ctx, this);
+    builder.setTableText(QStringLiteral("书籍资料"));
+    builder.exec();
+    if (builder.confirmed() && !builder.condition().isEmpty())
+        elseFind({builder.condition().sql()});
+}
+
+void Tfrmbook::showStatistics()
+{
+    TfrmbookTj screen(m_ctx, this);
+    screen.setCondition(m_markedView ? QList<SqlFragment>{markedFilter()} : m_condition, m_ctx.settings().titleColumns);
+    screen.exec();
+}
+
+void Tfrmbook::showBorrowers()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    bool out = false;
+    ui::attempt(this, [&] {
+        // One-to-many rows stay 在馆 while copies are out: their borrowers are the open loans.
+        if (m_ctx.settings().isOneToOne())
+            out = m_grid->currentValue(QStringLiteral("在馆状态")).toString().trimmed() != QStringLiteral("在馆");
+        else
+            out = openLoanCount(m_ctx.db(), id) > 0;
+    });
+    if (!out) {
+        ui::warn(QStringLiteral("此书正在馆内！"), this);
+        return;
+    }
+    TfrmbooklendFind screen(m_ctx, this);
+    screen.setWindowTitle(QStringLiteral("书籍借阅查询"));
+    screen.searchItem(m_grid->currentValue(QStringLiteral("书籍编号")).toString());
+    screen.exec();
+}
+
+void Tfrmbook::showHistory()
+{
+    if (currentId() == 0)
+        return;
+    Tfrmbookreturnfind screen(m_ctx, this);
+    screen.setWindowTitle(QStringLiteral("书籍归还查询"));
+    screen.searchItem(m_grid->currentValue(QStringLiteral("书籍编号")).toString());
+    screen.exec();
+}
+
+void Tfrmbook::showPicture()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    ui::attempt(this, [&] {
+        const QByteArray cover = bookCover(m_ctx.db(), id);
+        if (!cover.isEmpty())
+            showCoverPicture(cover, this);
+    });
+}

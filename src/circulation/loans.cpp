@@ -1,0 +1,286 @@
+#include "loans.h"
+
+#include "dates.h"
+#include "record_query.h"
+
+#include <QSet>
+
+namespace tushu::circulation {
+
+namespace {
+
+const QString kBookColumns = QStringLiteral(
+    R"("书籍资料"."ID","书籍资料"."书籍编号","书籍资料"."书籍名称","书籍资料"."当前本数","书籍资料"."分类名称",
+       "书籍资料"."出版社名","书籍资料"."密级","书籍资料"."标准ISBN","书籍资料"."在馆状态","书籍资料"."馆内剩余",
+       "书籍资料"."书籍价格")");
+constexpr int kBookFields = 11;
+
+DeskBook bookFrom(const QSqlQuery &q, int first = 0)
+{
+    DeskBook b;
+    b.id = q.value(first + 0).toLongLong();
+    b.number = q.value(first + 1).toString();
+    b.title = q.value(first + 2).toString();
+    b.volume = q.value(first + 3).toString();
+    b.className = q.value(first + 4).toString();
+    b.publisher = q.value(first + 5).toString();
+    b.secrecy = q.value(first + 6).toString();
+    b.isbn = q.value(first + 7).toString();
+    b.state = q.value(first + 8).toString().trimmed();
+    b.onShelf = q.value(first + 9).toInt();
+    b.price = Money::fromVariant(q.value(first + 10));
+    return b;
+}
+
+QString bookRefusal(const DeskBook &b, const QString &message)
+{
+    return QStringLiteral("【%1】%2").arg(b.number, message);
+}
+
+// The reader holding the earliest reservation of a copy that is still valid today; empty for none.
+QString firstReservation(Database &db, qint64 bookId, const QDate &today)
+{
+    return db.scalar(QStringLiteral(R"(select "读者编号" from "读者预定" where "书籍索引"=?
+        and ("终止日期" is null or "终止日期">=?) order by "预定日期","读者编号" limit 1)"),
+                     {bookId, dateToDb(today)})
+        .toString()
+        .trimmed();
+}
+
+QList<OpenLoan> loansWhere(Database &db, const QString &condition, const QVariantList &params)
+{
+    QSqlQuery q = db.exec(QStringLiteral(R"(select %1,"书籍借阅清单"."序号","书籍借阅清单"."读者索引",
+        "书籍借阅清单"."借阅日期","书籍借阅清单"."应还日期"
+        from "书籍借阅清单" join "书籍资料" on "书籍资料"."ID"="书籍借阅清单"."书籍索引"
+        where %2 order by "书籍借阅清单"."序号")")
+                              .arg(kBookColumns, condition),
+                          params);
+    QList<OpenLoan> out;
+    while (q.next()) {
+        OpenLoan l;
+        l.book = bookFrom(q);
+        l.serial = q.value(kBookFields).toLongLong();
+        l.reader = q.value(kBookFields + 1).toString().trimmed();
+        l.lent = dateFromDb(q.value(kBookFields + 2));
+        l.due = dateFromDb(q.value(kBookFields + 3));
+        out.append(l);
+    }
+    return out;
+}
+
+} // namespace
+
+QString DeskBook::displayTitle() const
+{
+    return volume.trimmed().isEmpty() ? title : title + QLatin1Char(' ') + volume;
+}
+
+QList<DeskBook> findBooks(Database &db, BookSearch by, const QString &rawText)
+{
+    const QString text = rawText.trimmed();
+    if (text.isEmpty())
+        return {};
+    query::SqlFragment where;
+    switch (by) {
+    case BookSearch::Number:
+        where = query::matchFragment(db.kind(), QStringLiteral(R"("书籍编号")"), text, query::Match::Exact, true);
+        break;
+    case BookSearch::Isbn:
+        where = query::matchFragment(db.kind(), QStringLiteral(R"("标准ISBN")"), text, query::Match::Contains, true);
+        break;
+    case BookSearch::Title:
+        where = query::matchFragment(db.kind(), QStringLiteral(R"("书籍名称")"), text, query::Match::Contains, false);
+        break;
+    }
+    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where %2 order by "书籍资料"."书籍编号" limit 1000)")
+                              .arg(kBookColumns, where.sql),
+                          where.params);
+    QList<DeskBook> out;
+    while (q.next())
+        out.append(bookFrom(q));
+    return out;
+}
+
+std::optional<DeskBook> bookById(Database &db, qint64 id)
+{
+    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where "ID"=?)").arg(kBookColumns), {id});
+    if (!q.next())
+        return std::nullopt;
+    return bookFrom(q);
+}
+
+void checkLoanLimit(const DeskReader &reader, int pendingCount)
+{
+    if (reader.loanLimit <= reader.openLoans + pendingCount)
+        throw Error(QStringLiteral("借阅数量已经到达可借数量！"));
+}
+
+PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
+                             const QList<PendingLoan> &pending, bool oneToOne, const QDate &today)
+{
+    int alreadyPending = 0;
+    for (const PendingLoan &p : pending)
+        alreadyPending += p.book.id == book.id ? 1 : 0;
+    if (oneToOne) {
+        if (alreadyPending > 0)
+            throw Error(QStringLiteral("此书已经在借阅列表中！"));
+        if (book.state == QStringLiteral("已被预定")) {
+            const QString holder = firstReservation(db, book.id, today);
+            if (!holder.isEmpty() && holder != reader.number)
+                throw Error(QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！"));
+        } else if (book.state != QStringLiteral("在馆")) {
+            throw Error(QStringLiteral("此书不在馆内！"));
+        }
+    } else if (book.onShelf - alreadyPending < 1) {
+        throw Error(QStringLiteral("此书馆内剩余不足！"));
+    }
+    return {book, today.addDays(reader.loanDays)};
+}
+
+void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
+               bool oneToOne, const QDate &today)
+{
+    requireRight(actor, Right::BasicOperations);
+    if (bookIds.isEmpty())
+        throw Error(QStringLiteral("请输入书籍信息！"));
+    Transaction tx(db);
+    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Lend, today);
+    // Counting the reader's lending actions first also holds his row, so two desks
+    // lending to the same reader queue here and the limit is counted once.
+    if (db.execAffected(QStringLiteral(R"(update "读者资料" set "借阅次数"="借阅次数"+1 where "读者编号"=?)"), {reader.number}) != 1)
+        throw Error(QStringLiteral("没有找到该读者编号！"));
+    const int open = db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)"), {reader.number}).toInt();
+    if (open + bookIds.size() > reader.loanLimit)
+        throw Error(QStringLiteral("借阅数量已经到达可借数量！"));
+    QSet<qint64> seen;
+    for (qint64 id : bookIds) {
+        const std::optional<DeskBook> book = bookById(db, id);
+        if (!book)
+            throw Error(QStringLiteral("没有找到该书籍编号！"));
+        if (oneToOne) {
+            if (seen.contains(id))
+                throw Error(bookRefusal(*book, QStringLiteral("此书已经在借阅列表中！")));
+            if (book->state == QStringLiteral("已被预定")) {
+                const QString holder = firstReservation(db, id, today);
+                if (!holder.isEmpty() && holder != reader.number)
+                    throw Error(bookRefusal(*book, QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！")));
+            } else if (book->state != QStringLiteral("在馆")) {
+                throw Error(bookRefusal(*book, QStringLiteral("此书不在馆内！")));
+            }
+            if (db.execAffected(QStringLiteral(R"(update "书籍资料" set "在馆状态"='借出',"借出次数"="借出次数"+1
+                    where "ID"=? and "在馆状态"=?)"),
+                                {id, book->state})
+                != 1)
+                throw Error(bookRefusal(*book, QStringLiteral("此书不在馆内！")));
+        } else if (db.execAffected(QStringLiteral(R"(update "书籍资料" set "馆内剩余"="馆内剩余"-1,"借出次数"="借出次数"+1
+                       where "ID"=? and "馆内剩余">=1)"),
+                                   {id})
+                   != 1) {
+            throw Error(bookRefusal(*book, QStringLiteral("此书馆内剩余不足！")));
+        }
+        seen.insert(id);
+        db.exec(QStringLiteral(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values (?,?,?,?,?))"),
+                {reader.number, id, dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name});
+        db.exec(QStringLiteral(R"(delete from "读者预定" where "书籍索引"=?)"), {id});
+    }
+    tx.commit();
+}
+
+QList<OpenLoan> openLoansOfReader(Database &db, const QString &readerNumber)
+{
+    return loansWhere(db, QStringLiteral(R"("书籍借阅清单"."读者索引"=?)"), {readerNumber.trimmed()});
+}
+
+QList<OpenLoan> openLoansOfBook(Database &db, const QString &bookNumber)
+{
+    const query::SqlFragment f =
+        query::matchFragment(db.kind(), QStringLiteral(R"("书籍资料"."书籍编号")"), bookNumber, query::Match::Exact, true);
+    return loansWhere(db, f.sql, f.params);
+}
+
+QString ReturnAmounts::overdueText() const
+{
+    return overdueDays ? QString::number(*overdueDays) : QStringLiteral("未超期");
+}
+
+ReturnAmounts computeReturn(const QDate &lent, const QDate &due, const QDate &today, Money dailyRent, Money dailyFine)
+{
+    ReturnAmounts a;
+    if (due.isValid() && due < today) {
+        a.days = qMax<qint64>(0, lent.daysTo(due));
+        a.rent = dailyRent * a.days;
+        a.overdueDays = int(due.daysTo(today));
+        a.fine = dailyFine * *a.overdueDays;
+    } else {
+        const qint64 out = lent.isValid() ? lent.daysTo(today) : 0;
+        a.days = out > 0 ? int(out) : 1;
+        a.rent = dailyRent * a.days;
+    }
+    return a;
+}
+
+QString plainAmount(Money m)
+{
+    QString s = m.toString();
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+void returnLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+                 bool oneToOne, const QDate &today)
+{
+    requireRight(actor, Right::BasicOperations);
+    if (serials.isEmpty())
+        throw Error(QStringLiteral("请选中要归还的书籍！"));
+    Transaction tx(db);
+    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Return, today);
+    QSet<qint64> done;
+    for (qint64 serial : serials) {
+        if (done.contains(serial))
+            continue;
+        done.insert(serial);
+        const QList<OpenLoan> loans = loansWhere(db, QStringLiteral(R"("书籍借阅清单"."序号"=? and "书籍借阅清单"."读者索引"=?)"),
+                                                 {serial, reader.number});
+        if (loans.isEmpty())
+            throw Error(QStringLiteral("该借阅记录已经归还！"));
+        const OpenLoan &loan = loans.first();
+        const ReturnAmounts a = computeReturn(loan.lent, loan.due, today, reader.dailyRent, reader.dailyFine);
+        if (db.execAffected(QStringLiteral(R"(delete from "书籍借阅清单" where "序号"=? and "读者索引"=?)"), {serial, reader.number}) != 1)
+            throw Error(QStringLiteral("该借阅记录已经归还！"));
+        db.exec(QStringLiteral(R"(insert into "书籍归还清单" ("读者索引","书籍索引","借阅日期","归还日期","借出天数","超期天数",
+                "租金金额","罚款金额","操作员") values (?,?,?,?,?,?,?,?,?))"),
+                {reader.number, loan.book.id, dateToDb(loan.lent), dateToDb(today), a.days, a.overdueText(),
+                 a.rent.toDb(), a.fine.toDb(), actor.name});
+        if (oneToOne)
+            db.exec(QStringLiteral(R"(update "书籍资料" set "在馆状态"='在馆' where "ID"=?)"), {loan.book.id});
+        else
+            db.exec(QStringLiteral(R"(update "书籍资料" set "馆内剩余"="馆内剩余"+1 where "ID"=?)"), {loan.book.id});
+    }
+    tx.commit();
+}
+
+void renewLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+                const QDate &today)
+{
+    requireRight(actor, Right::BasicOperations);
+    if (serials.isEmpty())
+        throw Error(QStringLiteral("请选中要续借的书籍！"));
+    Transaction tx(db);
+    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Lend, today);
+    for (qint64 serial : QSet<qint64>(serials.begin(), serials.end())) {
+        // The loan keeps its row: it is lent again today, so nothing can be lost between two statements.
+        if (db.execAffected(QStringLiteral(R"(update "书籍借阅清单" set "借阅日期"=?,"应还日期"=?,"操作员"=?
+                where "序号"=? and "读者索引"=?)"),
+                            {dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name, serial, reader.number})
+            != 1)
+            throw Error(QStringLiteral("该借阅记录已经归还！"));
+    }
+    tx.commit();
+}
+
+} // namespace tushu::circulation

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "desk_reader.h"
+#include "operators.h"
+
+#include <QList>
+#include <optional>
+
+namespace tushu::circulation {
+
+// A catalogue row as the desks show it.
+struct DeskBook {
+    qint64 id = 0;
+    QString number;
+    QString title;
+    QString volume; // 当前本数
+    QString className;
+    QString publisher;
+    QString secrecy;
+    QString isbn;
+    QString state;  // 在馆状态
+    int onShelf = 0; // 馆内剩余
+    Money price;
+    // The title with its volume, as the lists show it.
+    QString displayTitle() const;
+};
+
+// How a book is looked for at the lending desk.
+enum class BookSearch { Number, Isbn, Title };
+
+// The books a desk box finds: the exact number, or a part of the ISBN or the title.
+QList<DeskBook> findBooks(Database &db, BookSearch by, const QString &text);
+std::optional<DeskBook> bookById(Database &db, qint64 id);
+
+// A book waiting in the lending list, with its due date.
+struct PendingLoan {
+    DeskBook book;
+    QDate due;
+};
+
+// The count test before a book is added: "借阅数量已经到达可借数量！".
+void checkLoanLimit(const DeskReader &reader, int pendingCount);
+
+// Whether a book may join the pending list of a reader: one-to-one mode, "此书不在馆内！"
+// or "此书已经被" + number + "号读者预定！" (the earliest reservation decides), and the same
+// copy twice, "此书已经在借阅列表中！"; one-to-many mode, "此书馆内剩余不足！" (the
+// pending rows of the title count against the shelf). Gives the row with its due date.
+PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
+                             const QList<PendingLoan> &pending, bool oneToOne, const QDate &today);
+
+// Lends the books to the reader in one transaction: every check made again, each copy
+// changed only while it is still on the shelf; any refusal rolls the whole action back.
+// Needs 基本操作.
+void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
+               bool oneToOne, const QDate &today);
+
+// An open loan with its book.
+struct OpenLoan {
+    qint64 serial = 0; // 序号
+    QString reader;
+    DeskBook book;
+    QDate lent;
+    QDate due;
+};
+QList<OpenLoan> openLoansOfReader(Database &db, const QString &readerNumber);
+// The open loans of the books with this number (any reader).
+QList<OpenLoan> openLoansOfBook(Database &db, const QString &bookNumber);
+
+// Days, rent, overdue days and fine of a loan returned today.
+struct ReturnAmounts {
+    int days = 0;
+    Money rent;
+    std::optional<int> overdueDays; // none: 未超期
+    Money fine;
+    QString overdueText() const;    // the days, or "未超期"
+};
+ReturnAmounts computeReturn(const QDate &lent, const QDate &due, const QDate &today, Money dailyRent, Money dailyFine);
+
+// An amount as the desks show it: the shortest decimal ("0", "0.5", "12.3").
+QString plainAmount(Money m);
+
+// Returns the loans (by 序号) of a reader in one transaction, with the amounts worked
+// out from the reader type's rates. Needs 基本操作.
+void returnLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+                 bool oneToOne, const QDate &today);
+
+// Renews the loans (by 序号) of a reader: lent today, due after the reader's loan period.
+// Nothing else changes. Needs 基本操作.
+void renewLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+                const QDate &today);
+
+} // namespace tushu::circulation

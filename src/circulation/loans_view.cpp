@@ -1,0 +1,92 @@
+#include "loans_view.h"
+
+#include "app_context.h"
+#include "list_grid.h"
+#include "messages.h"
+#include "screen_style.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace tushu;
+using namespace tushu::query;
+
+namespace {
+
+QString q(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString qq(const QString &table, const QString &column)
+{
+    return q(table) + QLatin1Char('.') + q(column);
+}
+
+const QString kBooks = QStringLiteral("书籍资料");
+const QString kReaders = QStringLiteral("读者资料");
+const QString kLoans = QStringLiteral("书籍借阅清单");
+
+} // namespace
+
+TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_grid(new ListGrid(ctx.db(), this))
+{
+    setWindowTitle(QStringLiteral("已借信息"));
+    resize(980, 420);
+    m_grid->setObjectName(QStringLiteral("loans"));
+    m_grid->setSelection(ListGrid::Selection::Rows);
+    m_grid->setReportTitle(QStringLiteral("已借信息"));
+
+    // The columns come from three tables, each named with its table.
+    using F = ColumnFormat;
+    const QList<std::pair<QString, GridColumn>> design = {
+        {kBooks, GridColumn(QStringLiteral("书籍编号"), QStringLiteral("书籍编号"), 100)},
+        {kBooks, GridColumn(QStringLiteral("书籍名称"), QStringLiteral("书籍名称"), 200)},
+        {kReaders, GridColumn(QStringLiteral("读者编号"), QStringLiteral("读者编号"), 90)
+                       .withFooter(FooterKind::Text, QStringLiteral("合计"))},
+        {kReaders, GridColumn(QStringLiteral("读者姓名"), QStringLiteral("读者姓名"), 80).withFooter(FooterKind::Count)},
+        {kReaders, GridColumn(QStringLiteral("读者类型"), QStringLiteral("读者类型"), 80)},
+        {kBooks, GridColumn(QStringLiteral("书籍价格"), QStringLiteral("书籍价格"), 80, F::Money).withFooter(FooterKind::Sum)},
+        {kBooks, GridColumn(QStringLiteral("中图分类"), QStringLiteral("中图分类"), 70)},
+        {kBooks, GridColumn(QStringLiteral("分类名称"), QStringLiteral("分类名称"), 100)},
+        {kBooks, GridColumn(QStringLiteral("出版社名"), QStringLiteral("出版社名"), 120)},
+        {kLoans, GridColumn(QStringLiteral("借阅日期"), QStringLiteral("借阅日期"), 90, F::Date)},
+        {kLoans, GridColumn(QStringLiteral("应还日期"), QStringLiteral("应还日期"), 90, F::Date)},
+    };
+    QStringList select;
+    GridColumns columns;
+    for (auto [table, column] : design) {
+        select << qq(table, column.field);
+        column.withExpression(qq(table, column.field));
+        columns << column;
+    }
+    m_select = select.join(QLatin1Char(','));
+    m_grid->setColumns(columns);
+
+    auto *close = ui::makeButton(QStringLiteral("关闭"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(buttons);
+}
+
+void TfrmbookLendOk::showReader(const QString &readerNumber)
+{
+    RecordQuery query;
+    query.columns = m_select;
+    query.from = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
+                     .arg(q(kLoans), q(kBooks), qq(kBooks, QStringLiteral("ID")), qq(kLoans, QStringLiteral("书籍索引")),
+                          q(kReaders), qq(kReaders, QStringLiteral("读者编号")), qq(kLoans, QStringLiteral("读者索引")));
+    query.where({qq(kLoans, QStringLiteral("读者索引")) + QStringLiteral("=?"), {readerNumber.trimmed()}});
+    query.keyColumn = qq(kLoans, QStringLiteral("序号"));
+    try {
+        m_grid->setQuery(query);
+    } catch (const Error &e) {
+        ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
+    }
+}

@@ -1,0 +1,425 @@
+#include "return_desk.h"
+
+#include "app_context.h"
+#include "clock.h"
+#include "desk_chooser.h"
+#include "reader_names.h"
+#include "messages.h"
+#include "screen_style.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace tushu;
+using namespace tushu::circulation;
+
+namespace {
+
+constexpr int kSerialRole = Qt::UserRole;
+constexpr int kRentRole = Qt::UserRole + 1;
+constexpr int kFineRole = Qt::UserRole + 2;
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel *amountLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("0"), parent);
+    label->setObjectName(name);
+    label->setMinimumWidth(60);
+    label->setStyleSheet(QStringLiteral("QLabel { color: #B00000; font-weight: bold; }"));
+    return label;
+}
+
+} // namespace
+
+Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
+    : CirculationDesk(ctx, QStringLiteral("书籍归还"), parent)
+{
+    m_book = new QLineEdit(this);
+    m_book->setObjectName(QStringLiteral("book"));
+    m_book->setMinimumWidth(120);
+    connect(m_book, &QLineEdit::returnPressed, this, [this] { scanBook(); });
+    m_name = makeField(QStringLiteral("name"));
+    m_type = makeField(QStringLiteral("type"));
+    m_sex = makeField(QStringLiteral("sex"), 60);
+    m_count = makeField(QStringLiteral("count"), 60);
+
+    auto *panel = new QGroupBox(QStringLiteral("读者信息"), this);
+    auto *g = new QGridLayout(panel);
+    QHBoxLayout *readerRow = makeReaderRow();
+    g->addWidget(caption(QStringLiteral("读者编号【F2】"), this), 0, 0);
+    g->addLayout(readerRow, 0, 1, 1, 3);
+    g->addWidget(caption(QStringLiteral("书籍编号【F3】"), this), 0, 4);
+    g->addWidget(m_book, 0, 5, 1, 3);
+    g->addWidget(caption(QStringLiteral("读者姓名"), this), 1, 0);
+    g->addWidget(m_name, 1, 1);
+    g->addWidget(caption(QStringLiteral("读者类型"), this), 1, 2);
+    g->addWidget(m_type, 1, 3);
+    g->addWidget(caption(QStringLiteral("读者性别"), this), 1, 4);
+    g->addWidget(m_sex, 1, 5);
+    g->addWidget(caption(QStringLiteral("借阅数量"), this), 1, 6);
+    g->addWidget(m_count, 1, 7);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(3, 2);
+    g->setColumnStretch(5, 1);
+    g->setColumnStretch(7, 1);
+
+    m_list = makeBookList(QStringLiteral("loans"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
+                             QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("借阅日期"),
+                             QStringLiteral("应还日期"), QStringLiteral("借出天数"), QStringLiteral("租金金额"),
+                             QStringLiteral("超期天数"), QStringLiteral("罚款金额"), QStringLiteral("ID")},
+                          {122, 190, 96, 66, 130, 84, 84, 62, 62, 62, 62, 1});
+    m_list->setColumnHidden(IdColumn, true);
+    m_list->setMinimumSize(1030, 260);
+    connect(m_list, &QTreeWidget::itemChanged, this, [this] { updateTotals(); });
+
+    auto *buttons = new QHBoxLayout;
+    auto addButton = [&](const QString &text, const QString &name, auto slot) {
+        QPushButton *b = ui::makeButton(text, this);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumWidth(90);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+        return b;
+    };
+    addButton(QStringLiteral("选中全部"), QStringLiteral("tickAll"), [this] { tickAll(true); });
+    addButton(QStringLiteral("取消选中"), QStringLiteral("untickAll"), [this] { tickAll(false); });
+    buttons->addStretch(1);
+    addButton(QStringLiteral("归还【F5】"), QStringLiteral("return"), [this] { returnBooks(); });
+    addButton(QStringLiteral("清空【F7】"), QStringLiteral("clear"), [this] { clearScreen(); });
+    addButton(QStringLiteral("关闭ESC"), QStringLiteral("close"), [this] { close(); });
+
+    // The amounts due sit in the footer, with the deduction from the deposit.
+    auto *money = new QWidget(this);
+    auto *m = new QHBoxLayout(money);
+    m->setContentsMargins(0, 0, 0, 0);
+    m_fineTotal = amountLabel(QStringLiteral("fineTotal"), money);
+    m_rentTotal = amountLabel(QStringLiteral("rentTotal"), money);
+    m_total = amountLabel(QStringLiteral("total"), money);
+    m->addWidget(new QLabel(QStringLiteral("应收罚款："), money));
+    m->addWidget(m_fineTotal);
+    m->addWidget(new QLabel(QStringLiteral("应收租金："), money));
+    m->addWidget(m_rentTotal);
+    m->addWidget(new QLabel(QStringLiteral("合计："), money));
+    m->addWidget(m_total);
+    auto *deduct = ui::makeButton(QStringLiteral("从押金里扣"), money);
+    deduct->setObjectName(QStringLiteral("deduct"));
+    deduct->setFocusPolicy(Qt::NoFocus);
+    connect(deduct, &QPushButton::clicked, this, &Tfrmbookreturn::deductFromDeposit);
+    m->addSpacing(12);
+    m->addWidget(deduct);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(panel);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(makeFooter(money));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    bindKey(QKeySequence(Qt::Key_F3), [this] { focusBox(m_book); });
+    bindKey(QKeySequence(Qt::Key_F5), [this] { returnBooks(); });
+    bindKey(QKeySequence(Qt::Key_F7), [this] { clearScreen(); });
+    ui::applyInputStyle(this);
+}
+
+int Tfrmbookreturn::returnMode() const
+{
+    return m_ctx.settings().returnMode == 0 ? 0 : 1;
+}
+
+void Tfrmbookreturn::showEvent(QShowEvent *event)
+{
+    CirculationDesk::showEvent(event);
+    if (!event->spontaneous())
+        clearScreen();
+}
+
+QList<qint64> Tfrmbookreturn::listedLoans() const
+{
+    QList<qint64> out;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        out << m_list->topLevelItem(i)->data(0, kSerialRole).toLongLong();
+    return out;
+}
+
+QList<qint64> Tfrmbookreturn::tickedLoans() const
+{
+    QList<qint64> out;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_list->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked)
+            out << item->data(0, kSerialRole).toLongLong();
+    }
+    return out;
+}
+
+Money Tfrmbookreturn::totalDue() const
+{
+    Money sum;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_list->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked)
+            sum += Money::fromFen(item->data(0, kRentRole).toLongLong() + item->data(0, kFineRole).toLongLong());
+    }
+    return sum;
+}
+
+void Tfrmbookreturn::updateTotals()
+{
+    Money fine, rent;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_list->topLevelItem(i);
+        if (item->checkState(0) != Qt::Checked)
+            continue;
+        rent += Money::fromFen(item->data(0, kRentRole).toLongLong());
+        fine += Money::fromFen(item->data(0, kFineRole).toLongLong());
+    }
+    m_fineTotal->setText(plainAmount(fine));
+    m_rentTotal->setText(plainAmount(rent));
+    m_total->setText(plainAmount(fine + rent));
+}
+
+void Tfrmbookreturn::clearReaderPanel()
+{
+    m_reader.reset();
+    m_list->clear();
+    for (QLineEdit *field : {m_name, m_type, m_sex, m_count})
+        field->clear();
+    updateTotals();
+}
+
+void Tfrmbookreturn::readerEdited()
+{
+    if (m_reader || m_list->topLevelItemCount() > 0)
+        clearReaderPanel();
+}
+
+void Tfrmbookreturn::clearScreen()
+{
+    clearReaderPanel();
+    m_readerBox->clear();
+    m_book->clear();
+    refreshFooter();
+    m_readerBox->setFocus(Qt::OtherFocusReason);
+}
+
+void Tfrmbookreturn::addLoan(const OpenLoan &loan, bool ticked)
+{
+    const ReturnAmounts a = computeReturn(loan.lent, loan.due, Clock::today(), m_reader->dailyRent, m_reader->dailyFine);
+    const QSignalBlocker quiet(m_list);
+    auto *item = new QTreeWidgetItem(m_list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    item->setData(0, kSerialRole, loan.serial);
+    item->setData(0, kRentRole, a.rent.fen());
+    item->setData(0, kFineRole, a.fine.fen());
+    item->setText(NumberColumn, loan.book.number);
+    item->setText(TitleColumn, loan.book.displayTitle());
+    item->setText(ClassColumn, loan.book.className);
+    item->setText(PriceColumn, deskPrice(loan.book.price));
+    item->setText(PublisherColumn, loan.book.publisher);
+    item->setText(LentColumn, deskDate(loan.lent));
+    item->setText(DueColumn, deskDate(loan.due));
+    item->setText(DaysColumn, QString::number(a.days));
+    item->setText(RentColumn, plainAmount(a.rent));
+    item->setText(OverdueColumn, a.overdueText());
+    item->setText(FineColumn, plainAmount(a.fine));
+    item->setText(IdColumn, QString::number(loan.book.id));
+    for (int c : {PriceColumn, DaysColumn, RentColumn, OverdueColumn, FineColumn})
+        item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    if (a.overdueDays)
+        for (int c : {OverdueColumn, FineColumn})
+            item->setForeground(c, QColor(0xB0, 0, 0));
+}
+
+bool Tfrmbookreturn::lookupReader()
+{
+    DeskReader found;
+    if (!attempt([&] { found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Return, Clock::today()); })) {
+        clearReaderPanel();
+        return false;
+    }
+    // A lookup starts the list afresh.
+    clearReaderPanel();
+    m_reader = found;
+    m_name->setText(found.name);
+    m_type->setText(found.type);
+    m_sex->setText(found.sex);
+    m_count->setText(QString::number(found.openLoans));
+    if (found.openLoans == 0) {
+        ui::info(QStringLiteral("该读者还未借阅书籍！"), this);
+        focusBox(m_readerBox);
+        return true;
+    }
+    if (returnMode() == 1) {
+        QList<OpenLoan> loans;
+        if (!attempt([&] { loans = openLoansOfReader(m_ctx.db(), found.number); }))
+            return false;
+        for (const OpenLoan &loan : loans)
+            addLoan(loan, true);
+        updateTotals();
+    }
+    focusBox(m_book);
+    return true;
+}
+
+std::optional<OpenLoan> Tfrmbookreturn::chooseHolder(const QList<OpenLoan> &loans)
+{
+    std::optional<int> index;
+    if (hooks().chooseHolder) {
+        index = hooks().chooseHolder(m_book, loans);
+    } else {
+        QList<QStringList> rows;
+        for (const OpenLoan &l : loans) {
+            QString name;
+            try {
+                name = readerNameOf(m_ctx.db(), l.reader);
+            } catch (const Error &) {
+            }
+            rows << QStringList{l.reader, name, l.book.displayTitle(), deskDate(l.lent), deskDate(l.due)};
+        }
+        index = chooseRow(m_book, QStringLiteral("选择读者"),
+                          {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("书籍名称"),
+                           QStringLiteral("借阅日期"), QStringLiteral("应还日期")},
+                          rows);
+    }
+    if (!index || *index < 0 || *index >= loans.size())
+        return std::nullopt;
+    return loans.at(*index);
+}
+
+bool Tfrmbookreturn::scanBook()
+{
+    const QString number = m_book->text().trimmed();
+    if (returnMode() == 1) {
+        QList<DeskBook> books;
+        QList<OpenLoan> loans;
+        if (!attempt([&] {
+                books = findBooks(m_ctx.db(), BookSearch::Number, number);
+                loans = openLoansOfBook(m_ctx.db(), number);
+            }))
+            return false;
+        if (books.isEmpty()) {
+            ui::warn(QStringLiteral("没有找到该书籍编号！"), this);
+            focusBox(m_book);
+            return false;
+        }
+        if (loans.isEmpty()) {
+            ui::warn(QStringLiteral("此书还没有借出！"), this);
+            focusBox(m_book);
+            return false;
+        }
+        // One-to-many mode: copies of one title may be out with several readers.
+        QList<OpenLoan> holders;
+        for (const OpenLoan &l : loans) {
+            if (std::none_of(holders.cbegin(), holders.cend(), [&](const OpenLoan &h) { return h.reader == l.reader; }))
+                holders << l;
+        }
+        const std::optional<OpenLoan> loan = holders.size() == 1 ? std::optional<OpenLoan>(holders.first()) : chooseHolder(holders);
+        if (!loan) {
+            focusBox(m_book);
+            return false;
+        }
+        m_readerBox->setText(loan->reader);
+        const bool found = lookupReader();
+        if (found)
+            focusBox(m_book);
+        return found;
+    }
+
+    if (m_readerBox->text().trimmed().isEmpty()) {
+        ui::warn(QStringLiteral("请先输入读者编号！"), this);
+        focusBox(m_readerBox);
+        return false;
+    }
+    if (!m_reader && !lookupReader())
+        return false;
+    QList<OpenLoan> loans;
+    if (!attempt([&] { loans = openLoansOfBook(m_ctx.db(), number); }))
+        return false;
+    const QList<qint64> listed = listedLoans();
+    bool added = false;
+    for (const OpenLoan &loan : loans) {
+        if (loan.reader != m_reader->number)
+            continue;
+        // A book scanned twice is listed once; scanning it again ticks it again.
+        const int at = int(listed.indexOf(loan.serial));
+        if (at >= 0)
+            m_list->topLevelItem(at)->setCheckState(0, Qt::Checked);
+        else
+            addLoan(loan, true);
+        added = true;
+    }
+    updateTotals();
+    focusBox(m_book);
+    return added;
+}
+
+void Tfrmbookreturn::tickAll(bool ticked)
+{
+    {
+        const QSignalBlocker quiet(m_list);
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            m_list->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    m_list->viewport()->update();
+    updateTotals();
+}
+
+bool Tfrmbookreturn::returnBooks()
+{
+    if (m_readerBox->text().trimmed().isEmpty()) {
+        ui::warn(QStringLiteral("请先输入读者编号或书籍编号！"), this);
+        focusBox(m_readerBox);
+        return false;
+    }
+    // A number typed but not looked up yet: list first, so the amounts are seen before anything is returned.
+    if (!m_reader) {
+        lookupReader();
+        return false;
+    }
+    if (m_list->topLevelItemCount() == 0) {
+        ui::warn(QStringLiteral("该读者没有借阅图书！"), this);
+        focusBox(m_readerBox);
+        return false;
+    }
+    const QList<qint64> serials = tickedLoans();
+    if (serials.isEmpty()) {
+        ui::warn(QStringLiteral("请选中要归还的书籍！"), this);
+        return false;
+    }
+    const QString number = m_reader->number;
+    if (!attempt([&] { returnLoans(m_ctx.db(), m_ctx.op(), number, serials, m_ctx.settings().isOneToOne(), Clock::today()); }))
+        return false;
+    ui::info(QStringLiteral("书籍归还成功！"), this);
+    clearScreen();
+    return true;
+}
+
+void Tfrmbookreturn::deductFromDeposit()
+{
+    if (!m_reader || m_list->topLevelItemCount() == 0)
+        return;
+    const Money amount = totalDue();
+    if (amount.isZero())
+        return;
+    if (!hooks().deductDeposit) {
+        ui::warn(QStringLiteral("没有可用的充扣押金窗口！"), this);
+        return;
+    }
+    hooks().deductDeposit(this, m_reader->number, amount, QStringLiteral("书籍租金罚款"));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "loans.h"
+#include "circulation_desk.h"
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// 书籍归还: takes books back. Each open loan is listed with its days, rent, overdue
+// days and fine worked out for today; the ticked loans are returned in one go. With
+// 还书 = 1 a reader lookup (or a book scan, which finds the holder) lists all the
+// reader's loans ticked; with 还书 = 0 the reader is looked up first and each book
+// scanned adds its loan. The list belongs to the reader looked up.
+class Tfrmbookreturn : public tushu::circulation::CirculationDesk {
+    Q_OBJECT
+public:
+    explicit Tfrmbookreturn(AppContext &ctx, QWidget *parent = nullptr);
+
+    enum Column {
+        NumberColumn, TitleColumn, ClassColumn, PriceColumn, PublisherColumn, LentColumn, DueColumn,
+        DaysColumn, RentColumn, OverdueColumn, FineColumn, IdColumn
+    };
+
+    const std::optional<tushu::circulation::DeskReader> &reader() const { return m_reader; }
+    QLineEdit *bookBox() const { return m_book; }
+    QTreeWidget *loanList() const { return m_list; }
+    QLabel *fineTotal() const { return m_fineTotal; }
+    QLabel *rentTotal() const { return m_rentTotal; }
+    QLabel *total() const { return m_total; }
+    // The loans listed (序号), in list order, and those ticked.
+    QList<qint64> listedLoans() const;
+    QList<qint64> tickedLoans() const;
+    tushu::Money totalDue() const;
+
+    // Enter in the reader box.
+    bool lookupReader() override;
+    // Enter in the book box.
+    bool scanBook();
+    // 选中全部 / 取消选中
+    void tickAll(bool ticked);
+    // 归还【F5】; true when the loans were returned.
+    bool returnBooks();
+    // 清空【F7】
+    void clearScreen();
+    // 从押金里扣
+    void deductFromDeposit();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void readerEdited() override;
+
+private:
+    int returnMode() const;
+    void clearReaderPanel();
+    void addLoan(const tushu::circulation::OpenLoan &loan, bool ticked);
+    void updateTotals();
+    std::optional<tushu::circulation::OpenLoan> chooseHolder(const QList<tushu::circulation::OpenLoan> &loans);
+
+    QLineEdit *m_book;
+    QLineEdit *m_name;
+    QLineEdit *m_type;
+    QLineEdit *m_sex;
+    QLineEdit *m_count;
+    QTreeWidget *m_list;
+    QLabel *m_fineTotal;
+    QLabel *m_rentTotal;
+    QLabel *m_total;
+    std::optional<tushu::circulation::DeskReader> m_reader;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "one_value_dialog.h"
+
+// 预约天数设置: how many days a reservation holds.
+class TfrmyyDay : public OneValueDialog {
+    Q_OBJECT
+public:
+    explicit TfrmyyDay(AppContext &ctx, QWidget *parent = nullptr);
+};

@@ -1,0 +1,138 @@
+#include "screen_style.h"
+
+#include "error.h"
+#include "messages.h"
+
+#include <QAbstractSpinBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVariant>
+#include <QWidget>
+
+namespace tushu::ui {
+
+namespace {
+
+const char kRequired[] = "required";
+
+// Watches the inputs of one screen for Enter.
+class EnterChain : public QObject {
+public:
+    EnterChain(QWidget *screen, const QList<QWidget *> &order) : QObject(screen)
+    {
+        for (QWidget *w : order) {
+            m_order.append(w);
+            w->installEventFilter(this);
+            // Spin boxes and editable combo boxes type into an inner line edit.
+            for (QWidget *inner : w->findChildren<QWidget *>())
+                inner->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        const int at = indexOf(watched);
+        if (at < 0)
+            return false;
+        for (int step = 1; step < m_order.size(); ++step) {
+            QWidget *next = m_order[(at + step) % m_order.size()];
+            if (next && next->isEnabled() && next->isVisibleTo(next->window())) {
+                next->setFocus(Qt::TabFocusReason);
+                if (auto *edit = qobject_cast<QLineEdit *>(next))
+                    edit->selectAll();
+                else if (auto *spin = qobject_cast<QAbstractSpinBox *>(next))
+                    spin->selectAll();
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    int indexOf(QObject *watched) const
+    {
+        for (int i = 0; i < m_order.size(); ++i) {
+            const QWidget *w = m_order[i];
+            if (w && (w == watched || w->isAncestorOf(qobject_cast<QWidget *>(watched))))
+                return i;
+        }
+        return -1;
+    }
+
+    QList<QPointer<QWidget>> m_order;
+};
+
+} // namespace
+
+void markRequired(QWidget *input, bool required)
+{
+    if (input->property(kRequired).toBool() == required)
+        return;
+    input->setProperty(kRequired, required);
+    // A style sheet reads properties when it polishes a widget.
+    input->style()->unpolish(input);
+    input->style()->polish(input);
+}
+
+void applyInputStyle(QWidget *screen)
+{
+    const QString inputs = QStringLiteral("QLineEdit%1, QAbstractSpinBox%1, QComboBox%1, QPlainTextEdit%1, QTextEdit%1");
+    screen->setStyleSheet(inputs.arg(QStringLiteral("[required=\"true\"]")) + QStringLiteral(" { background-color: #FFFFE1; }\n")
+                          + inputs.arg(QStringLiteral(":focus")) + QStringLiteral(" { background-color: aqua; }\n"));
+}
+
+void chainEnter(QWidget *screen, const QList<QWidget *> &order)
+{
+    new EnterChain(screen, order);
+}
+
+QPushButton *makeButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void focusInput(QWidget *screen, const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    auto *input = screen->findChild<QWidget *>(name);
+    if (!input || !input->isEnabled())
+        return;
+    input->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(input))
+        edit->selectAll();
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(input))
+        spin->selectAll();
+}
+
+bool attempt(QWidget *screen, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const FieldError &e) {
+        warn(e.message(), screen);
+        focusInput(screen, e.field());
+    } catch (const Error &e) {
+        warn(e.message(), screen);
+    } catch (const std::exception &e) {
+        warn(QString::fromUtf8(e.what()), screen);
+    }
+    return false;
+}
+
+} // namespace tushu::ui

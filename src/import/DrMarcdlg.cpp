@@ -1,7 +1,0 @@
-#include "DrMarcdlg.h"
-
-TfrmDrMarc::TfrmDrMarc(AppContext &ctx, QWidget *parent)
-    : TfrmDrMarcBase(ctx, tushu::MarcImportKind::Books, parent)
-{
-    setObjectName(QStringLiteral("frmDrMarc"));
-}

@@ -1,0 +1,204 @@
+#include "marc_admin.h"
+
+#include "marc_export.h"
+#include "marc_import.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tushu::admin {
+
+namespace {
+
+bool takeFlag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+bool parseCharset(const QString &text, MarcCharsetHint &hint)
+{
+    if (text.isEmpty() || text == QLatin1String("auto"))
+        hint = MarcCharsetHint::Auto;
+    else if (text.compare(QLatin1String("gbk"), Qt::CaseInsensitive) == 0)
+        hint = MarcCharsetHint::Gbk;
+    else if (text.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0
+             || text.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+        hint = MarcCharsetHint::Utf8;
+    else
+        return false;
+    return true;
+}
+
+int badArguments(QTextStream &err)
+{
+    err << marcUsage();
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+QString marcUsage()
+{
+    return QStringLiteral(
+        "  import-marc FILE --operator NAME [--periodicals | --precatalogue] [--no-price]\n"
+        "              [--no-accession] [--manual-numbers] [--charset auto|gbk|utf8]\n"
+        "                           导入MARC文件（图书、期刊或预编库，操作员密码从标准输入读取）\n"
+        "  export-marc FILE --operator NAME [--periodicals | --precatalogue] [--charset gbk|utf8]\n"
+        "                           把书目导出为ISO 2709 CNMARC文件\n"
+        "  marc-dump FILE [--charset auto|gbk|utf8]\n"
+        "                           逐条显示MARC文件的记录\n");
+}
+
+QString takeOption(QStringList &args, const QString &name)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == name && i + 1 < args.size()) {
+            const QString value = args.at(i + 1);
+            args.remove(i, 2);
+            return value;
+        }
+        if (args.at(i).startsWith(name + QLatin1Char('='))) {
+            const QString value = args.at(i).mid(name.size() + 1);
+            args.removeAt(i);
+            return value;
+        }
+    }
+    return {};
+}
+
+QString marcLines(const TMarc &record)
+{
+    QString out;
+    const TFields &fields = record.Fields();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const TField &f = fields.at(i);
+        if (i == 0 && f.Tag == QLatin1String("hdr")) {
+            out += f.Data + QLatin1Char('\n');
+            continue;
+        }
+        out += f.Tag;
+        if (TMarc::isControlTag(f.Tag, record.MarcType())) {
+            out += QLatin1Char(' ') + f.Data + QLatin1Char('\n');
+            continue;
+        }
+        out += QLatin1Char(' ');
+        out += f.Ind1;
+        out += f.Ind2;
+        for (const TSubField &s : f.SubFields) {
+            out += QStringLiteral(" $");
+            out += s.Code;
+            out += QLatin1Char(' ');
+            out += s.Data;
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+int marcDump(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QStringList args = arguments;
+    MarcCharsetHint hint;
+    if (!parseCharset(takeOption(args, QStringLiteral("--charset")), hint) || args.size() != 1)
+        return badArguments(err);
+    MarcFile file;
+    try {
+        file = MarcFile::load(args.first());
+    } catch (const Error &e) {
+        err << e.message() << "\n";
+        return 1;
+    }
+    TMarc record;
+    int bad = 0;
+    for (int i = 0; i < file.recordCount(); ++i) {
+        if (!record.setRecordBytes(file.record(i), hint)) {
+            ++bad;
+            err << QStringLiteral("第%1条记录无法读取！").arg(i + 1) << "\n";
+            continue;
+        }
+        out << marcLines(record) << "\n";
+    }
+    out.flush();
+    err.flush();
+    return bad == 0 ? 0 : 3;
+}
+
+int importMarcCommand(Database &db, const Operator &actor, const QString &titleColumns, const QStringList &arguments,
+                      QTextStream &out, QTextStream &err)
+{
+    QStringList args = arguments;
+    MarcCharsetHint hint;
+    if (!parseCharset(takeOption(args, QStringLiteral("--charset")), hint))
+        return badArguments(err);
+    const bool periodicals = takeFlag(args, QStringLiteral("--periodicals"));
+    const bool precatalogue = takeFlag(args, QStringLiteral("--precatalogue"));
+    MarcImportOptions options;
+    options.importPrice = !takeFlag(args, QStringLiteral("--no-price"));
+    options.autoAccession = !takeFlag(args, QStringLiteral("--no-accession"));
+    options.autoNumber = !takeFlag(args, QStringLiteral("--manual-numbers"));
+    options.titleColumns = titleColumns;
+    if (args.size() != 1 || (periodicals && precatalogue))
+        return badArguments(err);
+    const MarcImportKind kind = periodicals ? MarcImportKind::Periodicals : MarcImportKind::Books;
+    const MarcImportTarget target = precatalogue ? MarcImportTarget::PreCatalogue : MarcImportTarget::Catalogue;
+    try {
+        const MarcFile file = MarcFile::load(args.first());
+        const MarcMapping mapping = loadMarcMapping(db, kind);
+        const MarcPreview preview(file, mapping, hint);
+        out << QStringLiteral("总记录数：%1  预览记录数：%2").arg(file.recordCount()).arg(preview.rowCount()) << "\n";
+        const MarcImportResult result = importMarc(db, actor, preview, target, options);
+        for (const QString &reason : result.reasons)
+            err << reason << "\n";
+        out << result.message(kind) << "\n";
+        return result.refused == 0 && result.skipped == 0 ? 0 : 3;
+    } catch (const Error &e) {
+        err << e.message() << "\n";
+        return 1;
+    }
+}
+
+int exportMarcCommand(Database &db, const Operator &actor, const QStringList &arguments, QTextStream &out,
+                      QTextStream &err)
+{
+    QStringList args = arguments;
+    const QString charsetText = takeOption(args, QStringLiteral("--charset"));
+    MarcCharsetHint hint;
+    if (!parseCharset(charsetText, hint))
+        return badArguments(err);
+    const bool periodicals = takeFlag(args, QStringLiteral("--periodicals"));
+    const bool precatalogue = takeFlag(args, QStringLiteral("--precatalogue"));
+    if (args.size() != 1 || (periodicals && precatalogue))
+        return badArguments(err);
+    const MarcCharset charset = hint == MarcCharsetHint::Utf8 ? MarcCharset::Utf8 : MarcCharset::Gbk;
+    const MarcImportKind kind = periodicals ? MarcImportKind::Periodicals : MarcImportKind::Books;
+    const MarcImportTarget target = precatalogue ? MarcImportTarget::PreCatalogue : MarcImportTarget::Catalogue;
+    // The file appears whole or not at all.
+    QSaveFile file(QFileInfo(args.first()).absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        err << QStringLiteral("无法写入文件：%1").arg(args.first()) << "\n";
+        return 1;
+    }
+    try {
+        const MarcMapping mapping = loadMarcMapping(db, kind);
+        const MarcExportResult result = exportMarc(db, actor, mapping, target, charset, file);
+        for (const QString &reason : result.reasons)
+            err << reason << "\n";
+        if (!file.commit()) {
+            err << QStringLiteral("无法写入文件：%1").arg(args.first()) << "\n";
+            return 1;
+        }
+        out << QStringLiteral("导出%1条记录").arg(result.written);
+        if (result.refused > 0)
+            out << QStringLiteral("，%1条记录过长没有导出").arg(result.refused);
+        out << "：" << file.fileName() << "\n";
+        return result.refused == 0 ? 0 : 3;
+    } catch (const Error &e) {
+        file.cancelWriting();
+        err << e.message() << "\n";
+        return 1;
+    }
+}
+
+} // namespace tushu::admin

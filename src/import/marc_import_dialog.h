@@ -1,0 +1,10 @@
+#pragma once
+
+#include "marc_import_window.h"
+
+// 导入图书marc数据: book records from a MARC file into 书籍资料 or the pre-cataloguing table.
+class TfrmDrMarc : public TfrmDrMarcBase {
+    Q_OBJECT
+public:
+    explicit TfrmDrMarc(AppContext &ctx, QWidget *parent = nullptr);
+};

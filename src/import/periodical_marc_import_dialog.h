@@ -1,0 +1,10 @@
+#pragma once
+
+#include "marc_import_window.h"
+
+// 导入期刊Marc数据: periodical records from a MARC file into 期刊资料.
+class TfrmDrMarcQk : public TfrmDrMarcBase {
+    Q_OBJECT
+public:
+    explicit TfrmDrMarcQk(AppContext &ctx, QWidget *parent = nullptr);
+};

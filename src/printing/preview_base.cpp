@@ -1,0 +1,281 @@
+#include "preview_base.h"
+
+#include "error.h"
+#include "messages.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tushu::printing {
+
+PreviewDialog::PreviewDialog(RenderFn render, const QString &caption, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint),
+      m_render(std::move(render)), m_printer(new QPrinter(QPrinter::HighResolution))
+{
+    setWindowTitle(caption);
+    setModal(true);
+    setWindowState(Qt::WindowMaximized);
+    resize(1000, 760);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->setMovable(false);
+
+    m_preview = new QPrintPreviewWidget(m_printer, this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *p) {
+        renderInto(p);
+    });
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] { pagesChanged(); });
+
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
+    m_pageLabel->setContentsMargins(6, 2, 6, 2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_preview, 1);
+    layout->addWidget(m_pageLabel);
+}
+
+PreviewDialog::~PreviewDialog()
+{
+    // The preview widget draws on the printer while it lives.
+    delete m_preview;
+    delete m_printer;
+}
+
+QAction *PreviewDialog::addAction(const QString &name, const QString &text, const QString &hint)
+{
+    QAction *a = m_toolBar->addAction(text);
+    a->setObjectName(name);
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+    return a;
+}
+
+QAction *PreviewDialog::action(const QString &name) const
+{
+    return m_toolBar->findChild<QAction *>(name);
+}
+
+int PreviewDialog::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+int PreviewDialog::currentPage() const
+{
+    return m_preview->currentPage();
+}
+
+void PreviewDialog::firstPage()
+{
+    m_preview->setCurrentPage(1);
+    pagesChanged();
+}
+
+void PreviewDialog::previousPage()
+{
+    m_preview->setCurrentPage(qMax(1, m_preview->currentPage() - 1));
+    pagesChanged();
+}
+
+void PreviewDialog::nextPage()
+{
+    m_preview->setCurrentPage(qMin(m_preview->pageCount(), m_preview->currentPage() + 1));
+    pagesChanged();
+}
+
+void PreviewDialog::lastPage()
+{
+    m_preview->setCurrentPage(m_preview->pageCount());
+    pagesChanged();
+}
+
+void PreviewDialog::stop()
+{
+    if (m_rendering)
+        m_stop = true;
+}
+
+void PreviewDialog::setupPrinter()
+{
+    if (m_rendering)
+        return;
+    QPageSetupDialog dialog(m_printer, this);
+    dialog.setWindowTitle(QStringLiteral("设置打印机"));
+    if (dialog.exec() == QDialog::Accepted)
+        m_preview->updatePreview();
+}
+
+void PreviewDialog::printDocument()
+{
+    if (m_rendering)
+        return;
+    QPrintDialog dialog(m_printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_preview->print();
+}
+
+void PreviewDialog::savePdfAs()
+{
+    if (m_rendering)
+        return;
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存PDF"), QDir::homePath(),
+                                                QStringLiteral("PDF文件(*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    try {
+        savePdf(path);
+    } catch (const Error &e) {
+        ui::warn(e.message(), this);
+        return;
+    }
+    ui::info(QStringLiteral("已保存为PDF文件：%1").arg(QDir::toNativeSeparators(path)), this);
+}
+
+void PreviewDialog::savePdf(const QString &path)
+{
+    const QString temp = path + QStringLiteral(".part");
+    QFile::remove(temp);
+    {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setPageLayout(m_printer->pageLayout());
+        pdf.setDocName(m_printer->docName());
+        pdf.setCreator(m_printer->creator());
+        pdf.setOutputFileName(temp);
+        QString error;
+        m_stop = false;
+        m_rendering = true;
+        updateActions();
+        try {
+            m_render(&pdf);
+        } catch (const Error &e) {
+            error = e.message();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        m_rendering = false;
+        updateActions();
+        if (!error.isEmpty()) {
+            QFile::remove(temp);
+            throw Error(error);
+        }
+    }
+    if (!QFileInfo::exists(temp))
+        throw Error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    QFile::remove(path);
+    if (!QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        throw Error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void PreviewDialog::renderInto(QPrinter *printer)
+{
+    if (m_rendering)
+        return;
+    m_stop = false;
+    m_rendering = true;
+    updateActions();
+    QString error;
+    try {
+        m_render(printer);
+    } catch (const Error &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    m_rendering = false;
+    updateActions();
+    if (!error.isEmpty()) {
+        // Not from inside the preview's own painting.
+        QTimer::singleShot(0, this, [this, error] { ui::warn(error, this); });
+    }
+    if (m_closePending) {
+        m_closePending = false;
+        QTimer::singleShot(0, this, &QDialog::reject);
+    }
+}
+
+void PreviewDialog::updateActions()
+{
+    // While a rendering runs only 停止 answers: everything else would start another one.
+    const auto actions = m_toolBar->actions();
+    for (QAction *a : actions) {
+        if (a->objectName() == QLatin1String("stop"))
+            a->setEnabled(m_rendering);
+        else if (!a->isSeparator())
+            a->setEnabled(!m_rendering);
+    }
+}
+
+void PreviewDialog::pagesChanged()
+{
+    const int count = m_preview->pageCount();
+    if (count <= 0)
+        m_pageLabel->setText(QString());
+    else
+        m_pageLabel->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(m_preview->currentPage()).arg(count));
+}
+
+void PreviewDialog::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        nextPage();
+        return;
+    case Qt::Key_PageUp:
+        previousPage();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void PreviewDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_rendering) {
+        m_stop = true;
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void PreviewDialog::reject()
+{
+    if (m_rendering) {
+        m_stop = true;
+        m_closePending = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+} // namespace tushu::printing

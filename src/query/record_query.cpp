@@ -1,0 +1,84 @@
+#include "record_query.h"
+
+namespace tushu::query {
+
+RecordQuery &RecordQuery::where(const SqlFragment &f)
+{
+    if (!f.isEmpty())
+        filters.append(f);
+    return *this;
+}
+
+SqlFragment RecordQuery::whereClause() const
+{
+    SqlFragment out;
+    QStringList parts;
+    for (const SqlFragment &f : filters) {
+        if (f.isEmpty())
+            continue;
+        parts << QLatin1Char('(') + f.sql + QLatin1Char(')');
+        out.params += f.params;
+    }
+    if (!parts.isEmpty())
+        out.sql = QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+    return out;
+}
+
+SqlFragment RecordQuery::pageSql(qint64 offset, int limit) const
+{
+    SqlFragment w = whereClause();
+    QString sql = QStringLiteral("select ") + columns + QStringLiteral(" from ") + from + w.sql;
+    QStringList order;
+    if (!orderBy.isEmpty())
+        order << orderBy;
+    // The key follows the direction of the order, so an index on (column, key) serves both ways.
+    if (!keyColumn.isEmpty())
+        order << (orderBy.endsWith(QStringLiteral(" desc"), Qt::CaseInsensitive) ? keyColumn + QStringLiteral(" desc") : keyColumn);
+    if (!order.isEmpty())
+        sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+    sql += QStringLiteral(" limit ? offset ?");
+    w.params << limit << offset;
+    return {sql, w.params};
+}
+
+SqlFragment RecordQuery::countSql() const
+{
+    const SqlFragment w = whereClause();
+    return {QStringLiteral("select count(*) from ") + from + w.sql, w.params};
+}
+
+SqlFragment RecordQuery::totalsSql(const QStringList &sumColumns) const
+{
+    const SqlFragment w = whereClause();
+    QString list = QStringLiteral("count(*)");
+    for (const QString &c : sumColumns)
+        list += QStringLiteral(", sum(") + c + QLatin1Char(')');
+    return {QStringLiteral("select ") + list + QStringLiteral(" from ") + from + w.sql, w.params};
+}
+
+SqlFragment matchFragment(Database::Kind kind, const QString &sqlColumn, const QString &rawValue, Match match,
+                          bool caseless)
+{
+    // Caseless searches are written so the caseless indexes serve them: NOCASE on SQLite
+    // (whose like ignores case by itself), upper(column) on PostgreSQL.
+    const QString value = rawValue.trimmed();
+    const bool pg = kind == Database::Kind::PostgreSQL;
+    const QString column = (pg && caseless) ? QStringLiteral("upper(%1)").arg(sqlColumn) : sqlColumn;
+    const QString v = (pg && caseless) ? value.toUpper() : value;
+    if (match == Match::Exact) {
+        if (caseless && !pg)
+            return {sqlColumn + QStringLiteral("=? collate nocase"), {v}};
+        return {column + QStringLiteral("=?"), {v}};
+    }
+    QString pattern = likeEscape(v) + QLatin1Char('%');
+    if (match == Match::Contains)
+        pattern.prepend(QLatin1Char('%'));
+    return {column + QStringLiteral(" like ? escape '\\'"), {pattern}};
+}
+
+SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code)
+{
+    return {sqlColumn + QStringLiteral(" like ? escape '\\'"), {likeEscape(code.trimmed()) + QLatin1Char('%')}};
+}
+
+} // namespace tushu::query

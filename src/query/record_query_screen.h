@@ -1,0 +1,130 @@
+#pragma once
+
+#include "grid_column.h"
+#include "record_query.h"
+
+#include <QColor>
+#include <QDialog>
+
+class AppContext;
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tushu::query {
+class ListGrid;
+
+// The nine read-only query screens share one design; this names the member.
+enum class FindKind { Books, Periodicals, Readers, BookLoans, BookReturns, PeriodicalLoans, PeriodicalReturns, ItemLoans, ItemReturns };
+
+// A quick-search choice of a record screen: the radio button's caption and its column.
+struct SearchOption {
+    QString label;
+    QString column; // SQL, quoted
+    bool caseless = false;
+};
+
+// What makes one member of the family.
+struct FindSpec {
+    FindKind kind = FindKind::Books;
+    QString caption;
+    QString layoutName; // empty: no column layout file
+    QString reportTitle;
+    QString tableText;  // for the query builder
+    RecordQuery base;   // columns, source (joins included) and key
+    GridColumns columns;
+    bool rowNumbers = true;
+    bool wholeRows = false;
+    QColor footerColour;
+    QString showAllOrder;
+    // Record screens: radio choices; loan screens: the two boxes.
+    QList<SearchOption> options;
+    QString itemLabel, itemColumn, itemEmptyMessage;
+    QString readerColumn;
+    enum class Tree { None, Classes, ReaderTypes } tree = Tree::None;
+    QString classColumn;
+    QString dueColumn;   // open-loan screens: 应还日期, for 显示超期
+    // 今日信息: the date column that is today and the caption's words ("入库书籍").
+    QString todayColumn;
+    QString todayWhat;
+    bool expiryButton = false;
+    bool cardButton = false;
+    bool paintLent = false;
+    bool paintAll = false;
+
+    bool isRecordScreen() const { return !options.isEmpty(); }
+};
+
+const FindSpec &findSpec(FindKind kind);
+
+// Filters the menu entries of 今日信息 and the reader-card expiry list use.
+SqlFragment dateIsFragment(const QString &column, const QDate &day);
+SqlFragment expiredCardsFragment(const QDate &today);
+
+} // namespace tushu::query
+
+// One query screen: a quick-search bar, a tool bar, a tree for the record screens, and
+// the shared list grid. Read only.
+class TfrmRecordFind : public QDialog {
+    Q_OBJECT
+public:
+    TfrmRecordFind(AppContext &ctx, tushu::query::FindKind kind, QWidget *parent = nullptr);
+
+    const tushu::query::FindSpec &design() const { return m_spec; }
+    tushu::query::ListGrid *grid() const { return m_grid; }
+
+    // Shows the rows of the screen's source that pass a filter, in an order, under a caption
+    // (the entries of 今日信息, 读者借阅证到期查询).
+    void presetQuery(const QString &caption, const tushu::query::SqlFragment &filter, const QString &order);
+    // The quick searches, as the search buttons run them; false when the box was empty.
+    bool searchRecords(const QString &text);
+    bool searchItem(const QString &number);
+    bool searchReader(const QString &number);
+    void showAll();
+    void showOverdue();
+    void showExpiredCards();
+    // The entries of 今日信息 and 读者借阅证到期查询, with their captions.
+    void showToday();
+    void showExpiredCardsList();
+    void readCard();
+    // Runs the screen's query with one more filter (the tree, the builder).
+    void runFiltered(const tushu::query::SqlFragment &filter, const QString &order = QString());
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildTree();
+    void treeClicked(QTreeWidgetItem *item);
+    void advancedQuery();
+    void run(const tushu::query::RecordQuery &q);
+
+    AppContext &m_ctx;
+    const tushu::query::FindSpec &m_spec;
+    tushu::query::ListGrid *m_grid = nullptr;
+    QLineEdit *m_box = nullptr;      // record screens; loan screens: the item box
+    QLineEdit *m_readerBox = nullptr; // loan screens
+    QButtonGroup *m_options = nullptr;
+    QCheckBox *m_fuzzy = nullptr;
+    QTreeWidget *m_tree = nullptr;
+};
+
+// The members, under the names the rest of the program knows them by.
+#define TUSHU_FIND_SCREEN(Name, Kind)                                                            \
+    class Name : public TfrmRecordFind {                                                         \
+    public:                                                                                      \
+        explicit Name(AppContext &ctx, QWidget *parent = nullptr)                                \
+            : TfrmRecordFind(ctx, tushu::query::FindKind::Kind, parent) {}                      \
+    };
+TUSHU_FIND_SCREEN(Tfrmbookfind, Books)
+TUSHU_FIND_SCREEN(Tfrmqikanfind, Periodicals)
+TUSHU_FIND_SCREEN(Tfrmreaderfind, Readers)
+TUSHU_FIND_SCREEN(TfrmbooklendFind, BookLoans)
+TUSHU_FIND_SCREEN(Tfrmbookreturnfind, BookReturns)
+TUSHU_FIND_SCREEN(Tfrmqikanlendfind, PeriodicalLoans)
+TUSHU_FIND_SCREEN(Tfrmqikanreturnfind, PeriodicalReturns)
+TUSHU_FIND_SCREEN(TfrmYinxiangLendFind, ItemLoans)
+TUSHU_FIND_SCREEN(TfrmYinXiangReturnFind, ItemReturns)
+#undef TUSHU_FIND_SCREEN

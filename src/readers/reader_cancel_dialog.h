@@ -1,0 +1,13 @@
+#pragma once
+
+#include "reader_card_dialog.h"
+
+// 读者注销: cancels a reader's card.
+class TfrmReaderZx : public ReaderCardDialog {
+    Q_OBJECT
+public:
+    explicit TfrmReaderZx(AppContext &ctx, QWidget *parent = nullptr);
+
+protected:
+    bool confirmAndRun(const tushu::readers::Reader &reader) override;
+};

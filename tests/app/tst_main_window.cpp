@@ -1,0 +1,406 @@
+#include "app_library.h"
+
+#include "login_window.h"
+#include "main_window.h"
+#include "skin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+using namespace tushu;
+using namespace tushu::app;
+using apptest::MessageRecorder;
+using Kind = tushu::ui::MessageKind;
+
+Q_DECLARE_METATYPE(TfrmExit::Choice)
+
+namespace {
+
+QSet<QWidget *> visibleWindows()
+{
+    QSet<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            out.insert(w);
+    }
+    return out;
+}
+
+QStringList enabledMenus(const Tfrmmain &main)
+{
+    QStringList out;
+    for (MenuGroup g : menuGroups()) {
+        if (main.menu(g)->isEnabled())
+            out << menuCaption(g);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qApp->setStyleSheet(QString()); }
+    void layout();
+    void menusFollowRights_data();
+    void menusFollowRights();
+    void guardedCommandsRefusedWithoutRight();
+    void unguardedCommandsAct_data();
+    void unguardedCommandsAct();
+    void switchUserClosesSessionAndLogsInAgain();
+    void exitChoices_data();
+    void exitChoices();
+    void presentation_data();
+    void presentation();
+    void skinCommands();
+    void backgroundPicture();
+};
+
+void TestMainWindow::layout()
+{
+    APP_FOLDER(lib);
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    QCOMPARE(main.windowTitle(), QString("图书管理系统"));
+    QStringList menus;
+    for (QAction *a : main.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, QStringList({"【系统设置】", "【系统管理】", "【基本操作】", "【系统查询】", "【今日信息】",
+                                 "【排行统计】", "【条码打印】", "【系统维护】", "【选择皮肤】", "【帮助】"}));
+    QStringList tools;
+    for (int i = 0; main.toolAction(i); ++i)
+        tools << main.toolAction(i)->text();
+    QCOMPARE(tools, QStringList({"书籍管理", "期刊管理", "读者管理", "书籍查询", "读者查询", "借阅查询", "超期查询",
+                                 "充扣押金", "读者挂失", "读者注销", "今日数据", "资金汇总", "借阅排行", "视频照相",
+                                 "退出软件"}));
+    const QStringList keys = {"书籍借阅", "书籍续借", "书籍归还", "期刊借阅", "期刊续借", "期刊归还",
+                              "新增书籍", "新增期刊", "新增读者", "书籍注销", "期刊注销", "丢失罚款"};
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString key = QString("F%1").arg(i + 1);
+        QCOMPARE(main.keyAction(i)->text(), keys[i] + "【" + key + "】");
+        QCOMPARE(main.keyAction(i)->shortcut(), QKeySequence(key));
+    }
+    QVERIFY(!main.keyAction(keys.size()));
+}
+
+void TestMainWindow::menusFollowRights_data()
+{
+    QTest::addColumn<QList<Right>>("rights");
+    QTest::addColumn<QStringList>("guardedMenus"); // those of the six that are enabled
+    QTest::newRow("none") << QList<Right>() << QStringList();
+    QTest::newRow("系统设置") << QList<Right>{Right::SystemSettings} << QStringList{"【系统设置】"};
+    QTest::newRow("系统管理") << QList<Right>{Right::SystemAdministration} << QStringList{"【系统管理】"};
+    QTest::newRow("基本操作") << QList<Right>{Right::BasicOperations} << QStringList{"【基本操作】"};
+    QTest::newRow("系统查询") << QList<Right>{Right::SystemQuery} << QStringList{"【系统查询】"};
+    QTest::newRow("统计分析") << QList<Right>{Right::Statistics} << QStringList{"【排行统计】"};
+    QTest::newRow("报表打印") << QList<Right>{Right::ReportPrinting} << QStringList{"【条码打印】"};
+    QTest::newRow("all") << allRights()
+                         << QStringList{"【系统设置】", "【系统管理】", "【基本操作】", "【系统查询】", "【排行统计】",
+                                        "【条码打印】"};
+}
+
+void TestMainWindow::menusFollowRights()
+{
+    QFETCH(QList<Right>, rights);
+    QFETCH(QStringList, guardedMenus);
+    APP_FOLDER(lib);
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator{"张三", rights});
+    main.applyOperator();
+    QStringList expected = guardedMenus;
+    for (const char *always : {"【今日信息】", "【系统维护】", "【选择皮肤】", "【帮助】"})
+        expected << always;
+    QStringList enabled = enabledMenus(main);
+    expected.sort();
+    enabled.sort();
+    QCOMPARE(enabled, expected);
+    for (const Command &c : commands()) {
+        if (QAction *a = main.commandAction(c.id))
+            QCOMPARE(a->isEnabled(), !c.guard || rights.contains(*c.guard));
+    }
+}
+
+void TestMainWindow::guardedCommandsRefusedWithoutRight()
+{
+    APP_LIBRARY(lib);
+    lib.addOperator("无权", "pw", {});
+    AppContext &ctx = lib.start();
+    Tfrmlogin login(ctx);
+    login.start();
+    login.passwordEdit()->setText("pw");
+    QVERIFY(login.tryLogin());
+    Tfrmmain &main = *login.mainWindow();
+    QApplication::setActiveWindow(&main);
+    MessageRecorder messages;
+    const QSet<QWidget *> before = visibleWindows();
+
+    int guarded = 0;
+    for (const Command &c : commands()) {
+        if (!c.guard)
+            continue;
+        ++guarded;
+        if (QAction *a = main.commandAction(c.id)) {
+            QVERIFY2(!a->isEnabled(), qPrintable(c.caption));
+            a->setEnabled(true); // even a menu entry left enabled does not get past the guard
+            a->trigger();
+        }
+        QVERIFY2(!main.runCommand(c.id), qPrintable(c.caption));
+    }
+    QVERIFY(guarded > 6);
+    for (int i = 0; main.keyAction(i); ++i) {
+        QAction *key = main.keyAction(i);
+        QVERIFY(!key->isEnabled());
+        key->setEnabled(true);
+        QSignalSpy pressed(key, &QAction::triggered);
+        QTest::keyClick(&main, Qt::Key(Qt::Key_F1 + i));
+        QCOMPARE(pressed.count(), 1);
+    }
+    for (int i = 0; main.toolAction(i); ++i) {
+        if (main.toolAction(i)->objectName() != "exit")
+            QVERIFY(!main.toolAction(i)->isEnabled());
+    }
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(main.sessionWindows(), QList<QWidget *>());
+    QCOMPARE(visibleWindows(), before);
+}
+
+void TestMainWindow::unguardedCommandsAct_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");   // the message shown; empty when a screen opens
+    QTest::addColumn<QString>("screen"); // the class of the screen that opens
+    const int info = int(Kind::Information), warning = int(Kind::Warning);
+    QTest::newRow("还原数据库") << "restore" << QByteArray() << info << "请使用《数据库还原工具！》" << QString();
+    QTest::newRow("备份数据库") << "backup" << QByteArray() << info << "数据库备份成功！" << QString();
+    QTest::newRow("升级程序") << "upgrade" << QByteArray() << info << "升级成功！" << QString();
+    QTest::newRow("软件使用手册") << "manual" << QByteArray() << warning << "找不到帮助文件：help.doc" << QString();
+    QTest::newRow("记事本") << "notepad" << QByteArray("[tools]\nnotepad=/nonexistent/notes\n") << warning
+                         << "无法启动程序：/nonexistent/notes" << QString();
+    QTest::newRow("计算器") << "calculator" << QByteArray("[tools]\ncalculator=/nonexistent/calc\n") << warning
+                         << "无法启动程序：/nonexistent/calc" << QString();
+    QTest::newRow("密级设置") << "secrecy" << QByteArray() << 0 << QString() << "TfrmSetZd";
+    QTest::newRow("管理员密码修改") << "changePassword" << QByteArray() << 0 << QString() << "TfrmChangePassword";
+}
+
+void TestMainWindow::unguardedCommandsAct()
+{
+    QFETCH(QString, id);
+    QFETCH(QByteArray, ini);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, screen);
+    APP_LIBRARY(lib, ini);
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator{"无权", {}});
+    main.applyOperator();
+    MessageRecorder messages;
+    QVERIFY(main.commandAction(id)->isEnabled());
+    main.commandAction(id)->trigger();
+    if (text.isEmpty()) {
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(main.sessionWindows().size(), 1);
+        QCOMPARE(main.sessionWindows()[0]->metaObject()->className(), screen.toLatin1());
+        QVERIFY(main.sessionWindows()[0]->isModal());
+        return;
+    }
+    QCOMPARE(messages.texts(), QStringList{text});
+    QCOMPARE(int(messages.shown[0].kind), kind);
+    QCOMPARE(messages.shown[0].title, QString("提示"));
+    if (id == "upgrade")
+        QVERIFY(QDir(lib.path("bookpic/x")).exists());
+    if (id == "backup")
+        QCOMPARE(QDir(lib.path("backup")).entryList(QDir::Files).size(), 1);
+}
+
+void TestMainWindow::switchUserClosesSessionAndLogsInAgain()
+{
+    APP_LIBRARY(lib);
+    lib.addOperator("无权", "pw1", {});
+    lib.addOperator("设置员", "pw2", {Right::SystemSettings});
+    AppContext &ctx = lib.start();
+    Tfrmlogin login(ctx);
+    login.start();
+    MessageRecorder messages;
+    login.operatorList()->setCurrentText("无权");
+    login.passwordEdit()->setText("pw1");
+    QVERIFY(login.tryLogin());
+    Tfrmmain &main = *login.mainWindow();
+    QVERIFY(!main.menu(MenuGroup::SystemSettings)->isEnabled());
+    QVERIFY(main.runCommand("secrecy"));
+    QPointer<QWidget> opened = main.sessionWindows().value(0);
+    QVERIFY(opened && opened->isVisible());
+
+    QVERIFY(main.finishExit(TfrmExit::Choice::SwitchUser));
+    QVERIFY(!opened || !opened->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!opened);
+    QVERIFY(!main.isVisible());
+    QVERIFY(!ctx.loggedIn());
+    QVERIFY(login.isVisible());
+    QCOMPARE(login.passwordEdit()->text(), QString());
+    QCOMPARE(login.operatorList()->count(), 2);
+
+    login.operatorList()->setCurrentText("设置员");
+    login.passwordEdit()->setText("pw2");
+    QVERIFY(login.tryLogin());
+    QCOMPARE(login.mainWindow(), &main);
+    QVERIFY(main.isVisible());
+    QVERIFY(main.menu(MenuGroup::SystemSettings)->isEnabled());
+    QVERIFY(main.commandAction("sysSet")->isEnabled());
+    QVERIFY(main.runCommand("sysSet"));
+    QCOMPARE(main.sessionWindows().size(), 1);
+    QCOMPARE(main.sessionWindows()[0]->metaObject()->className(), "TfrmsysSet");
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestMainWindow::exitChoices_data()
+{
+    QTest::addColumn<TfrmExit::Choice>("choice");
+    QTest::addColumn<bool>("backupFails");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<int>("messageCount");
+    using C = TfrmExit::Choice;
+    QTest::newRow("取消退出") << C::Cancel << false << true << false << 0;
+    QTest::newRow("直接退出") << C::Quit << false << true << true << 0;
+    QTest::newRow("备份退出") << C::BackupAndQuit << false << true << true << 0;
+    QTest::newRow("备份失败，留下") << C::BackupAndQuit << true << false << false << 2;
+    QTest::newRow("备份失败，仍然退出") << C::BackupAndQuit << true << true << true << 2;
+}
+
+void TestMainWindow::exitChoices()
+{
+    QFETCH(TfrmExit::Choice, choice);
+    QFETCH(bool, backupFails);
+    QFETCH(bool, answer);
+    QFETCH(bool, ends);
+    QFETCH(int, messageCount);
+    APP_LIBRARY(lib);
+    if (backupFails) {
+        // A file where the backup folder should be.
+        QDir(lib.path("backup")).removeRecursively();
+        QFile f(lib.path("backup"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator{"张三", {}});
+    main.applyOperator();
+    main.show();
+    QVERIFY(main.runCommand("secrecy"));
+    QPointer<QWidget> opened = main.sessionWindows().value(0);
+    MessageRecorder messages;
+    messages.answer = answer;
+    QSignalSpy end(&main, &Tfrmmain::programEnd);
+
+    QCOMPARE(main.finishExit(choice), ends);
+    QCOMPARE(end.count(), ends ? 1 : 0);
+    QCOMPARE(main.isVisible(), !ends);
+    QCOMPARE(opened && opened->isVisible(), !ends);
+    QCOMPARE(messages.shown.size(), messageCount);
+    if (messageCount) {
+        QCOMPARE(messages.shown[0].kind, Kind::Critical);
+        QCOMPARE(messages.shown[1].kind, Kind::Question);
+        QCOMPARE(messages.shown[1].text, QString("数据库备份失败，是否仍然退出？"));
+    }
+    if (choice == TfrmExit::Choice::BackupAndQuit && !backupFails)
+        QCOMPARE(QDir(lib.path("backup")).entryList(QDir::Files).size(), 1);
+    QCOMPARE(ctx.loggedIn(), true);
+}
+
+void TestMainWindow::presentation_data()
+{
+    QTest::addColumn<int>("tc");
+    QTest::newRow("neutral") << 1;
+    QTest::newRow("full") << 0;
+}
+
+void TestMainWindow::presentation()
+{
+    QFETCH(int, tc);
+    APP_FOLDER(lib, QString("[SetUserInfo]\ntc=%1\n").arg(tc).toUtf8());
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator{"张三", {}});
+    main.applyOperator();
+    main.show();
+    const bool full = tc != 1;
+    QCOMPARE(main.menu(MenuGroup::Help)->menuAction()->isVisible(), full);
+    QCOMPARE(main.menu(MenuGroup::Skin)->menuAction()->isVisible(), full);
+    QVERIFY(main.menu(MenuGroup::Maintenance)->menuAction()->isVisible());
+    QCOMPARE(main.statusBar()->isVisible(), full);
+    QCOMPARE(main.operatorLabel()->text(), QString("操作员：  张三"));
+    QCOMPARE(main.serverLabel()->text(), QString("连接服务器失败！"));
+}
+
+void TestMainWindow::skinCommands()
+{
+    APP_FOLDER(lib, "[SetUserInfo]\ntc=0\n");
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator{"张三", {}});
+    main.applyOperator();
+    QStringList captions;
+    for (QAction *a : main.menu(MenuGroup::Skin)->actions()) {
+        if (!a->isSeparator())
+            captions << a->text();
+    }
+    QCOMPARE(captions, QStringList({"办公模式", "春", "夏", "秋", "冬", "橄榄绿", "橘红色", "不用皮肤"}));
+
+    for (const SkinChoice &s : skinChoices()) {
+        if (s.file == noSkin())
+            continue;
+        QVERIFY(main.runCommand("skin:" + s.file));
+        QCOMPARE(ctx.dm().config().skin(), s.file);
+        QFile shipped(":/skin/" + s.file);
+        QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(s.file));
+        QCOMPARE(qApp->styleSheet(), QString::fromUtf8(shipped.readAll()));
+    }
+    QVERIFY(main.runCommand("skin:无"));
+    QCOMPARE(ctx.dm().config().skin(), QString("无"));
+    QCOMPARE(qApp->styleSheet(), QString());
+}
+
+void TestMainWindow::backgroundPicture()
+{
+    APP_FOLDER(lib, "[picturepath]\npathstr=missing.jpg\n");
+    AppContext &ctx = lib.start();
+    MessageRecorder messages;
+    Tfrmmain main(ctx);
+    main.showBackgroundPicture(ctx.dm().config().backgroundPicture());
+    QCOMPARE(main.backgroundPicture(), QString("missing.jpg"));
+
+    QTemporaryDir elsewhere;
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString source = elsewhere.filePath("晨光.png");
+    QVERIFY(picture.save(source));
+    QFile old(lib.path("photo/晨光.png"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older picture of the same name");
+    old.close();
+
+    main.changeBackgroundPicture(source);
+    QCOMPARE(QImage(lib.path("photo/晨光.png")).size(), QSize(8, 6));
+    QCOMPARE(ctx.dm().config().backgroundPicture(), QString("晨光.png"));
+    QCOMPARE(main.backgroundPicture(), QString("晨光.png"));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,818 @@
+#include "app_library.h"
+
+#include "loans_view.h"
+#include "loans.h"
+#include "lend_desk.h"
+#include "return_desk.h"
+#include "renew_desk.h"
+#include "clock.h"
+#include "dates.h"
+#include "desk_chooser.h"
+#include "list_grid.h"
+#include "desk_book_picker.h"
+#include "reservation_list.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace tushu;
+using namespace tushu::circulation;
+using apptest::MessageRecorder;
+
+namespace {
+
+const QDate kLent(2026, 3, 1);
+const Operator kDesk{"借还员", {Right::BasicOperations, Right::SystemAdministration}};
+
+// One reader type (two books for thirty days, 0.1 a day rent, 0.5 a day fine), readers
+// in every state, and books for every check.
+void fill(Database &db)
+{
+    db.exec(R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","无限制","书籍每日租金","书籍超期罚款")
+               values ('二本','2','30','否','0.10','0.50'))");
+    const QString reader = R"(insert into "读者资料" ("读者编号","读者姓名","读者性别","读者类型","读者状态","无限制","截止日期")
+                              values (?,?,?,'二本',?,'否',?))";
+    const QDate valid = kLent.addYears(1);
+    db.exec(reader, {"R1", "张三", "男", "正常", dateToDb(valid)});
+    db.exec(reader, {"R2", "李四", "女", "正常", dateToDb(valid)});
+    db.exec(reader, {"0007", "王五", "男", "正常", dateToDb(valid)});
+    db.exec(reader, {"RL", "挂失者", "男", "挂失", dateToDb(valid)});
+    db.exec(reader, {"RX", "过期者", "女", "正常", dateToDb(kLent.addDays(-1))});
+    db.exec(reader, {"RF", "满额者", "女", "正常", dateToDb(valid)});
+    const QString book = R"(insert into "书籍资料" ("书籍编号","书籍名称","当前本数","分类名称","书籍价格","出版社名","密级",
+                            "标准ISBN","在馆状态","藏书总量","馆内剩余") values (?,?,?,?,?,?,?,?,?,?,?))";
+    db.exec(book, {"B1", "红楼梦", "上", "古典小说", "25.00", "人民文学出版社", "公开", "9787020002207", "在馆", 1, 1});
+    db.exec(book, {"B2", "水浒传", "", "古典小说", "30.50", "人民文学出版社", "", "9787020008735", "在馆", 1, 1});
+    db.exec(book, {"B3", "西游记", "", "古典小说", "28.00", "人民文学出版社", "", "9787020008728", "借出", 1, 0});
+    db.exec(book, {"B4", "三国演义", "", "古典小说", "32.00", "人民文学出版社", "", "9787020008742", "已被预定", 1, 1});
+    db.exec(book, {"B5", "儒林外史", "", "古典小说", "20.00", "人民文学出版社", "", "9787020011186", "在馆", 1, 1});
+    db.exec(book, {"B6", "聊斋志异", "", "古典小说", "22.00", "人民文学出版社", "", "9787020024575", "在馆", 3, 3});
+    db.exec(book, {"B7", "儿女英雄传", "", "古典小说", "18.00", "人民文学出版社", "", "9787020011193", "在馆", 1, 1});
+    db.exec(book, {"F1", "围城", "", "现代小说", "19.00", "人民文学出版社", "", "9787020024759", "在馆", 1, 1});
+    db.exec(book, {"F2", "边城", "", "现代小说", "15.00", "人民文学出版社", "", "9787020031191", "在馆", 1, 1});
+}
+
+qint64 idOf(Database &db, const QString &number)
+{
+    return db.scalar(R"(select "ID" from "书籍资料" where "书籍编号"=?)", {number}).toLongLong();
+}
+
+void reserve(Database &db, const QString &reader, const QString &number, const QDate &on, const QDate &ends)
+{
+    db.exec(R"(insert into "读者预定" ("读者编号","读者姓名","书籍索引","当前本数","书籍名称","预定日期","终止日期")
+               values (?,?,?,?,?,?,?))",
+            {reader, reader + "姓名", idOf(db, number), number, number + "书名", dateToDb(on), dateToDb(ends)});
+}
+
+void setToday(const QDate &day)
+{
+    Clock::setFixed(QDateTime(day, QTime(9, 0)));
+}
+
+// Shows a desk as the operator sees it: the desk keys need the window to be active.
+void showDesk(QWidget &desk)
+{
+    desk.show();
+    QApplication::setActiveWindow(&desk);
+    QVERIFY(QTest::qWaitForWindowActive(&desk));
+}
+
+// Types into a box as the keyboard does (Chinese text too), replacing what it holds.
+void typeText(QWidget *box, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+void type(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    typeText(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+void press(QWidget &desk, Qt::Key key)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &desk;
+    QTest::keyClick(target, key);
+}
+
+QStringList column(QTreeWidget *list, int c)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(c);
+    return out;
+}
+
+QString field(QWidget &desk, const char *name)
+{
+    auto *box = desk.findChild<QLineEdit *>(name);
+    return box ? box->text() : QStringLiteral("<none>");
+}
+
+int loansOf(Database &db, const QString &reader)
+{
+    return db.scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)", {reader}).toInt();
+}
+
+void click(QWidget &w, const char *name)
+{
+    auto *b = w.findChild<QPushButton *>(name);
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestCirculationScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Clock::reset(); }
+    void lendingTwoBooks();
+    void lendingRefusals();
+    void editingTheReaderLetsThePendingListGo();
+    void nameListAndPickers();
+    void loansView();
+    void cardButtons();
+    void returnListsAllLoans();
+    void returnBookScanFindsTheHolder();
+    void returnScanningBookByBook();
+    void renewal();
+    void reservationScreen();
+    void deskChooser();
+    void bookPicker();
+};
+
+void TestCirculationScreens::lendingTwoBooks()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    setToday(kLent);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    MessageRecorder messages;
+    TfrmbookLend desk(ctx);
+    showDesk(desk);
+    QCOMPARE(desk.windowTitle(), QString("书籍借阅"));
+    QCOMPARE(desk.operatorLabel()->text(), QString("操作员：借还员"));
+    QCOMPARE(desk.clockLabel()->text(), QString("2026-03-01 09:00:00"));
+
+    type(desk.readerBox(), "R1");
+    QCOMPARE(desk.nameBox()->currentText(), QString("张三"));
+    QCOMPARE(field(desk, "type"), QString("二本"));
+    QCOMPARE(field(desk, "sex"), QString("男"));
+    QCOMPARE(field(desk, "limit"), QString("2"));
+    QCOMPARE(field(desk, "days"), QString("30"));
+    QCOMPARE(field(desk, "open"), QString("0"));
+    QCOMPARE(QApplication::focusWidget(), desk.bookBox(BookSearch::Number));
+
+    type(desk.bookBox(BookSearch::Number), "b1");
+    QCOMPARE(desk.bookBox(BookSearch::Number)->text(), QString());
+    type(desk.bookBox(BookSearch::Title), "水浒");
+    QCOMPARE(desk.bookBox(BookSearch::Title)->text(), QString("水浒"));
+    QTreeWidget *list = desk.pendingList();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(column(list, TfrmbookLend::NumberColumn), QStringList({"B1", "B2"}));
+    QCOMPARE(column(list, TfrmbookLend::TitleColumn), QStringList({"红楼梦 上", "水浒传"}));
+    QCOMPARE(column(list, TfrmbookLend::ClassColumn), QStringList({"古典小说", "古典小说"}));
+    QCOMPARE(column(list, TfrmbookLend::PriceColumn), QStringList({"25.00", "30.50"}));
+    QCOMPARE(column(list, TfrmbookLend::PublisherColumn), QStringList({"人民文学出版社", "人民文学出版社"}));
+    QCOMPARE(column(list, TfrmbookLend::DueColumn), QStringList({"2026-03-31", "2026-03-31"}));
+    QCOMPARE(column(list, TfrmbookLend::SecrecyColumn), QStringList({"公开", ""}));
+    QVERIFY(list->isColumnHidden(TfrmbookLend::IdColumn));
+    // Nothing is written before F5.
+    QCOMPARE(loansOf(*lib.db, "R1"), 0);
+
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(), QStringList{"书籍借阅成功！"});
+    QCOMPARE(messages.shown.first().kind, ui::MessageKind::Information);
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"='R1' and "借阅日期"=? and "应还日期"=?
+                               and "操作员"='借还员')",
+                            {dateToDb(kLent), dateToDb(kLent.addDays(30))})
+                 .toInt(),
+             2);
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='借出' and "借出次数"=1)").toInt(), 2);
+    QCOMPARE(lib.db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R1')").toInt(), 1);
+    // The desk is clear for the next reader.
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(desk.readerBox()->text(), QString());
+    QCOMPARE(field(desk, "limit"), QString());
+    QCOMPARE(QApplication::focusWidget(), desk.readerBox());
+}
+
+void TestCirculationScreens::lendingRefusals()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    setToday(kLent);
+    lendBooks(*lib.db, kDesk, "RF", {idOf(*lib.db, "F1"), idOf(*lib.db, "F2")}, true, kLent);
+    reserve(*lib.db, "0007", "B4", kLent.addDays(-2), kLent.addDays(5));
+    reserve(*lib.db, "R1", "B4", kLent.addDays(-1), kLent.addDays(5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    MessageRecorder messages;
+    TfrmbookLend desk(ctx);
+    showDesk(desk);
+    QLineEdit *number = desk.bookBox(BookSearch::Number);
+
+    // A book before any reader.
+    type(number, "B1");
+    QCOMPARE(QApplication::focusWidget(), desk.readerBox());
+    // The reader checks in their order.
+    type(desk.readerBox(), "  ");
+    type(desk.readerBox(), "NOPE");
+    type(desk.readerBox(), "RL");
+    type(desk.readerBox(), "RX");
+    QVERIFY(!desk.reader());
+    QCOMPARE(desk.readerBox()->selectedText(), QString("RX"));
+    // A reader at the limit: the first book is refused and its box cleared.
+    type(desk.readerBox(), "RF");
+    QCOMPARE(field(desk, "open"), QString("2"));
+    type(number, "B1");
+    QCOMPARE(number->text(), QString());
+    // The book checks.
+    type(desk.readerBox(), "R1");
+    press(desk, Qt::Key_F5);
+    type(number, "B9");
+    type(number, "B3");
+    type(number, "B4");
+    type(desk.bookBox(BookSearch::Isbn), "0000");
+    QCOMPARE(desk.pendingList()->topLevelItemCount(), 0);
+    QCOMPARE(messages.texts(), QStringList({"请先输入读者编号！", "请输入读者编号！", "没有找到该读者编号！", "该读者已经挂失！",
+                                            "该读者已经过期！", "借阅数量已经到达可借数量！", "请输入书籍信息！",
+                                            "没有找到该书籍编号！", "此书不在馆内！", "此书已经被0007号读者预定！",
+                                            "没有找到该书籍！"}));
+    for (const apptest::Shown &s : messages.shown) {
+        QCOMPARE(s.kind, ui::MessageKind::Warning);
+        QCOMPARE(s.title, QString("提示"));
+    }
+    messages.shown.clear();
+
+    // An empty book box moves the focus on; a copy on the list cannot go on it twice.
+    number->clear();
+    QTest::keyClick(number, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), desk.bookBox(BookSearch::Isbn));
+    type(number, "B1");
+    type(number, "B1");
+    QCOMPARE(messages.texts(), QStringList{"此书已经在借阅列表中！"});
+    // Two on the list fill the reader's limit of two.
+    type(number, "B2");
+    type(number, "B5");
+    QCOMPARE(messages.texts().last(), QString("借阅数量已经到达可借数量！"));
+    QCOMPARE(desk.pendingList()->topLevelItemCount(), 2);
+    // F6 takes the selected row off; nothing happens without a selection.
+    desk.pendingList()->clearSelection();
+    press(desk, Qt::Key_F6);
+    QCOMPARE(desk.pendingList()->topLevelItemCount(), 2);
+    desk.pendingList()->setCurrentItem(desk.pendingList()->topLevelItem(0));
+    press(desk, Qt::Key_F6);
+    QCOMPARE(column(desk.pendingList(), TfrmbookLend::NumberColumn), QStringList{"B2"});
+    // F7 clears the desk without writing anything.
+    press(desk, Qt::Key_F7);
+    QCOMPARE(desk.pendingList()->topLevelItemCount(), 0);
+    QCOMPARE(desk.readerBox()->text(), QString());
+    QCOMPARE(loansOf(*lib.db, "R1"), 0);
+
+    // The reader the copy is reserved for may borrow it; lending ends the reservations.
+    messages.shown.clear();
+    type(desk.readerBox(), "0007");
+    type(number, "B4");
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(), QStringList{"书籍借阅成功！"});
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "读者预定")").toInt(), 0);
+    QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B4')").toString(), QString("借出"));
+}
+
+void TestCirculationScreens::editingTheReaderLetsThePendingListGo()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    setToday(kLent);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    MessageRecorder messages;
+    TfrmbookLend desk(ctx);
+    showDesk(desk);
+    type(desk.readerBox(), "R1");
+    type(desk.bookBox(BookSearch::Number), "B1");
+    QCOMPARE(desk.pending().size(), 1);
+    // One key in the reader box: the panel and the list belonged to R1.
+    desk.readerBox()->setFocus();
+    QTest::keyClick(desk.readerBox(), Qt::Key_End);
+    QTest::keyClick(desk.readerBox(), Qt::Key_Backspace);
+    QVERIFY(!desk.reader());
+    QCOMPARE(desk.pending().size(), 0);
+    QCOMPARE(desk.pendingList()->topLevelItemCount(), 0);
+    QCOMPARE(desk.nameBox()->currentText(), QString());
+    QCOMPARE(field(desk, "limit"), QString());
+    // A number typed but not looked up is looked up when a book comes.
+    typeText(desk.readerBox(), "2");
+    type(desk.bookBox(BookSearch::Number), "B2");
+    QCOMPARE(desk.reader()->number, QString("R2"));
+    QCOMPARE(column(desk.pendingList(), TfrmbookLend::NumberColumn), QStringList{"B2"});
+    // Looking up another reader starts a new list too.
+    type(desk.readerBox(), "R1");
+    QCOMPARE(desk.pending().size(), 0);
+    type(desk.bookBox(BookSearch::Number), "B2");
+    press(desk, Qt::Key_F5);
+    QCOMPARE(loansOf(*lib.db, "R1"), 1);
+    QCOMPARE(loansOf(*lib.db, "R2"), 0);
+    QCOMPARE(messages.texts(), QStringList{"书籍借阅成功！"});
+}
+
+void TestCirculationScreens::nameListAndPickers()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    setToday(kLent);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    MessageRecorder messages;
+    TfrmbookLend desk(ctx);
+    showDesk(desk);
+    QComboBox *names = desk.nameBox();
+    QCOMPARE(names->currentText(), QString());
+    // The names are read when the list is first used.
+    names->setFocus();
+    QCOMPARE(names->count(), 6);
+    // A reader registered meanwhile is in the list the next time the desk is shown.
+    lib.db->exec(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态") values ('R8','新读者','二本','正常'))");
+    desk.hide();
+    showDesk(desk);
+    names->setFocus();
+    QCOMPARE(names->count(), 7);
+    QVERIFY(names->findText("新读者") >= 0);
+
+    // Enter in the name list: the reader of that name, looked up once.
+    typeText(names->lineEdit(), "挂失");
+    QCOMPARE(names->currentText(), QString("挂失者")); // completed as typed
+    QTest::keyClick(names->lineEdit(), Qt::Key_Return);
+    QCOMPARE(messages.texts(), QStringList{"该读者已经挂失！"});
+    names->lineEdit()->setText("李四");
+    QTest::keyClick(names->lineEdit(), Qt::Key_Return);
+    QCOMPARE(desk.readerBox()->text(), QString("R2"));
+    QCOMPARE(desk.reader()->name, QString("李四"));
+    emit names->activated(names->findText("张三"));
+    QCOMPARE(desk.reader()->number, QString("R1"));
+    QCOMPARE(messages.texts().size(), 1);
+
+    // Without a reader picker its button is off; with one the chosen reader is looked up.
+    QVERIFY(!desk.readerPickerButton()->isEnabled());
+    QStringList booksOffered;
+    CirculationHooks hooks;
+    hooks.pickReader = [](QWidget *) { return std::optional<QString>("0007"); };
+    int choice = 1;
+    hooks.chooseBook = [&](QWidget *, const QList<DeskBook> &books) -> std::optional<int> {
+        for (const DeskBook &b : books)
+            booksOffered << b.number;
+        if (choice < 0)
+            return std::nullopt;
+        return choice;
+    };
+    hooks.pickBook = [](QWidget *) { return std::optional<QString>("B5"); };
+    desk.setHooks(hooks);
+    QVERIFY(desk.readerPickerButton()->isEnabled());
+    click(desk, "pickReader");
+    QCOMPARE(desk.reader()->number, QString("0007"));
+    // Several books answer the title box: the operator chooses.
+    type(desk.bookBox(BookSearch::Title), "传");
+    QCOMPARE(booksOffered, QStringList({"B2", "B7"}));
+    QCOMPARE(desk.pending().size(), 1);
+    QCOMPARE(desk.pending().first().book.number, QString("B7"));
+    choice = -1;
+    booksOffered.clear();
+    type(desk.bookBox(BookSearch::Title), "传");
+    QCOMPARE(desk.pending().size(), 1);
+    // The book picker button.
+    click(desk, "pickBook");
+    QCOMPARE(desk.pending().last().book.number, QString("B5"));
+    QCOMPARE(messages.texts().size(), 1);
+}
+
+void TestCirculationScreens::loansView()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    setToday(kLent);
+    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B1"), idOf(*lib.db, "B2")}, true, kLent);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    MessageRecorder messages;
+    TfrmbookLend desk(ctx);
+    showDesk(desk);
+    click(desk, "showLoans");
+    QCOMPARE(messages.texts(), QStringList{"请先输入读者编号！"});
+    type(desk.readerBox(), "R1");
+    click(desk, "showLoans");
+    TfrmbookLendOk *view = desk.loansView();
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->windowTitle(), QString("已借信息"));
+    query::ListGrid *grid = view->grid();
+    QCOMPARE(grid->rowCount(), 2);
+    const query::PagedQueryModel *m = grid->model();
+    QCOMPARE(m->row(0).value("书籍编号").toString(), QString("B1"));
+    QCOMPARE(m->row(1).value("读者姓名").toString(), QString("张三"));
+    QCOMPARE(grid->footerText(m->columnOf("读者编号")), QString("合计"));
+    QCOMPARE(grid->footerText(m->columnOf("读者姓名")), QString("2"));
+    QCOMPARE(grid->footerText(m->columnOf("书籍价格")), QString("￥55.50"));
+    view->close();
+}
+
+void TestCirculationScreens::cardButtons()
+{
+    APP_LIBRARY(lib, "[SetCard]\nReader=simulated\n");
+    fill(*lib.db);
+    setToday(kLent);
+    lendBooks(*lib.db, kDesk, "R2", {idOf(*lib.db, "B1")}, true, kLent);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    MessageRecorder messages;
+    TfrmbookLend lend(ctx);
+    Tfrmbookreturn back(ctx);
+    Tfrmbookxulend renew(ctx);
+    lend.show();
+    back.show();
+    renew.show();
+    click(lend, "readCard"); // no card on the reader
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().kind, ui::MessageKind::Critical);
+    QCOMPARE(messages.shown.first().text, QString("初始化失败！"));
+    QCOMPARE(writeCardNumber(ctx.card(), "R2"), CardWriteResult::Ok);
+    click(lend, "readCard");
+    QCOMPARE(lend.reader()->number, QString("R2"));
+    click(back, "readCard");
+    QCOMPARE(back.reader()->number, QString("R2"));
+    QCOMPARE(back.listedLoans().size(), 1);
+    click(renew, "readCard");
+    QCOMPARE(renew.loanList()->topLevelItemCount(), 1);
+    QCOMPARE(messages.shown.size(), 1);
+}
+
+void TestCirculationScreens::returnListsAllLoans()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B1")}, true, kLent);                  // due 03-31
+    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B2")}, true, QDate(2026, 3, 20));     // due 04-19
+    setToday(QDate(2026, 4, 5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    ctx.settings().returnMode = 1;
+    MessageRecorder messages;
+    Tfrmbookreturn desk(ctx);
+    showDesk(desk);
+    QCOMPARE(desk.windowTitle(), QString("书籍归还"));
+
+    type(desk.readerBox(), "R1");
+    QCOMPARE(field(desk, "name"), QString("张三"));
+    QCOMPARE(field(desk, "type"), QString("二本"));
+    QCOMPARE(field(desk, "count"), QString("2"));
+    QTreeWidget *list = desk.loanList();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    using C = Tfrmbookreturn;
+    QCOMPARE(column(list, C::NumberColumn), QStringList({"B1", "B2"}));
+    QCOMPARE(column(list, C::LentColumn), QStringList({"2026-03-01", "2026-03-20"}));
+    QCOMPARE(column(list, C::DueColumn), QStringList({"2026-03-31", "2026-04-19"}));
+    QCOMPARE(column(list, C::DaysColumn), QStringList({"30", "16"}));
+    QCOMPARE(column(list, C::RentColumn), QStringList({"3", "1.6"}));
+    QCOMPARE(column(list, C::OverdueColumn), QStringList({"5", "未超期"}));
+    QCOMPARE(column(list, C::FineColumn), QStringList({"2.5", "0"}));
+    QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Checked);
+    QCOMPARE(desk.fineTotal()->text(), QString("2.5"));
+    QCOMPARE(desk.rentTotal()->text(), QString("4.6"));
+    QCOMPARE(desk.total()->text(), QString("7.1"));
+
+    // The totals follow the ticks.
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(desk.fineTotal()->text(), QString("2.5"));
+    QCOMPARE(desk.rentTotal()->text(), QString("3"));
+    QCOMPARE(desk.total()->text(), QString("5.5"));
+    click(desk, "untickAll");
+    QCOMPARE(desk.fineTotal()->text(), QString("0"));
+    QCOMPARE(desk.rentTotal()->text(), QString("0"));
+    QCOMPARE(desk.total()->text(), QString("0"));
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(), QStringList{"请选中要归还的书籍！"});
+    click(desk, "tickAll");
+    QCOMPARE(desk.total()->text(), QString("7.1"));
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+
+    // 从押金里扣 hands the total to the deposit screen, when there is one.
+    messages.shown.clear();
+    click(desk, "deduct");
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().kind, ui::MessageKind::Warning);
+    QString deductedFrom, note;
+    Money deducted;
+    CirculationHooks hooks;
+    hooks.deductDeposit = [&](QWidget *, const QString &reader, Money amount, const QString &text) {
+        deductedFrom = reader;
+        deducted = amount;
+        note = text;
+    };
+    desk.setHooks(hooks);
+    click(desk, "deduct");
+    QCOMPARE(deductedFrom, QString("R1"));
+    QCOMPARE(deducted.fen(), 550);
+    QCOMPARE(note, QString("书籍租金罚款"));
+
+    // F5 returns the ticked loan only.
+    messages.shown.clear();
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(), QStringList{"书籍归还成功！"});
+    QCOMPARE(messages.shown.first().kind, ui::MessageKind::Information);
+    QSqlQuery r = lib.db->exec(R"(select "读者索引","借阅日期","归还日期","借出天数","超期天数","租金金额","罚款金额","操作员"
+                                  from "书籍归还清单")");
+    QVERIFY(r.next());
+    QCOMPARE(r.value(0).toString(), QString("R1"));
+    QCOMPARE(dateFromDb(r.value(1)), kLent);
+    QCOMPARE(dateFromDb(r.value(2)), QDate(2026, 4, 5));
+    QCOMPARE(r.value(3).toInt(), 30);
+    QCOMPARE(r.value(4).toString(), QString("5"));
+    QCOMPARE(Money::fromVariant(r.value(5)).fen(), 300);
+    QCOMPARE(Money::fromVariant(r.value(6)).fen(), 250);
+    QCOMPARE(r.value(7).toString(), QString("借还员"));
+    QVERIFY(!r.next());
+    QCOMPARE(loansOf(*lib.db, "R1"), 1);
+    QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(desk.total()->text(), QString("0"));
+
+    // The refusals of the return.
+    messages.shown.clear();
+    press(desk, Qt::Key_F5);
+    type(desk.readerBox(), "R2");
+    QCOMPARE(messages.texts(), QStringList({"请先输入读者编号或书籍编号！", "该读者还未借阅书籍！"}));
+    QCOMPARE(messages.shown.last().kind, ui::MessageKind::Information);
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts().last(), QString("该读者没有借阅图书！"));
+}
+
+void TestCirculationScreens::returnBookScanFindsTheHolder()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    // One-to-many: copies of B6 are out with two readers.
+    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B6"), idOf(*lib.db, "B1")}, false, kLent);
+    lendBooks(*lib.db, kDesk, "R2", {idOf(*lib.db, "B6")}, false, kLent);
+    setToday(QDate(2026, 3, 31));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    ctx.settings().oneToOne = 0;
+    ctx.settings().returnMode = 1;
+    MessageRecorder messages;
+    Tfrmbookreturn desk(ctx);
+    showDesk(desk);
+
+    type(desk.bookBox(), "B9");
+    type(desk.bookBox(), "B5");
+    QCOMPARE(messages.texts(), QStringList({"没有找到该书籍编号！", "此书还没有借出！"}));
+    // A copy only R1 holds: R1 and all of R1's loans, ticked.
+    type(desk.bookBox(), "b1");
+    QCOMPARE(desk.readerBox()->text(), QString("R1"));
+    QCOMPARE(desk.listedLoans().size(), 2);
+    QCOMPARE(desk.tickedLoans().size(), 2);
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::OverdueColumn), QStringList({"未超期", "未超期"}));
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::RentColumn), QStringList({"3", "3"}));
+    // A title two readers hold: the operator says whose copy came back.
+    QStringList offered;
+    CirculationHooks hooks;
+    hooks.chooseHolder = [&](QWidget *, const QList<OpenLoan> &loans) -> std::optional<int> {
+        for (const OpenLoan &l : loans)
+            offered << l.reader;
+        return int(offered.indexOf("R2"));
+    };
+    desk.setHooks(hooks);
+    type(desk.bookBox(), "B6");
+    QCOMPARE(offered, QStringList({"R1", "R2"}));
+    QCOMPARE(desk.readerBox()->text(), QString("R2"));
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::NumberColumn), QStringList{"B6"});
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts().last(), QString("书籍归还成功！"));
+    QCOMPARE(loansOf(*lib.db, "R1"), 2);
+    QCOMPARE(loansOf(*lib.db, "R2"), 0);
+    QCOMPARE(lib.db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B6')").toInt(), 2);
+}
+
+void TestCirculationScreens::returnScanningBookByBook()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B1"), idOf(*lib.db, "B2")}, true, kLent);
+    lendBooks(*lib.db, kDesk, "R2", {idOf(*lib.db, "B5")}, true, kLent);
+    setToday(QDate(2026, 4, 1));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    ctx.settings().returnMode = 0;
+    MessageRecorder messages;
+    Tfrmbookreturn desk(ctx);
+    showDesk(desk);
+
+    type(desk.bookBox(), "B1");
+    QCOMPARE(messages.texts(), QStringList{"请先输入读者编号！"});
+    type(desk.readerBox(), "R1");
+    QCOMPARE(desk.loanList()->topLevelItemCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), desk.bookBox());
+    type(desk.bookBox(), "B1");
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::DaysColumn), QStringList{"30"});
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::OverdueColumn), QStringList{"1"});
+    QCOMPARE(desk.total()->text(), QString("3.5"));
+    // Scanned twice, listed once; another reader's book adds nothing, silently.
+    type(desk.bookBox(), "B1");
+    type(desk.bookBox(), "B5");
+    QCOMPARE(desk.listedLoans().size(), 1);
+    QCOMPARE(desk.total()->text(), QString("3.5"));
+    QCOMPARE(messages.texts().size(), 1);
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts().last(), QString("书籍归还成功！"));
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 1);
+    QCOMPARE(loansOf(*lib.db, "R1"), 1);
+}
+
+void TestCirculationScreens::renewal()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B1"), idOf(*lib.db, "B2")}, true, kLent);
+    setToday(QDate(2026, 4, 5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    MessageRecorder messages;
+    Tfrmbookxulend desk(ctx);
+    showDesk(desk);
+    QCOMPARE(desk.windowTitle(), QString("书籍续借"));
+    press(desk, Qt::Key_F5);
+    type(desk.readerBox(), "RX");
+    type(desk.readerBox(), "R1");
+    QCOMPARE(field(desk, "name"), QString("张三"));
+    QCOMPARE(field(desk, "limit"), QString("2"));
+    QCOMPARE(field(desk, "days"), QString("30"));
+    QCOMPARE(field(desk, "open"), QString("2"));
+    QTreeWidget *list = desk.loanList();
+    QCOMPARE(column(list, Tfrmbookxulend::NumberColumn), QStringList({"B1", "B2"}));
+    QCOMPARE(column(list, Tfrmbookxulend::DueColumn), QStringList({"2026-03-31", "2026-03-31"}));
+    QCOMPARE(column(list, Tfrmbookxulend::LentColumn), QStringList({"2026-03-01", "2026-03-01"}));
+    QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    press(desk, Qt::Key_F5);
+    click(desk, "tickAll");
+    click(desk, "untickAll");
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(), QStringList({"请先输入读者编号！", "该读者已经过期！", "请选中要续借的书籍！",
+                                            "书籍续借成功！"}));
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍借阅清单" where "借阅日期"=? and "应还日期"=?)",
+                            {dateToDb(QDate(2026, 4, 5)), dateToDb(QDate(2026, 5, 5))})
+                 .toInt(),
+             1);
+    QCOMPARE(lib.db->scalar(R"(select "借出次数" from "书籍资料" where "书籍编号"='B1')").toInt(), 1);
+    QCOMPARE(list->topLevelItemCount(), 0);
+    // A reader without loans.
+    type(desk.readerBox(), "R2");
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts().last(), QString("该读者没有续借图书信息！"));
+}
+
+void TestCirculationScreens::reservationScreen()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    const QDate today(2026, 3, 10);
+    setToday(today);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDesk);
+    lib.db->exec(R"(update "书籍资料" set "在馆状态"='已被预定' where "书籍编号" in ('B1','B2','B5'))");
+    reserve(*lib.db, "R1", "B1", today.addDays(-9), today.addDays(-1)); // ended yesterday
+    reserve(*lib.db, "R2", "B2", today.addDays(-2), today);             // ends today
+    reserve(*lib.db, "0007", "B5", today.addDays(-1), today.addDays(3));
+    const QString request = R"(insert into "申请归还" ("读者编号","读者姓名","书籍编号","书籍名称","书籍索引","申请日期")
+                               values (?,?,?,?,?,?))";
+    lib.db->exec(request, {"R1", "张三", "B3", "西游记", idOf(*lib.db, "B3"), dateToDb(today)});
+    lib.db->exec(request, {"R2", "李四", "B4", "三国演义", idOf(*lib.db, "B4"), dateToDb(today.addDays(-1))});
+    MessageRecorder messages;
+    TfrmShowYd screen(ctx);
+    screen.show();
+    QCOMPARE(screen.windowTitle(), QString("查看读者预定"));
+    query::ListGrid *upper = screen.reservationGrid();
+    query::ListGrid *lower = screen.requestGrid();
+    // The expired reservation is gone and its copy back on the shelf.
+    QCOMPARE(upper->rowCount(), 2);
+    QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
+    const query::PagedQueryModel *m = upper->model();
+    QCOMPARE(m->row(0).value("读者编号").toString(), QString("0007")); // newest first
+    QCOMPARE(upper->footerText(m->columnOf("读者编号")), QString("合计"));
+    QCOMPARE(upper->footerText(m->columnOf("书籍名称")), QString("2"));
+    QCOMPARE(m->headerData(m->columnOf("当前本数"), Qt::Horizontal).toString(), QString("书籍编号"));
+    QCOMPARE(lower->rowCount(), 2);
+    QCOMPARE(lower->footerText(lower->model()->columnOf("书籍名称")), QString("2"));
+
+    // No keeps everything.
+    messages.answer = false;
+    click(screen, "deleteAllReservations");
+    click(screen, "deleteReservation");
+    click(screen, "deleteRequest");
+    click(screen, "deleteAllRequests");
+    QCOMPARE(upper->rowCount(), 2);
+    QCOMPARE(lower->rowCount(), 2);
+    QCOMPARE(messages.texts(), QStringList({"是否确定删除全部预定？", "是否删除当前预定记录？", "是否删除当前申请归还记录？",
+                                            "是否确定删除全部申请记录？"}));
+    QCOMPARE(messages.shown.at(1).title, QString("提示"));
+
+    // The current reservation: only its copy goes back on the shelf.
+    messages.answer = true;
+    messages.shown.clear();
+    upper->setCurrentRow(0); // 0007's reservation of B5
+    click(screen, "deleteReservation");
+    QCOMPARE(messages.texts(), QStringList({"是否删除当前预定记录？", "删除成功！"}));
+    QCOMPARE(messages.shown.last().kind, ui::MessageKind::Information);
+    QCOMPARE(upper->rowCount(), 1);
+    QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B5')").toString(), QString("在馆"));
+    QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B2')").toString(), QString("已被预定"));
+    click(screen, "deleteAllReservations");
+    QCOMPARE(upper->rowCount(), 0);
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='已被预定')").toInt(), 1); // B4: no row
+    // Over an empty list the current-row button asks nothing; the delete-all one still asks.
+    messages.shown.clear();
+    click(screen, "deleteReservation");
+    click(screen, "deleteAllReservations");
+    QCOMPARE(messages.texts(), QStringList{"是否确定删除全部预定？"});
+
+    messages.shown.clear();
+    lower->setCurrentRow(0);
+    click(screen, "deleteRequest");
+    QCOMPARE(messages.texts(), QStringList({"是否删除当前申请归还记录？", "删除成功！"}));
+    QCOMPARE(lower->rowCount(), 1);
+    QCOMPARE(lower->model()->row(0).value("读者编号").toString(), QString("R2"));
+    click(screen, "deleteAllRequests");
+    QCOMPARE(lower->rowCount(), 0);
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "申请归还")").toInt(), 0);
+}
+
+void TestCirculationScreens::deskChooser()
+{
+    DeskChooser chooser("选择书籍", {"书籍编号", "书籍名称"}, {{"B2", "水浒传"}, {"F9", "儿女英雄传"}});
+    QCOMPARE(chooser.list()->topLevelItemCount(), 2);
+    chooser.list()->setCurrentItem(chooser.list()->topLevelItem(1));
+    chooser.choose();
+    QCOMPARE(chooser.chosen(), std::optional<int>(1));
+    // Closed without a choice.
+    QTimer::singleShot(0, [] {
+        if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            open->reject();
+    });
+    QCOMPARE(chooseRow(nullptr, "选择读者", {"读者编号"}, {{"R1"}, {"R2"}}), std::optional<int>());
+}
+
+void TestCirculationScreens::bookPicker()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    AppContext &ctx = lib.start();
+    TfrmSelBookLd picker(ctx);
+    picker.show();
+    QCOMPARE(picker.windowTitle(), QString("选择书籍"));
+    QCOMPARE(picker.fieldBox()->currentText(), QString("书籍编号"));
+    QCOMPARE(picker.operatorBox()->currentText(), QString("模糊匹配"));
+    QCOMPARE(picker.fieldBox()->count(), 19);
+    QCOMPARE(picker.grid()->rowCount(), 9);
+    const query::PagedQueryModel *m = picker.grid()->model();
+    QCOMPARE(m->headerData(m->columnOf("当前本数"), Qt::Horizontal).toString(), QString("卷册号"));
+    QCOMPARE(picker.grid()->footerText(m->columnOf("书籍编号")), QString("9"));
+    // An empty value searches nothing.
+    picker.search();
+    QCOMPARE(picker.grid()->rowCount(), 9);
+    picker.fieldBox()->setCurrentText("书籍名称");
+    picker.valueBox()->setText(" 传 ");
+    picker.search();
+    QCOMPARE(picker.grid()->rowCount(), 2);
+    picker.operatorBox()->setCurrentText("<>");
+    picker.valueBox()->setText("水浒传");
+    picker.search();
+    QCOMPARE(picker.grid()->rowCount(), 8);
+    picker.operatorBox()->setCurrentText("=");
+    picker.search();
+    QCOMPARE(picker.grid()->rowCount(), 1);
+    picker.choose();
+    QVERIFY(picker.chosen());
+    QCOMPARE(picker.chosenNumber(), QString("B2"));
+    // Each showing starts without a choice.
+    picker.show();
+    QVERIFY(!picker.chosen());
+}
+
+QTEST_MAIN(TestCirculationScreens)
+#include "tst_circulation_screens.moc"

@@ -1,0 +1,372 @@
+#include "loans.h"
+#include "dates.h"
+#include "reservations.h"
+#include "schema.h"
+#include "test_database.h"
+
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+using namespace tushu;
+using namespace tushu::circulation;
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+const Operator kDesk{"借还员", {Right::BasicOperations, Right::SystemAdministration}};
+
+
+// Two readers types, four readers, four books.
+void fill(Database &db)
+{
+    db.exec(R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","无限制","书籍每日租金","书籍超期罚款")
+               values ('二本','2','14','否','0.10','0.50'))");
+    const QString reader = R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制","截止日期") values (?,?,?,?,?,?))";
+    db.exec(reader, {"R1", "张三", "二本", "正常", "否", dateToDb(kToday)});
+    db.exec(reader, {"R2", "李四", "二本", "正常", "否", dateToDb(kToday.addDays(30))});
+    db.exec(reader, {"0007", "王五", "二本", "正常", "否", dateToDb(kToday.addDays(30))});
+    db.exec(reader, {"R9", "赵六", "不存在的类型", "正常", "是", dateToDb(kToday.addDays(-300))});
+    const QString book = R"(insert into "书籍资料" ("书籍编号","书籍名称","当前本数","在馆状态","藏书总量","馆内剩余") values (?,?,?,?,?,?))";
+    db.exec(book, {"B1", "红楼梦", "上", "在馆", 1, 1});
+    db.exec(book, {"B2", "水浒传", "", "在馆", 1, 1});
+    db.exec(book, {"B3", "西游记", "", "借出", 1, 0});
+    db.exec(book, {"B4", "三国演义", "", "已被预定", 3, 2});
+}
+
+qint64 idOf(Database &db, const QString &number)
+{
+    return db.scalar(R"(select "ID" from "书籍资料" where "书籍编号"=?)", {number}).toLongLong();
+}
+
+DeskBook book(Database &db, const QString &number)
+{
+    return *bookById(db, idOf(db, number));
+}
+
+void reserve(Database &db, const QString &reader, const QString &number, const QDate &on, const QDate &ends)
+{
+    db.exec(R"(insert into "读者预定" ("读者编号","书籍索引","预定日期","终止日期") values (?,?,?,?))",
+            {reader, idOf(db, number), dateToDb(on), dateToDb(ends)});
+}
+
+} // namespace
+
+class TestBookLoans : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readerChecks_data();
+    void readerChecks();
+    void limitsComeFromTheType();
+    void bookChecks();
+    void lendingWritesEverything();
+    void lendingManyInOneToManyMode();
+    void aRefusedBookRollsTheWholeLoanBack();
+    void twoDesksRaceForTheLastCopy_data();
+    void twoDesksRaceForTheLastCopy();
+    void returnAmounts_data();
+    void returnAmounts();
+    void returningMovesTheLoans();
+    void aFailedReturnChangesNothing();
+    void renewalStartsTheLoanAgain();
+    void reservationScreenDeletions();
+};
+
+void TestBookLoans::readerChecks_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("expiresIn");
+    QTest::addColumn<QString>("unlimited");
+    QTest::addColumn<QString>("lendMessage");
+    QTest::addColumn<QString>("returnMessage");
+    QTest::newRow("empty") << "  " << "正常" << 10 << "否" << "请输入读者编号！" << "请输入读者编号！";
+    QTest::newRow("unknown") << "X9" << "正常" << 10 << "否" << "没有找到该读者编号！" << "没有找到该读者编号！";
+    QTest::newRow("lost card") << "RX" << "挂失" << 10 << "否" << "该读者已经挂失！" << "该读者已经挂失！";
+    QTest::newRow("cancelled") << "RX" << "注销" << 10 << "否" << "该读者已经注销！" << "该读者已经注销！";
+    QTest::newRow("expired yesterday") << "RX" << "正常" << -1 << "否" << "该读者已经过期！" << "";
+    QTest::newRow("expires today") << " RX " << "正常" << 0 << "否" << "" << "";
+    QTest::newRow("never expires") << "RX" << "正常" << -100 << "是" << "" << "";
+}
+
+void TestBookLoans::readerChecks()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, status);
+    QFETCH(int, expiresIn);
+    QFETCH(QString, unlimited);
+    QFETCH(QString, lendMessage);
+    QFETCH(QString, returnMessage);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    db->exec(R"(insert into "读者资料" ("读者编号","读者类型","读者状态","无限制","截止日期") values ('RX','普通读者',?,?,?))",
+             {status, unlimited, dateToDb(kToday.addDays(expiresIn))});
+    QCOMPARE(test::errorOf([&] { lookupReader(*db, number, ReaderCheck::Lend, kToday); }), lendMessage);
+    QCOMPARE(test::errorOf([&] { lookupReader(*db, number, ReaderCheck::Return, kToday); }), returnMessage);
+}
+
+void TestBookLoans::limitsComeFromTheType()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    const DeskReader r1 = lookupReader(*db, "R1", ReaderCheck::Lend, kToday);
+    QCOMPARE(r1.loanLimit, 2);
+    QCOMPARE(r1.loanDays, 14);
+    QCOMPARE(r1.dailyRent.fen(), 10);
+    QCOMPARE(r1.dailyFine.fen(), 50);
+    const DeskReader r9 = lookupReader(*db, "R9", ReaderCheck::Lend, kToday);
+    QCOMPARE(r9.loanLimit, 1000);
+    QCOMPARE(r9.loanDays, 1000);
+    QCOMPARE(r9.dailyRent.fen(), 0);
+    DeskReader full = r1;
+    full.openLoans = 2;
+    QCOMPARE(test::errorOf([&] { checkLoanLimit(full, 0); }), QString("借阅数量已经到达可借数量！"));
+    full.openLoans = 1;
+    checkLoanLimit(full, 0);
+    QCOMPARE(test::errorOf([&] { checkLoanLimit(full, 1); }), QString("借阅数量已经到达可借数量！"));
+}
+
+void TestBookLoans::bookChecks()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    const DeskReader r1 = lookupReader(*db, "R1", ReaderCheck::Lend, kToday);
+    const PendingLoan p = checkBookForLoan(*db, r1, book(*db, "B1"), {}, true, kToday);
+    QCOMPARE(p.due, kToday.addDays(14));
+    QCOMPARE(p.book.displayTitle(), QString("红楼梦 上"));
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {p}, true, kToday); }), QString("此书已经在借阅列表中！"));
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, true, kToday); }), QString("此书不在馆内！"));
+    // Reserved without a reservation row: anyone may borrow it.
+    checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday);
+    // The earliest reservation decides; an expired one does not count.
+    reserve(*db, "R1", "B4", kToday.addDays(-1), kToday.addDays(5));
+    reserve(*db, "0007", "B4", kToday.addDays(-2), kToday.addDays(5));
+    reserve(*db, "R2", "B4", kToday.addDays(-9), kToday.addDays(-1));
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday); }), QString("此书已经被0007号读者预定！"));
+    const DeskReader r7 = lookupReader(*db, "0007", ReaderCheck::Lend, kToday);
+    checkBookForLoan(*db, r7, book(*db, "B4"), {}, true, kToday);
+    // One-to-many: the shelf count decides, reservations do not, pending rows count.
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, false, kToday); }), QString("此书馆内剩余不足！"));
+    const PendingLoan one = checkBookForLoan(*db, r1, book(*db, "B1"), {}, false, kToday);
+    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {one}, false, kToday); }), QString("此书馆内剩余不足！"));
+    checkBookForLoan(*db, r1, book(*db, "B4"), {}, false, kToday);
+    QCOMPARE(findBooks(*db, BookSearch::Number, " b1 ").size(), 1);
+    QCOMPARE(findBooks(*db, BookSearch::Title, "游").size(), 1);
+}
+
+void TestBookLoans::lendingWritesEverything()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    reserve(*db, "R1", "B4", kToday.addDays(-1), kToday.addDays(5));
+    reserve(*db, "R2", "B4", kToday, kToday.addDays(5));
+    db->exec(R"(update "读者类型" set "书籍借出册数"=3)");
+    lendBooks(*db, kDesk, " R1 ", {idOf(*db, "B1"), idOf(*db, "B2"), idOf(*db, "B4")}, true, kToday);
+    QCOMPARE(db->scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"='R1' and "应还日期"=? and "操作员"='借还员')",
+                        {dateToDb(kToday.addDays(14))}).toInt(), 3);
+    QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='借出' and "借出次数"=1)").toInt(), 3);
+    QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R1')").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select count(*) from "读者预定")").toInt(), 0); // every reservation of the book
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R1", {idOf(*db, "B3")}, true, kToday); }), QString("借阅数量已经到达可借数量！"));
+    const Operator guest{"访客", {}};
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, guest, "R2", {idOf(*db, "B3")}, true, kToday); }), noRightMessage());
+}
+
+void TestBookLoans::lendingManyInOneToManyMode()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    lendBooks(*db, kDesk, "R1", {idOf(*db, "B4"), idOf(*db, "B4")}, false, kToday);
+    QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B4')").toInt(), 0);
+    QCOMPARE(db->scalar(R"(select "借出次数" from "书籍资料" where "书籍编号"='B4')").toInt(), 2);
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R2", {idOf(*db, "B4")}, false, kToday); }), QString("【B4】此书馆内剩余不足！"));
+    QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B4')").toInt(), 0);
+}
+
+void TestBookLoans::aRefusedBookRollsTheWholeLoanBack()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    // B3 went out at another desk after it was put on the list.
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R2", {idOf(*db, "B1"), idOf(*db, "B3")}, true, kToday); }),
+             QString("【B3】此书不在馆内！"));
+    QCOMPARE(db->scalar(R"(select count(*) from "书籍借阅清单")").toInt(), 0);
+    QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
+    QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R2')").toInt(), 0);
+    QCOMPARE(db->transactionDepth(), 0);
+}
+
+void TestBookLoans::twoDesksRaceForTheLastCopy_data()
+{
+    QTest::addColumn<bool>("oneToOne");
+    QTest::newRow("one-to-one") << true;
+    QTest::newRow("one-to-many") << false;
+}
+
+void TestBookLoans::twoDesksRaceForTheLastCopy()
+{
+    QFETCH(bool, oneToOne);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    const qint64 b1 = idOf(*db, "B1");
+    const QString path = db->filePath();
+    std::atomic<int> lent{0}, refused{0};
+    auto desk = [&](const QString &reader) {
+        QString error;
+        std::unique_ptr<Database> own = test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), &error)
+                                                           : Database::openSqlite(path, false, &error);
+        if (!own) {
+            ++refused;
+            return;
+        }
+        for (int attempt = 0; attempt < 1; ++attempt) {
+            try {
+                lendBooks(*own, kDesk, reader, {b1}, oneToOne, kToday);
+                ++lent;
+            } catch (const Error &) {
+                ++refused;
+            }
+        }
+    };
+    std::thread a(desk, QStringLiteral("R1"));
+    std::thread b(desk, QStringLiteral("R2"));
+    a.join();
+    b.join();
+    QCOMPARE(lent.load(), 1);
+    QCOMPARE(refused.load(), 1);
+    QCOMPARE(db->scalar(R"(select count(*) from "书籍借阅清单" where "书籍索引"=?)", {b1}).toInt(), 1);
+    if (oneToOne)
+        QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "ID"=?)", {b1}).toString(), QString("借出"));
+    else
+        QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "ID"=?)", {b1}).toInt(), 0);
+}
+
+void TestBookLoans::returnAmounts_data()
+{
+    QTest::addColumn<QDate>("lent");
+    QTest::addColumn<QDate>("returned");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("rent");
+    QTest::addColumn<QString>("overdue");
+    QTest::addColumn<QString>("fine");
+    const QDate lent(2026, 3, 1);
+    QTest::newRow("five days late") << lent << QDate(2026, 4, 5) << 30 << "3" << "5" << "2.5";
+    QTest::newRow("one day late") << lent << QDate(2026, 4, 1) << 30 << "3" << "1" << "0.5";
+    QTest::newRow("due today") << lent << QDate(2026, 3, 31) << 30 << "3" << "未超期" << "0";
+    QTest::newRow("early") << lent << QDate(2026, 3, 20) << 19 << "1.9" << "未超期" << "0";
+    QTest::newRow("same day") << lent << lent << 1 << "0.1" << "未超期" << "0";
+}
+
+void TestBookLoans::returnAmounts()
+{
+    QFETCH(QDate, lent);
+    QFETCH(QDate, returned);
+    QFETCH(int, days);
+    QFETCH(QString, rent);
+    QFETCH(QString, overdue);
+    QFETCH(QString, fine);
+    const ReturnAmounts a = computeReturn(lent, QDate(2026, 3, 31), returned, Money::fromFen(10), Money::fromFen(50));
+    QCOMPARE(a.days, days);
+    QCOMPARE(plainAmount(a.rent), rent);
+    QCOMPARE(a.overdueText(), overdue);
+    QCOMPARE(plainAmount(a.fine), fine);
+    const ReturnAmounts free = computeReturn(lent, QDate(2026, 3, 31), returned, Money(), Money());
+    QCOMPARE(plainAmount(free.rent + free.fine), QString("0"));
+}
+
+void TestBookLoans::returningMovesTheLoans()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    lendBooks(*db, kDesk, "R2", {idOf(*db, "B1"), idOf(*db, "B2")}, true, QDate(2026, 3, 1));
+    QList<OpenLoan> loans = openLoansOfReader(*db, "R2");
+    QCOMPARE(loans.size(), 2);
+    QCOMPARE(openLoansOfBook(*db, "b1").first().reader, QString("R2"));
+    // Returned 18 days after the due date (14 days): 14 days of rent, 18 days of fine.
+    returnLoans(*db, kDesk, "R2", {loans.at(0).serial, loans.at(0).serial}, true, QDate(2026, 4, 2));
+    QSqlQuery r = db->exec(R"(select "借出天数","租金金额","超期天数","罚款金额","归还日期","借阅日期" from "书籍归还清单")");
+    QVERIFY(r.next());
+    QCOMPARE(r.value(0).toInt(), 14);
+    QCOMPARE(Money::fromVariant(r.value(1)).fen(), 140);
+    QCOMPARE(r.value(2).toString(), QString("18"));
+    QCOMPARE(Money::fromVariant(r.value(3)).fen(), 900);
+    QCOMPARE(dateFromDb(r.value(4)), QDate(2026, 4, 2));
+    QCOMPARE(dateFromDb(r.value(5)), QDate(2026, 3, 1));
+    QVERIFY(!r.next());
+    QCOMPARE(openLoansOfReader(*db, "R2").size(), 1);
+    QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
+    // The same loan cannot be returned twice.
+    QCOMPARE(test::errorOf([&] { returnLoans(*db, kDesk, "R2", {loans.at(0).serial}, true, QDate(2026, 4, 2)); }),
+             QString("该借阅记录已经归还！"));
+    QCOMPARE(db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 1);
+}
+
+void TestBookLoans::aFailedReturnChangesNothing()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    lendBooks(*db, kDesk, "R2", {idOf(*db, "B1")}, false, kToday);
+    const qint64 serial = openLoansOfReader(*db, "R2").first().serial;
+    // The finished-loan table refuses the row: the loan must stay open and the shelf unchanged.
+    db->exec(R"(alter table "书籍归还清单" rename to "书籍归还清单_x")");
+    QVERIFY(!test::errorOf([&] { returnLoans(*db, kDesk, "R2", {serial}, false, kToday); }).isEmpty());
+    db->exec(R"(alter table "书籍归还清单_x" rename to "书籍归还清单")");
+    QCOMPARE(openLoansOfReader(*db, "R2").size(), 1);
+    QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B1')").toInt(), 0);
+    QCOMPARE(db->transactionDepth(), 0);
+}
+
+void TestBookLoans::renewalStartsTheLoanAgain()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    lendBooks(*db, kDesk, "R2", {idOf(*db, "B1")}, true, kToday.addDays(-20));
+    const OpenLoan before = openLoansOfReader(*db, "R2").first();
+    renewLoans(*db, kDesk, "R2", {before.serial}, kToday);
+    const OpenLoan after = openLoansOfReader(*db, "R2").first();
+    QCOMPARE(after.serial, before.serial);
+    QCOMPARE(after.lent, kToday);
+    QCOMPARE(after.due, kToday.addDays(14));
+    QCOMPARE(db->scalar(R"(select "借出次数" from "书籍资料" where "书籍编号"='B1')").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R2')").toInt(), 1);
+    // An expired card cannot renew.
+    db->exec(R"(update "读者资料" set "截止日期"=? where "读者编号"='R2')", {dateToDb(kToday.addDays(-1))});
+    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDesk, "R2", {before.serial}, kToday); }), QString("该读者已经过期！"));
+    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDesk, "R1", {}, kToday); }), QString("请选中要续借的书籍！"));
+}
+
+void TestBookLoans::reservationScreenDeletions()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fill(*db);
+    db->exec(R"(update "书籍资料" set "在馆状态"='已被预定' where "书籍编号" in ('B1','B2'))");
+    reserve(*db, "R1", "B1", kToday.addDays(-1), kToday.addDays(5));
+    reserve(*db, "R2", "B1", kToday, kToday.addDays(5));
+    reserve(*db, "R2", "B2", kToday, kToday.addDays(5));
+    QList<Reservation> all = listReservations(*db);
+    QCOMPARE(all.size(), 3);
+    const Reservation r1b1 = *std::find_if(all.begin(), all.end(), [](const Reservation &r) { return r.reader == "R1"; });
+    deleteReservation(*db, kDesk, r1b1, kToday);
+    // Another reader still holds B1.
+    QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("已被预定"));
+    QCOMPARE(listReservations(*db).size(), 2);
+    deleteAllReservations(*db, kDesk, kToday);
+    QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='已被预定')").toInt(), 1); // B4 had no row
+    QCOMPARE(db->scalar(R"(select count(*) from "读者预定")").toInt(), 0);
+    const Operator clerk{"借还员", {Right::BasicOperations}};
+    QCOMPARE(test::errorOf([&] { deleteAllReservations(*db, clerk, kToday); }), noRightMessage());
+}
+
+QTEST_GUILESS_MAIN(TestBookLoans)
+#include "tst_loans.moc"

@@ -1,0 +1,450 @@
+// MARC import on both engines: file splitting, preview cells through the mapping, the
+// import into 书籍资料, 书籍预编 and 期刊资料 with numbers, prices and call numbers, the
+// refusals and counts, and the export back to ISO 2709.
+
+#include "book_rules.h"
+#include "clock.h"
+#include "iso2709.h"
+#include "marc.h"
+#include "marc_export.h"
+#include "marc_import.h"
+#include "money.h"
+#include "numbering.h"
+#include "settings.h"
+#include "test_database.h"
+
+#include <QBuffer>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace tushu;
+
+namespace {
+
+const Operator kAdmin{QStringLiteral("admin"), allRights()};
+
+// A CNMARC record: 001, then data fields given as tag and "code=value" pairs.
+struct Book {
+    QString id;
+    QList<QPair<QString, QStringList>> fields;
+};
+
+QByteArray record(const Book &b, MarcCharset cs = MarcCharset::Gbk)
+{
+    QList<marc::RawField> fields{{QStringLiteral("001"), b.id}};
+    for (const auto &f : b.fields) {
+        QString text = QStringLiteral("  ");
+        for (const QString &sub : f.second)
+            text += QLatin1Char('\x1f') + sub.left(1) + sub.mid(2);
+        fields.append({f.first, text});
+    }
+    return marc::encodeRecord(QStringLiteral("00000nam0 2200000   450 "), fields, cs);
+}
+
+Book book(const QString &id, const QString &title, const QString &classCode = QStringLiteral("I247"),
+          const QString &price = QStringLiteral("CNY25.00"))
+{
+    return {id,
+            {{QStringLiteral("010"), {QStringLiteral("a=978702000") + id, QStringLiteral("d=") + price}},
+             {QStringLiteral("200"), {QStringLiteral("a=") + title, QStringLiteral("f=作者") + id}},
+             {QStringLiteral("210"), {QStringLiteral("a=北京"), QStringLiteral("c=人民文学出版社"), QStringLiteral("d=2020")}},
+             {QStringLiteral("690"), {QStringLiteral("a=") + classCode}}}};
+}
+
+QByteArray file(const QList<Book> &books)
+{
+    QByteArray out;
+    for (const Book &b : books)
+        out += record(b);
+    return out;
+}
+
+int count(Database &db, const QString &table)
+{
+    return db.scalar(QStringLiteral("select count(*) from \"%1\"").arg(table)).toInt();
+}
+
+QStringList column(Database &db, const QString &sql, const QVariantList &params = {})
+{
+    QStringList out;
+    QSqlQuery q = db.exec(sql, params);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+void addMappingRow(Database &db, int order, const QString &tag, const QString &code, const QString &caption,
+                   const QVariant &column, const char *table = "marc")
+{
+    db.exec(QStringLiteral(R"(insert into "%1" ("序号","marc字段","标识",%2,"导入数据库字段","导入标识","列宽") values (?,?,?,?,?,0,80))")
+                .arg(QString::fromLatin1(table),
+                     QString::fromUtf8(qstrcmp(table, "marc") == 0 ? "\"图书字段\"" : "\"期刊字段\"")),
+            {order, tag, code, caption, column});
+}
+
+MarcImportOptions options(Database &db)
+{
+    MarcImportOptions o;
+    o.titleColumns = loadLoginSettings(db).titleColumns;
+    return o;
+}
+
+MarcImportResult importBooks(Database &db, const QByteArray &data, MarcImportOptions o,
+                             MarcImportTarget target = MarcImportTarget::Catalogue)
+{
+    const MarcFile f = MarcFile::fromBytes(data);
+    const MarcPreview preview(f, loadMarcMapping(db, MarcImportKind::Books));
+    return importMarc(db, kAdmin, preview, target, o);
+}
+
+void setBookNumbers(Database &db, int width, qint64 counter)
+{
+    db.exec(QStringLiteral(R"(update "系统信息" set "编号宽度"=?, "前置字符"='', "后置字符"='', "编号值"=?)"), {width, counter});
+}
+
+} // namespace
+
+class TestMarcImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0))); }
+    void cleanup() { Clock::reset(); }
+
+    // A file of records split only by 0x1D, and one with a record per line.
+    void splitting()
+    {
+        const QByteArray joined = file({book("1", "甲"), book("2", "乙"), book("3", "丙")});
+        QCOMPARE(MarcFile::fromBytes(joined).recordCount(), 3);
+        const QByteArray lines = record(book("1", "甲")) + "\r\n" + record(book("2", "乙")) + "\r\n";
+        QCOMPARE(MarcFile::fromBytes(lines).recordCount(), 2);
+    }
+
+    void previewCells()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        addMappingRow(*db, 16, QStringLiteral("001"), QStringLiteral("@"), QStringLiteral("控制号"), QVariant());
+        addMappingRow(*db, 17, QStringLiteral("200"), QStringLiteral("@"), QStringLiteral("指示符"), QVariant());
+        const MarcMapping mapping = loadMarcMapping(*db, MarcImportKind::Books);
+        QCOMPARE(mapping.rows.size(), 17);
+        QCOMPARE(mapping.rows.at(1).caption, QStringLiteral("书籍名称"));
+        QCOMPARE(mapping.rows.at(1).width, 200);
+
+        Book twoTitles = book("77", "第一题名");
+        twoTitles.fields.insert(2, {QStringLiteral("200"), {QStringLiteral("a=第二题名")}});
+        Book sameTwice = book("78", "同名");
+        sameTwice.fields.insert(2, {QStringLiteral("200"), {QStringLiteral("a=同名")}});
+        const MarcFile f = MarcFile::fromBytes(file({twoTitles, sameTwice}));
+        const MarcPreview preview(f, mapping);
+        QCOMPARE(preview.rowCount(), 2);
+        const QStringList cells = preview.cells(0);
+        QCOMPARE(cells.size(), 17);
+        QCOMPARE(cells.at(0), QStringLiteral("97870200077"));
+        QCOMPARE(cells.at(1), QStringLiteral("第一题名,第二题名"));
+        QCOMPARE(cells.at(2), QStringLiteral("作者77"));
+        QCOMPARE(cells.at(4), QStringLiteral("CNY25.00"));
+        QCOMPARE(cells.at(9), QStringLiteral("2020"));
+        QCOMPARE(cells.at(14), QStringLiteral("I247"));
+        QCOMPARE(cells.at(15), QStringLiteral("77"));
+        QCOMPARE(cells.at(16), QString()); // two blank indicators, trimmed
+        // An element equal to all that was collected is left out.
+        QCOMPARE(preview.cells(1).at(1), QStringLiteral("同名"));
+
+        // The screen writes each row's position into 导入标识.
+        storeMarcMappingPositions(*db, kAdmin, mapping);
+        QCOMPARE(column(*db, QStringLiteral(R"(select "导入标识" from "marc" order by "序号")")).join(QLatin1Char(',')),
+                 QStringLiteral("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"));
+        QVERIFY_THROWS_EXCEPTION(Error, storeMarcMappingPositions(*db, Operator{QStringLiteral("x"), {}}, mapping));
+    }
+
+    // Manual numbers A001,A002 give two catalogue rows, A002 first, sharing the 种次号.
+    void manualNumbers()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"), QStringLiteral("书籍编号"));
+        Book b = book("1", "围城");
+        b.fields.append({QStringLiteral("905"), {QStringLiteral("b=A001,A002")}});
+        MarcImportOptions o = options(*db);
+        o.autoNumber = false;
+        const MarcImportResult r = importBooks(*db, file({b}), o);
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.message(MarcImportKind::Books), QStringLiteral("导入数据成功！"));
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "ID")")), (QStringList{"A002", "A001"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "种次号" from "书籍资料")")), QStringList{"1"});
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "索书号" from "书籍资料")")), QStringList{"I247/1"});
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "在馆状态" from "书籍资料")")), QStringList{"在馆"});
+        QCOMPARE(db->scalar(QStringLiteral(R"(select sum("藏书总量") + sum("馆内剩余") from "书籍资料")")).toInt(), 4);
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "拼音" from "书籍资料")")), QStringList{"WC"});
+        // The counter is not touched by typed numbers.
+        QCOMPARE(readNumberSettings(*db, NumberKind::Book).counter, qint64(1));
+    }
+
+    void noNumberColumn()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        MarcImportOptions o = options(*db);
+        o.autoNumber = false;
+        try {
+            importBooks(*db, file({book("1", "甲")}), o);
+            QFAIL("imported without book numbers");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("系统没有检测到【书籍编号】字段，请选择 书籍自动编号！"));
+        }
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
+    }
+
+    void price_data()
+    {
+        QTest::addColumn<bool>("importPrice");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("checked") << true << "CNY25.00" << "25.00";
+        QTest::newRow("not checked") << false << "CNY25.00" << "0.00";
+        QTest::newRow("with words") << true << "CNY56.00(全2册)" << "56.00";
+        QTest::newRow("none") << true << "" << "0.00";
+    }
+    void price()
+    {
+        QFETCH(bool, importPrice);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        MarcImportOptions o = options(*db);
+        o.importPrice = importPrice;
+        QCOMPARE(importBooks(*db, file({book("1", "甲", "I247", text)}), o).imported, 1);
+        QCOMPARE(Money::fromVariant(db->scalar(QStringLiteral(R"(select "书籍价格" from "书籍资料")"))).toString(), stored);
+    }
+
+    // Two books of class I247: the second gets the next 种次号 after the first.
+    void accessionNumbers()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        const QString titles = loadLoginSettings(*db).titleColumns;
+        db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类") values ('X1','旧书','I247'))"));
+        QCOMPARE(importBooks(*db, file({book("1", "甲"), book("2", "乙"), book("3", "丙", "K825")}), options(*db)).imported, 3);
+        QCOMPARE(column(*db, QStringLiteral(R"(select "种次号" from "书籍资料" where "书籍编号"<>'X1' order by "ID")")),
+                 (QStringList{"2", "3", "1"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select "索书号" from "书籍资料" where "书籍编号"<>'X1' order by "ID")")),
+                 (QStringList{"I247/2", "I247/3", "K825/1"}));
+        // The same counting as book entry uses.
+        QCOMPARE(getSsh(*db, QStringLiteral("I247"), titles), QStringLiteral("4"));
+        // Unchecked: the mapped 种次号 makes the call number.
+        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("e"), QStringLiteral("种次号"), QStringLiteral("种次号"));
+        Book typed = book("4", "丁");
+        typed.fields.append({QStringLiteral("905"), {QStringLiteral("e=88")}});
+        MarcImportOptions o = options(*db);
+        o.autoAccession = false;
+        QCOMPARE(importBooks(*db, file({typed}), o).imported, 1);
+        QCOMPARE(db->scalar(QStringLiteral(R"(select "索书号" from "书籍资料" where "种次号"='88')")).toString(), QStringLiteral("I247/88"));
+    }
+
+    // Automatic numbers: the next free ones, past numbers typed by hand; the counter moves on.
+    void automaticNumbers()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        setBookNumbers(*db, 6, 1);
+        db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values ('000002','手工'))"));
+        MarcImportOptions o = options(*db);
+        o.batchSize = 2;
+        QCOMPARE(importBooks(*db, file({book("1", "甲"), book("2", "乙"), book("3", "丙")}), o).imported, 3);
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" where "书籍名称"<>'手工' order by "ID")")),
+                 (QStringList{"000001", "000003", "000004"}));
+        QCOMPARE(getNum(*db, NumberKind::Book), QStringLiteral("000005"));
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "入库时间" from "书籍资料" where "书籍名称"<>'手工')")).size(), 1);
+    }
+
+    // A number that exists, in the catalogue or earlier in the file, refuses its row alone.
+    void duplicateNumbers()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"), QStringLiteral("书籍编号"));
+        db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values ('B001','旧书'))"));
+        QList<Book> books;
+        for (const char *n : {"B001", "B002", "B002", "B003"}) {
+            Book b = book(QString::fromLatin1(n).mid(1), QStringLiteral("书") + QString::fromLatin1(n));
+            b.fields.append({QStringLiteral("905"), {QStringLiteral("b=") + QString::fromLatin1(n)}});
+            books << b;
+        }
+        MarcImportOptions o = options(*db);
+        o.autoNumber = false;
+        const MarcImportResult r = importBooks(*db, file(books), o);
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.refused, 2);
+        QCOMPARE(r.skipped, 0);
+        QCOMPARE(r.message(MarcImportKind::Books),
+                 QStringLiteral("导入数据完成：导入2条，跳过0条（无法读取），拒绝2条（编号已经存在等）！"));
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "书籍编号")")),
+                 (QStringList{"B001", "B002", "B003"}));
+        QCOMPARE(r.reasons.size(), 2);
+    }
+
+    // A row the database refuses in the middle of a batch is rolled back alone.
+    void refusedRowInBatch()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        addMappingRow(*db, 16, QStringLiteral("300"), QStringLiteral("a"), QStringLiteral("馆藏地"), QStringLiteral("馆藏地"));
+        QList<Book> books{book("1", "甲"), book("2", "乙"), book("3", "丙")};
+        books[1].fields.append({QStringLiteral("300"), {QStringLiteral("a=") + QString(60, QLatin1Char('x'))}});
+        const qint64 before = readNumberSettings(*db, NumberKind::Book).counter;
+        const MarcImportResult r = importBooks(*db, file(books), options(*db));
+        // PostgreSQL keeps 馆藏地 to 50 characters; SQLite takes any length.
+        const int refused = test::onPostgres() ? 1 : 0;
+        QCOMPARE(r.refused, refused);
+        QCOMPARE(r.imported, 3 - refused);
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 3 - refused);
+        // The refused row's number went to the next record.
+        QCOMPARE(readNumberSettings(*db, NumberKind::Book).counter, before + 3 - refused);
+    }
+
+    void unknownColumn()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        addMappingRow(*db, 16, QStringLiteral("300"), QStringLiteral("a"), QStringLiteral("附注"), QStringLiteral("附注信息"));
+        try {
+            importBooks(*db, file({book("1", "甲")}), options(*db));
+            QFAIL("a mapping to a missing column was accepted");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("Marc对照表中序号为16的导入数据库字段【附注信息】在【书籍资料】中不存在，请修改对照表！"));
+        }
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
+    }
+
+    void unreadableRecords()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        QByteArray data = file({book("1", "甲"), book("2", "乙")});
+        data += QByteArray("00050nam0 22abcde   450 broken\x1e\x1d");
+        const MarcImportResult r = importBooks(*db, data, options(*db));
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.message(MarcImportKind::Books),
+                 QStringLiteral("导入数据完成：导入2条，跳过1条（无法读取），拒绝0条（编号已经存在等）！"));
+    }
+
+    void preCatalogue()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        const MarcImportResult r =
+            importBooks(*db, file({book("1", "甲"), book("2", "乙")}), options(*db), MarcImportTarget::PreCatalogue);
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(count(*db, QStringLiteral("书籍预编")), 2);
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍名称" from "书籍预编" order by "ID")")), (QStringList{"甲", "乙"}));
+        QCOMPARE(Money::fromVariant(db->scalar(QStringLiteral(R"(select sum("书籍价格") from "书籍预编")"))).toString(),
+                 QStringLiteral("50.00"));
+        QVERIFY(db->scalar(QStringLiteral(R"(select "书籍编号" from "书籍预编" where "书籍名称"='甲')")).isNull());
+    }
+
+    void periodicals()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        const Book magazine{QStringLiteral("m1"),
+                            {{QStringLiteral("011"), {QStringLiteral("a=1000-0000"), QStringLiteral("d=CNY12.50")}},
+                             {QStringLiteral("200"), {QStringLiteral("a=读者"), QStringLiteral("f=读者杂志社")}},
+                             {QStringLiteral("207"), {QStringLiteral("a=2024,5")}}}};
+        const MarcFile f = MarcFile::fromBytes(record(magazine) + record(magazine));
+        const MarcPreview preview(f, loadMarcMapping(*db, MarcImportKind::Periodicals));
+        const MarcImportResult r = importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, options(*db));
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(column(*db, QStringLiteral(R"(select "期刊名称" from "期刊资料")")), (QStringList{"读者", "读者"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "期刊刊次" from "期刊资料")")), QStringList{"2024,5"});
+        QCOMPARE(db->scalar(QStringLiteral(R"(select sum("馆藏总量") from "期刊资料")")).toInt(), 2);
+        QCOMPARE(Money::fromVariant(db->scalar(QStringLiteral(R"(select max("期刊价格") from "期刊资料")"))).toString(),
+                 QStringLiteral("12.50"));
+        QCOMPARE(column(*db, QStringLiteral(R"(select count(distinct "期刊编号") from "期刊资料")")), QStringList{"2"});
+        QCOMPARE(readNumberSettings(*db, NumberKind::Periodical).counter, qint64(3));
+        MarcImportOptions o = options(*db);
+        o.autoNumber = false;
+        try {
+            importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, o);
+            QFAIL("imported without periodical numbers");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("系统没有检测到【期刊编号】字段，请选择 期刊自动编号！"));
+        }
+    }
+
+    void cancelBetweenBatches()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        QList<Book> books;
+        for (int i = 0; i < 5; ++i)
+            books << book(QString::number(i), QStringLiteral("书%1").arg(i));
+        const MarcFile f = MarcFile::fromBytes(file(books));
+        const MarcPreview preview(f, loadMarcMapping(*db, MarcImportKind::Books));
+        MarcImportOptions o = options(*db);
+        o.batchSize = 2;
+        const MarcImportResult r = importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, o,
+                                              [](int done, int) { return done < 2; });
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.notReached, 3);
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 2);
+        QVERIFY(r.message(MarcImportKind::Books).startsWith(QStringLiteral("导入已取消")));
+    }
+
+    void rights()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        const MarcFile f = MarcFile::fromBytes(file({book("1", "甲")}));
+        const MarcPreview preview(f, loadMarcMapping(*db, MarcImportKind::Books));
+        const Operator clerk{QStringLiteral("clerk"), {Right::BasicOperations}};
+        try {
+            importMarc(*db, clerk, preview, MarcImportTarget::Catalogue, options(*db));
+            QFAIL("imported without 系统管理");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), noRightMessage());
+        }
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
+        try {
+            importMarc(*db, kAdmin, MarcPreview(), MarcImportTarget::Catalogue, options(*db));
+            QFAIL("imported nothing without a word");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("请先预览Marc数据！"));
+        }
+    }
+
+    // Catalogue rows written out through the mapping read back with the same values.
+    void exportRoundTrip()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        QCOMPARE(importBooks(*db, file({book("1", "傲慢与偏见"), book("2", "围城")}), options(*db)).imported, 2);
+        const MarcMapping mapping = loadMarcMapping(*db, MarcImportKind::Books);
+        for (const MarcCharset cs : {MarcCharset::Gbk, MarcCharset::Utf8}) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            const MarcExportResult r = exportMarc(*db, kAdmin, mapping, MarcImportTarget::Catalogue, cs, out);
+            QCOMPARE(r.written, 2);
+            const MarcFile back = MarcFile::fromBytes(out.data());
+            QCOMPARE(back.recordCount(), 2);
+            TMarc m;
+            QVERIFY(m.setRecordBytes(back.record(0)));
+            QCOMPARE(m.MarcType(), mcCNMarc);
+            QCOMPARE(m.charset(), cs);
+            QCOMPARE(m.MarcID(), db->scalar(QStringLiteral(R"(select min("书籍编号") from "书籍资料")")).toString());
+            QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')).first(), QStringLiteral("傲慢与偏见"));
+            QCOMPARE(m.GetSubFieldData(QStringLiteral("010"), QLatin1Char('d')).first(), QStringLiteral("CNY25.00"));
+            QCOMPARE(m.GetSubFieldData(QStringLiteral("690"), QLatin1Char('a')).first(), QStringLiteral("I247"));
+            // And into the pre-cataloguing table through the same mapping.
+            const MarcPreview preview(back, mapping);
+            QCOMPARE(preview.cells(1).at(1), QStringLiteral("围城"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMarcImport)
+#include "tst_marc_import.moc"
