@@ -5,6 +5,8 @@
 #include "book_class_list.h"
 #include "publisher_list.h"
 
+using namespace tushu::ui;
+
 namespace tushu::app {
 
 namespace {

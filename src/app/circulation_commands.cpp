@@ -8,6 +8,8 @@
 #include "reader_picker.h"
 #include "reservation_list.h"
 
+using namespace tushu::ui;
+
 namespace tushu::app {
 
 namespace {

@@ -5,20 +5,22 @@
 #include "commands.h"
 #include "main_window.h"
 
+namespace tushu::ui {
 class TfrmRecordFind;
+} // namespace tushu::ui
 
 namespace tushu::app {
 
 // Opens a screen of the session; every screen takes the context and its parent.
 template <class Screen>
-void openScreen(Tfrmmain &w)
+void openScreen(ui::Tfrmmain &w)
 {
     w.openWindow(new Screen(w.ctx(), &w));
 }
 
 // Opens a screen after running one of its own functions on it (a preset list, a mode).
 template <class Screen, class Base, void (Base::*Prepare)()>
-void openPrepared(Tfrmmain &w)
+void openPrepared(ui::Tfrmmain &w)
 {
     auto *screen = new Screen(w.ctx(), &w);
     (screen->*Prepare)();

@@ -26,6 +26,8 @@
 #include <QProcess>
 #include <QUrl>
 
+using namespace tushu::ui;
+
 namespace tushu::app {
 
 namespace {

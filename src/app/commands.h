@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+namespace tushu::ui {
 class Tfrmmain;
+} // namespace tushu::ui
 
 namespace tushu::app {
 
@@ -39,7 +41,7 @@ std::optional<Right> menuRight(MenuGroup group);
 // A guard every operator passes.
 inline constexpr std::nullopt_t kAnyone = std::nullopt;
 
-using CommandHandler = std::function<void(Tfrmmain &)>;
+using CommandHandler = std::function<void(ui::Tfrmmain &)>;
 
 // One command of the main window. Menu entries, tool buttons and function keys all run
 // commands by id through Tfrmmain::runCommand, which refuses (silently) an operator

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 TfrmExit::TfrmExit(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("退出选项"));
@@ -52,3 +54,5 @@ void TfrmExit::reject()
     m_choice = Choice::Quit;
     QDialog::reject();
 }
+
+} // namespace tushu::ui

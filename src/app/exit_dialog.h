@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+namespace tushu::ui {
+
 // The exit options the main window offers when it is closed.
 class TfrmExit : public QDialog {
     Q_OBJECT
@@ -18,3 +20,5 @@ private:
     void choose(Choice choice);
     Choice m_choice = Choice::Quit;
 };
+
+} // namespace tushu::ui

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 TfrmFirstOperator::TfrmFirstOperator(AppContext &ctx, QWidget *parent)
@@ -78,3 +80,5 @@ bool TfrmFirstOperator::create()
     accept();
     return true;
 }
+
+} // namespace tushu::ui

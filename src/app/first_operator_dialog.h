@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
-class AppContext;
 class QLineEdit;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // Shown instead of the login by a library that has no operator yet: creates the first
 // operator, holding every right.
@@ -25,3 +28,5 @@ private:
     QLineEdit *m_password;
     QLineEdit *m_confirmation;
 };
+
+} // namespace tushu::ui

@@ -3,6 +3,8 @@
 #include "marc_import_dialog.h"
 #include "periodical_marc_import_dialog.h"
 
+using namespace tushu::ui;
+
 namespace tushu::app {
 
 void addImportCommands(std::vector<Command> &commands)

@@ -18,6 +18,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 namespace {
@@ -232,3 +234,5 @@ void Tfrmlogin::endProgram()
     QDialog::reject();
     emit programEnd();
 }
+
+} // namespace tushu::ui

@@ -4,11 +4,14 @@
 #include <QPointer>
 #include <memory>
 
-class AppContext;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace tushu::ui {
+
+class AppContext;
 class Tfrmmain;
 class TfrmFirstOperator;
 
@@ -61,3 +64,5 @@ private:
     std::unique_ptr<Tfrmmain> m_main;
     QPointer<TfrmFirstOperator> m_first;
 };
+
+} // namespace tushu::ui

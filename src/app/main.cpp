@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+using namespace tushu::ui;
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);

@@ -53,6 +53,8 @@ private:
 
 } // namespace tushu::app
 
+namespace tushu::ui {
+
 namespace {
 
 const QString kTitle = QStringLiteral("图书管理系统");
@@ -353,3 +355,5 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
     // Carried out once this close event is over, so that the window can really close.
     QMetaObject::invokeMethod(this, [this, choice] { finishExit(choice); }, Qt::QueuedConnection);
 }
+
+} // namespace tushu::ui

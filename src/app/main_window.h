@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QPointer>
 
-class AppContext;
 class QAction;
 class QLabel;
 class QMenu;
@@ -18,6 +17,10 @@ class QToolBar;
 namespace tushu::app {
 class PictureView;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // The main window: the menu, the tool buttons, the function-key buttons and the
 // background picture. It is shown after a login and hidden when the operator changes.
@@ -96,3 +99,5 @@ private:
     QLabel *m_serverLabel = nullptr;
     bool m_closing = false;
 };
+
+} // namespace tushu::ui

@@ -9,6 +9,8 @@
 #include "reader_cancel_dialog.h"
 #include "deposit_journal.h"
 
+using namespace tushu::ui;
+
 namespace tushu::app {
 
 void addReaderCommands(std::vector<Command> &commands)

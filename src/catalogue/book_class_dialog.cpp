@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 TfrmAddBookType::TfrmAddBookType(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("添加修改图书类型"));
@@ -80,3 +82,5 @@ bool TfrmAddBookType::save()
     accept();
     return true;
 }
+
+} // namespace tushu::ui

@@ -4,6 +4,8 @@
 
 class QLineEdit;
 
+namespace tushu::ui {
+
 // 添加修改图书类型: a class code and name. The caller sets the caption and the texts and
 // reads saved() after it closes.
 class TfrmAddBookType : public QDialog {
@@ -27,3 +29,5 @@ private:
     QLineEdit *m_name;
     bool m_saved = false;
 };
+
+} // namespace tushu::ui

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::catalogue;
 
@@ -149,3 +151,5 @@ void TfrmbookType::askAndDelete()
         return;
     deleteCurrent();
 }
+
+} // namespace tushu::ui

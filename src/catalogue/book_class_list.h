@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
-class AppContext;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 图书类型设置: the class tree of 图书类型, read from the table on every showing, with
 // adding, changing and deleting classes. Closing writes the tree file excel/tree.txt.
@@ -38,3 +41,5 @@ private:
     AppContext &m_ctx;
     QTreeWidget *m_tree;
 };
+
+} // namespace tushu::ui

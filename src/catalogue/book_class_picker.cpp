@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::catalogue;
 
@@ -96,3 +98,5 @@ void Tfrmbooktypesl::maintain()
     screen.exec();
     fill();
 }
+
+} // namespace tushu::ui

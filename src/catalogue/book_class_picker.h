@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <optional>
 
-class AppContext;
 class QTreeWidget;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 选择图书类型: the class picker of the entry dialogs. After it closes the caller tests
 // selected() and takes selectedClass() (code and name as stored, ID of the row).
@@ -41,3 +44,5 @@ private:
     QTreeWidget *m_tree;
     bool m_selected = false;
 };
+
+} // namespace tushu::ui

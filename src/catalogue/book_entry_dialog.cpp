@@ -33,6 +33,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::catalogue;
 
@@ -853,3 +855,5 @@ void TfrmAddBook::nextRecord(const SaveResult &result, bool autoNumbered)
     }
     focus(QStringLiteral("书籍编号"));
 }
+
+} // namespace tushu::ui

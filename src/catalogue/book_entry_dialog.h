@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QHash>
 
-class AppContext;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -17,6 +16,10 @@ class QSpinBox;
 namespace tushu::catalogue {
 class CoverLabel;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 添加修改书籍资料: enters a new book (caption "添加新书籍资料") or changes one ("修改书籍资料").
 // Built for the keyboard and the barcode scanner: Enter moves on and runs the look-ups
@@ -116,3 +119,5 @@ private:
     QWidget *m_saveButton;
     QWidget *m_cancelButton;
 };
+
+} // namespace tushu::ui

@@ -32,6 +32,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::catalogue;
 using namespace tushu::query;
@@ -740,3 +742,5 @@ void Tfrmbook::showPicture()
             showCoverPicture(cover, this);
     });
 }
+
+} // namespace tushu::ui

@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <memory>
 
-class AppContext;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -22,6 +21,10 @@ class ListGrid;
 namespace tushu::catalogue {
 class CoverLabel;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 书籍资料管理: the catalogue page by page (分页记录 rows a page), found by class, number,
 // title, pinyin or ISBN, with its totals, each book's cover and loans, and the way into
@@ -111,3 +114,5 @@ private:
     tushu::query::ListGrid *m_history;
     tushu::catalogue::CoverLabel *m_cover;
 };
+
+} // namespace tushu::ui

@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 
@@ -139,3 +141,5 @@ std::optional<GridRow> TfrmSelBook::choose(AppContext &ctx, const SqlFragment &f
         return std::nullopt;
     return picker.selectedRecord();
 }
+
+} // namespace tushu::ui

@@ -6,11 +6,14 @@
 #include <QDialog>
 #include <optional>
 
-class AppContext;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 选择书籍: lets the operator choose one of several catalogue rows that a number, ISBN or
 // title matched on another screen. It shows the rows the caller names and searches nothing
@@ -58,3 +61,5 @@ private:
     bool m_selected = false;
     tushu::query::GridRow m_choice;
 };
+
+} // namespace tushu::ui

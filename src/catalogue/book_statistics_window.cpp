@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::catalogue;
 
@@ -85,3 +87,5 @@ void TfrmbookTj::run()
         qWarning("catalogue statistics: %s", e.what());
     }
 }
+
+} // namespace tushu::ui

@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QHash>
 
-class AppContext;
 class QLabel;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 书籍统计: the five totals of the books the catalogue list shows (its condition), titles
 // counted by the 种类条件 columns.
@@ -32,3 +35,5 @@ private:
     QString m_titleColumns;
     QHash<QString, QLabel *> m_figures;
 };
+
+} // namespace tushu::ui

@@ -5,6 +5,8 @@
 
 #include <QTreeWidget>
 
+using namespace tushu::ui;
+
 namespace tushu::catalogue {
 
 namespace {

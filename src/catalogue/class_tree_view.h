@@ -6,7 +6,10 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace tushu::ui {
 class AppContext;
+} // namespace tushu::ui
 
 namespace tushu::catalogue {
 
@@ -23,9 +26,9 @@ void addClassNodes(QTreeWidget *tree, QTreeWidgetItem *parent, const QList<Class
 // Fills a tree with the classes of 图书类型, read from the table (several desks share it),
 // and writes the cache file excel/tree.txt. With allBooks a first top-level node
 // "全部图书" holds the classes. Gives the number of classes. Throws DbError.
-int fillBookClassTree(AppContext &ctx, QTreeWidget *tree, bool allBooks = false);
+int fillBookClassTree(ui::AppContext &ctx, QTreeWidget *tree, bool allBooks = false);
 // The cache file from a tree as it stands (the nodes with their code and name).
-bool writeTreeFile(AppContext &ctx, QTreeWidget *tree);
+bool writeTreeFile(ui::AppContext &ctx, QTreeWidget *tree);
 
 // A node made for a class.
 QTreeWidgetItem *makeClassItem(QTreeWidget *tree, QTreeWidgetItem *parent, const ClassNode &node);

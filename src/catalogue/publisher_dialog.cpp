@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::catalogue;
 
@@ -68,3 +70,5 @@ bool TfrmAddCbs::save()
         accept();
     });
 }
+
+} // namespace tushu::ui

@@ -4,8 +4,11 @@
 
 #include <QDialog>
 
-class AppContext;
 class QLineEdit;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 添加修改出版社: prefix, name and place of one publisher. Saving stores it at once.
 class TfrmAddCbs : public QDialog {
@@ -28,3 +31,5 @@ private:
     QLineEdit *m_name;
     QLineEdit *m_place;
 };
+
+} // namespace tushu::ui

@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::catalogue;
 using namespace tushu::query;
@@ -172,3 +174,5 @@ void Tfrmchubanshe::edit(bool add)
         }
     }
 }
+
+} // namespace tushu::ui

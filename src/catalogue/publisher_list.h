@@ -5,13 +5,16 @@
 #include <QDialog>
 #include <optional>
 
-class AppContext;
 class QLineEdit;
 class QPushButton;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 出版社设置: the publisher list with its search inputs, adding, changing and deleting
 // (系统设置). As the publisher picker of the entry dialogs it shows 选中出版社(&S):
@@ -59,3 +62,5 @@ private:
     bool m_selected = false;
     tushu::catalogue::Publisher m_choice;
 };
+
+} // namespace tushu::ui

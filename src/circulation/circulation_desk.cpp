@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace tushu::circulation {
+using namespace tushu::circulation;
+
+namespace tushu::ui {
 
 CirculationDesk::CirculationDesk(AppContext &ctx, const QString &caption, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_clock(new QTimer(this))
@@ -201,4 +203,4 @@ QString deskPrice(Money price)
     return price.toString();
 }
 
-} // namespace tushu::circulation
+} // namespace tushu::ui

@@ -9,14 +9,15 @@ class QTreeWidget;
 #include <functional>
 #include <optional>
 
-class AppContext;
 class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 
-namespace tushu::circulation {
+namespace tushu::ui {
+
+class AppContext;
 
 // What the lending, return and renewal desks share: the reader number box with its
 // picker and card buttons, the desk keys, and the footer with the operator and a clock
@@ -30,8 +31,8 @@ public:
     AppContext &context() { return m_ctx; }
 
     // The hooks the desk uses: its own when it was given some, else the program's.
-    const CirculationHooks &hooks() const;
-    void setHooks(const CirculationHooks &hooks);
+    const circulation::CirculationHooks &hooks() const;
+    void setHooks(const circulation::CirculationHooks &hooks);
 
     QLineEdit *readerBox() const { return m_readerBox; }
     QPushButton *readerPickerButton() const { return m_pickerButton; }
@@ -82,7 +83,7 @@ private:
     QLabel *m_operatorLabel = nullptr;
     QLabel *m_clockLabel = nullptr;
     QTimer *m_clock;
-    std::optional<CirculationHooks> m_ownHooks;
+    std::optional<circulation::CirculationHooks> m_ownHooks;
 };
 
 // A loan's date as the desks show it: "yyyy-MM-dd".
@@ -90,4 +91,4 @@ QString deskDate(const QDate &date);
 // A book's price as the desk lists show it: "25.00".
 QString deskPrice(Money price);
 
-} // namespace tushu::circulation
+} // namespace tushu::ui

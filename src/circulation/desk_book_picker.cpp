@@ -14,6 +14,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 
@@ -178,3 +180,5 @@ std::optional<QString> TfrmSelBookLd::pick(AppContext &ctx, QWidget *anchor)
         return std::nullopt;
     return picker.chosenNumber();
 }
+
+} // namespace tushu::ui

@@ -3,13 +3,16 @@
 #include <QDialog>
 #include <optional>
 
-class AppContext;
 class QComboBox;
 class QLineEdit;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 选择书籍: picks a book from the catalogue by a search over one of its fields. The
 // lending desk opens it from its book picker button; it reports whether a book was
@@ -52,3 +55,5 @@ private:
     bool m_chosen = false;
     QString m_number;
 };
+
+} // namespace tushu::ui

@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::circulation;
 
@@ -470,3 +472,5 @@ void TfrmbookLend::showLoans()
     m_loansView->showReader(m_readerBox->text());
     m_loansView->open();
 }
+
+} // namespace tushu::ui

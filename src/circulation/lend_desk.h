@@ -11,13 +11,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+
+namespace tushu::ui {
+
 class TfrmbookLendOk;
 
 // 书籍借阅: lends books to one reader. The reader is looked up first; books are then
 // added one by one to a pending list, each checked and given its due date; "借阅【F5】"
 // writes the loans in one go. Nothing is written before that, and the pending list
 // belongs to the reader it was made for: changing the reader box lets it go.
-class TfrmbookLend : public tushu::circulation::CirculationDesk {
+class TfrmbookLend : public CirculationDesk {
     Q_OBJECT
 public:
     explicit TfrmbookLend(AppContext &ctx, QWidget *parent = nullptr);
@@ -79,3 +82,5 @@ private:
     bool m_inNameLookup = false;
     bool m_namesLoaded = false;
 };
+
+} // namespace tushu::ui

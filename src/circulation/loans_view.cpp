@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 
@@ -90,3 +92,5 @@ void TfrmbookLendOk::showReader(const QString &readerNumber)
         ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
     }
 }
+
+} // namespace tushu::ui

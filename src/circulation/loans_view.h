@@ -2,11 +2,14 @@
 
 #include <QDialog>
 
-class AppContext;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 已借信息: the open loans of one reader, with the reader's number, count and the sum
 // of the prices in the footer. Read only.
@@ -23,3 +26,5 @@ private:
     tushu::query::ListGrid *m_grid;
     QString m_select;
 };
+
+} // namespace tushu::ui

@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::circulation;
 
@@ -209,3 +211,5 @@ bool Tfrmbookxulend::renew()
     clearScreen();
     return true;
 }
+
+} // namespace tushu::ui

@@ -8,9 +8,11 @@
 class QLineEdit;
 class QTreeWidget;
 
+namespace tushu::ui {
+
 // 书籍续借: lends a reader's ticked loans again from today, for the reader type's full
 // loan period. Nothing but the loans changes. The list belongs to the reader looked up.
-class Tfrmbookxulend : public tushu::circulation::CirculationDesk {
+class Tfrmbookxulend : public CirculationDesk {
     Q_OBJECT
 public:
     explicit Tfrmbookxulend(AppContext &ctx, QWidget *parent = nullptr);
@@ -46,3 +48,5 @@ private:
     QTreeWidget *m_list;
     std::optional<tushu::circulation::DeskReader> m_reader;
 };
+
+} // namespace tushu::ui

@@ -18,6 +18,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 
@@ -209,3 +211,5 @@ void TfrmShowYd::deleteAllRequests()
     if (ui::attempt(this, [&] { circulation::deleteAllReturnRequests(m_ctx.db(), m_ctx.op()); }))
         loadRequests();
 }
+
+} // namespace tushu::ui

@@ -2,11 +2,14 @@
 
 #include <QDialog>
 
-class AppContext;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 查看读者预定: the reservations and the return requests the library's web side has
 // made, with their deletions. Expired reservations are cleared each time it is shown.
@@ -37,3 +40,5 @@ private:
     tushu::query::ListGrid *m_reservations;
     tushu::query::ListGrid *m_requests;
 };
+
+} // namespace tushu::ui

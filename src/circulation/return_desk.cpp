@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::circulation;
 
@@ -423,3 +425,5 @@ void Tfrmbookreturn::deductFromDeposit()
     }
     hooks().deductDeposit(this, m_reader->number, amount, QStringLiteral("书籍租金罚款"));
 }
+
+} // namespace tushu::ui

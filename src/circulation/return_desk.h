@@ -11,12 +11,14 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace tushu::ui {
+
 // 书籍归还: takes books back. Each open loan is listed with its days, rent, overdue
 // days and fine worked out for today; the ticked loans are returned in one go. With
 // 还书 = 1 a reader lookup (or a book scan, which finds the holder) lists all the
 // reader's loans ticked; with 还书 = 0 the reader is looked up first and each book
 // scanned adds its loan. The list belongs to the reader looked up.
-class Tfrmbookreturn : public tushu::circulation::CirculationDesk {
+class Tfrmbookreturn : public CirculationDesk {
     Q_OBJECT
 public:
     explicit Tfrmbookreturn(AppContext &ctx, QWidget *parent = nullptr);
@@ -72,3 +74,5 @@ private:
     QLabel *m_total;
     std::optional<tushu::circulation::DeskReader> m_reader;
 };
+
+} // namespace tushu::ui

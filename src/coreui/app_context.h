@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace tushu::ui {
+
 // What every screen of a run shares: the data module, the operator who logged in with
 // the settings loaded at login, and the card reader.
 class AppContext {
@@ -46,3 +48,5 @@ private:
     tushu::LoginSettings m_settings;
     std::unique_ptr<tushu::CardReader> m_card;
 };
+
+} // namespace tushu::ui

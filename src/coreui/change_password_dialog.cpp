@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 TfrmChangePassword::TfrmChangePassword(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -59,3 +61,5 @@ void TfrmChangePassword::save()
     ui::info(QStringLiteral("保存成功！"), this);
     accept();
 }
+
+} // namespace tushu::ui

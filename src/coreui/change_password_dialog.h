@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
-class AppContext;
 class QLineEdit;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 管理员密码修改: the operator who logged in changes his own password.
 class TfrmChangePassword : public QDialog {
@@ -19,3 +22,5 @@ private:
     QLineEdit *m_new;
     QLineEdit *m_confirm;
 };
+
+} // namespace tushu::ui

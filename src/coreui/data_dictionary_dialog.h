@@ -2,10 +2,13 @@
 
 #include <QDialog>
 
-class AppContext;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 设置数据字典: the values of the nine drop-down lists (馆藏地, 存放位置, ...).
 class TfrmSetZd : public QDialog {
@@ -35,3 +38,5 @@ private:
     QTreeWidget *m_tree;
     QTableWidget *m_grid;
 };
+
+} // namespace tushu::ui

@@ -3,6 +3,8 @@
 #include "app_context.h"
 #include "settings.h"
 
+namespace tushu::ui {
+
 TfrmName::TfrmName(AppContext &ctx, QWidget *parent)
     : OneValueDialog(ctx,
                      {QStringLiteral("图书馆名称设置"), QStringLiteral("设置图书馆名称"), QStringLiteral("图书馆名称："),
@@ -11,3 +13,5 @@ TfrmName::TfrmName(AppContext &ctx, QWidget *parent)
                      parent)
 {
 }
+
+} // namespace tushu::ui

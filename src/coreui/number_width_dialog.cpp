@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 TfrmSetNumLength::TfrmSetNumLength(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -101,3 +103,5 @@ void TfrmSetNumLength::save()
     ui::warn(QStringLiteral("保存成功！"), this);
     accept();
 }
+
+} // namespace tushu::ui

@@ -4,8 +4,11 @@
 
 #include <array>
 
-class AppContext;
 class QLineEdit;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 设置编号宽度: width, prefix, suffix and next value of the book, periodical and reader numbers.
 class TfrmSetNumLength : public QDialog {
@@ -26,3 +29,5 @@ private:
     AppContext &m_ctx;
     std::array<Inputs, 3> m_inputs; // book, periodical, reader
 };
+
+} // namespace tushu::ui

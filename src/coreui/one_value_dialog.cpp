@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 OneValueDialog::OneValueDialog(AppContext &ctx, Design design, QWidget *parent)
@@ -53,3 +55,5 @@ void OneValueDialog::save()
     ui::info(QStringLiteral("保存成功！"), this);
     accept();
 }
+
+} // namespace tushu::ui

@@ -3,8 +3,11 @@
 #include <QDialog>
 #include <functional>
 
-class AppContext;
 class QLineEdit;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // A settings screen for one value: a captioned group with one labelled box and the
 // buttons "保存(&E)" and "关闭(&C)". Showing reads the value; saving stores it through the
@@ -33,3 +36,5 @@ private:
     Design m_design;
     QLineEdit *m_input;
 };
+
+} // namespace tushu::ui

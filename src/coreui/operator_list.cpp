@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 TfrmSetMan::TfrmSetMan(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -219,3 +221,5 @@ void TfrmSetMan::saveClicked()
     setMode(Mode::Browse);
     reload(name);
 }
+
+} // namespace tushu::ui

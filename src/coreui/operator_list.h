@@ -4,12 +4,15 @@
 
 #include <QDialog>
 
-class AppContext;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 管理员设置: the operators, their passwords and their rights.
 class TfrmSetMan : public QDialog {
@@ -46,3 +49,5 @@ private:
     QPushButton *m_save;
     QPushButton *m_cancel;
 };
+
+} // namespace tushu::ui

@@ -3,6 +3,8 @@
 #include "app_context.h"
 #include "settings.h"
 
+namespace tushu::ui {
+
 TfrmyyDay::TfrmyyDay(AppContext &ctx, QWidget *parent)
     : OneValueDialog(ctx,
                      {QStringLiteral("预约天数设置"), QStringLiteral("设置预约天数"), QStringLiteral("预约天数："),
@@ -12,3 +14,5 @@ TfrmyyDay::TfrmyyDay(AppContext &ctx, QWidget *parent)
                      parent)
 {
 }
+
+} // namespace tushu::ui

@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 namespace {
@@ -194,3 +196,5 @@ void TfrmsysSet::save()
     ui::info(QStringLiteral("保存成功！"), this);
     accept();
 }
+
+} // namespace tushu::ui

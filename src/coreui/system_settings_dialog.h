@@ -2,13 +2,16 @@
 
 #include <QDialog>
 
-class AppContext;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 系统参数设置: card validity, fines, page size, title-count columns and the return mode.
 class TfrmsysSet : public QDialog {
@@ -40,3 +43,5 @@ private:
     QRadioButton *m_returnListAll;
     QRadioButton *m_returnScanEach;
 };
+
+} // namespace tushu::ui

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 // The preview rows as a table. A row's cells are worked out from its record when the
@@ -286,3 +288,5 @@ void TfrmDrMarcBase::runImport(MarcImportTarget target)
     if (ok)
         ui::info(result.message(m_kind), this);
 }
+
+} // namespace tushu::ui

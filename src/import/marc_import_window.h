@@ -5,11 +5,14 @@
 #include <QDialog>
 #include <memory>
 
-class AppContext;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+
+namespace tushu::ui {
+
+class AppContext;
 class MarcPreviewModel;
 
 // What the two MARC import screens share: open a file, preview its records through the
@@ -56,3 +59,5 @@ private:
     QTableView *m_view;
     MarcPreviewModel *m_model;
 };
+
+} // namespace tushu::ui

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 TfrmDaoChu::TfrmDaoChu(QWidget *parent)
     : TfrmDaoChu(QStringLiteral("系统正在执行操作,请稍后......"), true, parent)
 {
@@ -138,3 +140,5 @@ void TfrmDaoChu::refresh()
     const bool cancellable = m_cancelButton->isVisible();
     QCoreApplication::processEvents(cancellable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
+
+} // namespace tushu::ui

@@ -6,6 +6,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace tushu::ui {
+
 // The small "please wait" window of long operations (exports, imports, searches): a
 // line of text and a progress bar, borderless and above the other windows. Every
 // change repaints at once and lets pending events through, so the program keeps
@@ -49,3 +51,5 @@ private:
     QPushButton *m_cancelButton;
     bool m_cancel = false;
 };
+
+} // namespace tushu::ui

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QToolBar>
 
+namespace tushu::ui {
+
 TfrmYulan2::TfrmYulan2(tushu::printing::RenderFn render, QWidget *parent)
     : PreviewDialog(std::move(render), QStringLiteral("预览"), parent)
 {
@@ -24,3 +26,5 @@ TfrmYulan2::TfrmYulan2(tushu::printing::RenderFn render, QWidget *parent)
             &TfrmYulan2::reject);
     action(QStringLiteral("stop"))->setEnabled(false);
 }
+
+} // namespace tushu::ui

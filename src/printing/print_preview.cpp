@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+namespace tushu::ui {
+
 TfrmYulan::TfrmYulan(tushu::printing::RenderFn render, QWidget *parent)
     : PreviewDialog(std::move(render), QStringLiteral("打印预览"), parent)
 {
@@ -95,3 +97,5 @@ void TfrmYulan::findText()
 {
     tushu::ui::info(QStringLiteral("报表预览暂不提供查找功能，请在列表中查找。"), this);
 }
+
+} // namespace tushu::ui

@@ -4,6 +4,8 @@
 
 class QActionGroup;
 
+namespace tushu::ui {
+
 // 打印预览: the preview of a report, with zoom, page movement and the printer. The
 // caller's function draws the pages. Opens maximised and modal.
 class TfrmYulan : public tushu::printing::PreviewDialog {
@@ -23,3 +25,5 @@ private:
 
     QAction *m_zoom;
 };
+
+} // namespace tushu::ui

@@ -2,6 +2,8 @@
 
 #include "export_progress.h"
 
+namespace tushu::ui {
+
 // The waiting window without a progress bar, for searches whose length is not known
 // beforehand (the cover picture search).
 class TfrmDaochu1 : public TfrmDaoChu {
@@ -9,3 +11,5 @@ class TfrmDaochu1 : public TfrmDaoChu {
 public:
     explicit TfrmDaochu1(QWidget *parent = nullptr);
 };
+
+} // namespace tushu::ui

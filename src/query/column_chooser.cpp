@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 
@@ -106,3 +108,5 @@ bool Tfmselectitem::setWidthText(int row, const QString &text)
     item->setText(1, QString::number(width));
     return true;
 }
+
+} // namespace tushu::ui

@@ -7,6 +7,8 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace tushu::ui {
+
 // 选择输出列: which columns a list shows and how wide. One checkable row per column
 // (checked: shown) with its width; a double click on a row asks for a new width.
 class Tfmselectitem : public QDialog {
@@ -32,3 +34,5 @@ private:
     tushu::query::GridColumns m_columns;
     QTreeWidget *m_list;
 };
+
+} // namespace tushu::ui

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 TfrmFindTySel::TfrmFindTySel(QWidget *parent) : QDialog(parent)
@@ -61,3 +63,5 @@ void TfrmFindTySel::choose()
     m_confirmed = true;
     accept();
 }
+
+} // namespace tushu::ui

@@ -5,6 +5,8 @@
 
 class QTreeWidget;
 
+namespace tushu::ui {
+
 // 选择列值: the values a text field holds, to pick one instead of typing it.
 class TfrmFindTySel : public QDialog {
     Q_OBJECT
@@ -23,3 +25,5 @@ private:
     bool m_confirmed = false;
     QString m_chosen;
 };
+
+} // namespace tushu::ui

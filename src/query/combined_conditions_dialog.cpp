@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 
 TfrmZhtj::TfrmZhtj(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -82,3 +84,5 @@ void TfrmZhtj::remove()
     if (ui::attempt(this, [&] { query::deleteSavedCondition(m_ctx.db(), m_tableText, name); }))
         refresh(row);
 }
+
+} // namespace tushu::ui

@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
-class AppContext;
 class QListWidget;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 综合查询条件: the conditions saved for a table text, to open one or delete it.
 class TfrmZhtj : public QDialog {
@@ -27,3 +30,5 @@ private:
     bool m_confirmed = false;
     QString m_chosen;
 };
+
+} // namespace tushu::ui

@@ -12,6 +12,8 @@
 #include <QPrinter>
 #include <cmath>
 
+using namespace tushu::ui;
+
 namespace tushu::query {
 
 namespace {

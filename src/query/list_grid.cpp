@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace tushu::ui;
+
 namespace tushu::query {
 
 // The footer band: one cell under each visible column, following the columns' widths

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 
@@ -251,3 +253,5 @@ void TfrmFind::confirm()
     m_confirmed = true;
     accept();
 }
+
+} // namespace tushu::ui

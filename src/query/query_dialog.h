@@ -9,6 +9,8 @@ class QDateEdit;
 class QLineEdit;
 class QTreeWidget;
 
+namespace tushu::ui {
+
 // 查询 with fixed lists: the caller names the text, number and date fields the
 // operator may query; each kind has its own row of inputs.
 class TfrmFind : public QDialog {
@@ -50,3 +52,5 @@ private:
     tushu::query::Condition m_condition;
     bool m_confirmed = false;
 };
+
+} // namespace tushu::ui

@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 
@@ -345,3 +347,5 @@ void TfrmRecordFind::advancedQuery()
         order << field.sqlName() + (ascending ? QString() : QStringLiteral(" desc"));
     runFiltered(builder.condition().sql(), order.join(QStringLiteral(", ")));
 }
+
+} // namespace tushu::ui

@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QDialog>
 
-class AppContext;
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
@@ -64,6 +63,10 @@ SqlFragment dateIsFragment(const QString &column, const QDate &day);
 SqlFragment expiredCardsFragment(const QDate &today);
 
 } // namespace tushu::query
+
+namespace tushu::ui {
+
+class AppContext;
 
 // One query screen: a quick-search bar, a tool bar, a tree for the record screens, and
 // the shared list grid. Read only.
@@ -128,3 +131,5 @@ TUSHU_FIND_SCREEN(Tfrmqikanreturnfind, PeriodicalReturns)
 TUSHU_FIND_SCREEN(TfrmYinxiangLendFind, ItemLoans)
 TUSHU_FIND_SCREEN(TfrmYinXiangReturnFind, ItemReturns)
 #undef TUSHU_FIND_SCREEN
+
+} // namespace tushu::ui

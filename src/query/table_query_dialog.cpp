@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 
@@ -487,3 +489,5 @@ void TfrmFindTy::removeSort()
     delete m_sortList->takeItem(row);
     m_sort.removeAt(row);
 }
+
+} // namespace tushu::ui

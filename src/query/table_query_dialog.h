@@ -6,7 +6,6 @@
 #include <QList>
 #include <QPair>
 
-class AppContext;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -16,6 +15,10 @@ class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 查询: builds a condition over every field of a table text. The operator adds
 // comparisons row by row (or edits the condition text by hand), may save the
@@ -83,3 +86,5 @@ private:
     tushu::query::Condition m_condition;
     bool m_confirmed = false;
 };
+
+} // namespace tushu::ui

@@ -5,6 +5,8 @@
 #include "messages.h"
 #include "screen_style.h"
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::readers;
 
@@ -31,3 +33,5 @@ bool TfrmReaderTk::confirmAndRun(const Reader &reader)
         ui::warn(QStringLiteral("该读者的押金已变为%1元，请按此金额退还！").arg(refund.toString()), this);
     return true;
 }
+
+} // namespace tushu::ui

@@ -2,6 +2,8 @@
 
 #include "reader_card_dialog.h"
 
+namespace tushu::ui {
+
 // 读者退卡: the reader returns his card; his deposit is paid back and his record deleted.
 class TfrmReaderTk : public ReaderCardDialog {
     Q_OBJECT
@@ -11,3 +13,5 @@ public:
 protected:
     bool confirmAndRun(const tushu::readers::Reader &reader) override;
 };
+
+} // namespace tushu::ui

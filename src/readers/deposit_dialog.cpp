@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::readers;
 
@@ -241,3 +243,5 @@ bool TfrmReaderCz::book()
     accept();
     return true;
 }
+
+} // namespace tushu::ui

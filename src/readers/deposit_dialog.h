@@ -6,11 +6,14 @@
 #include <QDialog>
 #include <optional>
 
-class AppContext;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 读者充扣押金: books money paid into a reader's deposit or taken out of it.
 //
@@ -63,3 +66,5 @@ private:
     std::optional<tushu::readers::Reader> m_reader;
     bool m_booked = false;
 };
+
+} // namespace tushu::ui

@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 using namespace tushu::readers;
@@ -135,3 +137,5 @@ void TfrmReaderCzMan::advancedQuery()
         ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
     }
 }
+
+} // namespace tushu::ui

@@ -2,12 +2,15 @@
 
 #include <QDialog>
 
-class AppContext;
 class QAction;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 读者充押金: the journal of deposits and deductions. From 读者充扣押金管理 it books and
 // deletes rows; from 读者充押扣金查询 it only shows them (hideEditing()).
@@ -40,3 +43,5 @@ private:
     QAction *m_chargeAction;
     QAction *m_deleteAction;
 };
+
+} // namespace tushu::ui

@@ -5,6 +5,8 @@
 #include "messages.h"
 #include "screen_style.h"
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::readers;
 
@@ -23,3 +25,5 @@ bool TfrmReaderZx::confirmAndRun(const Reader &reader)
     ui::info(QStringLiteral("读者注销成功！"), this);
     return true;
 }
+
+} // namespace tushu::ui

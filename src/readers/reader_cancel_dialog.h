@@ -2,6 +2,8 @@
 
 #include "reader_card_dialog.h"
 
+namespace tushu::ui {
+
 // 读者注销: cancels a reader's card.
 class TfrmReaderZx : public ReaderCardDialog {
     Q_OBJECT
@@ -11,3 +13,5 @@ public:
 protected:
     bool confirmAndRun(const tushu::readers::Reader &reader) override;
 };
+
+} // namespace tushu::ui

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::readers;
 
@@ -151,3 +153,5 @@ bool ReaderCardDialog::act()
     accept();
     return true;
 }
+
+} // namespace tushu::ui

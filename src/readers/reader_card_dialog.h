@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <optional>
 
-class AppContext;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // What the loss, cancellation and card-return dialogs share: the reader number with its
 // picker and 查询, the name and type of the reader looked up, the action button and 关闭.
@@ -53,3 +56,5 @@ private:
     QGridLayout *m_extra;
     std::optional<tushu::readers::Reader> m_reader;
 };
+
+} // namespace tushu::ui

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::readers;
 
@@ -578,3 +580,5 @@ bool TfrmAddreader::eventFilter(QObject *watched, QEvent *event)
     }
     return false;
 }
+
+} // namespace tushu::ui

@@ -5,13 +5,16 @@
 #include <QByteArray>
 #include <QDialog>
 
-class AppContext;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 添加修改读者资料: registers a new reader (caption "添加新读者") or edits one ("修改读者资料").
 // Proposes the next reader number, keeps the card's expiry date, takes a photo from a
@@ -90,3 +93,5 @@ private:
     bool m_photoChanged = false;
     QString m_savedNumber;
 };
+
+} // namespace tushu::ui

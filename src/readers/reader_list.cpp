@@ -33,6 +33,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 using namespace tushu::readers;
@@ -599,3 +601,5 @@ void Tfrmreader::openLoanQuery(bool history)
         screen.exec();
     }
 }
+
+} // namespace tushu::ui

@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QHash>
 
-class AppContext;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -14,11 +13,15 @@ class QTabWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TfrmAddreader;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
+class TfrmAddreader;
 
 // 读者资料管理: the readers by type, their searches, registration, editing and deletion,
 // the marks for bulk work, and for the current reader his photo and loans.
@@ -98,3 +101,5 @@ private:
     bool m_follow = true;
     bool m_fill = true;
 };
+
+} // namespace tushu::ui

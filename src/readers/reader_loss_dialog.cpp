@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QRadioButton>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::readers;
 
@@ -51,3 +53,5 @@ bool TfrmReaderGs::confirmAndRun(const Reader &reader)
     ui::info(operation + QStringLiteral("操作成功！"), this);
     return true;
 }
+
+} // namespace tushu::ui

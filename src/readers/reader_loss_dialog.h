@@ -4,6 +4,8 @@
 
 class QRadioButton;
 
+namespace tushu::ui {
+
 // 读者挂失: reports a reader's card lost (挂失) or lifts the report (解挂).
 class TfrmReaderGs : public ReaderCardDialog {
     Q_OBJECT
@@ -21,3 +23,5 @@ private:
     QRadioButton *m_report;
     QRadioButton *m_lift;
 };
+
+} // namespace tushu::ui

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 using namespace tushu::readers;
@@ -171,3 +173,5 @@ bool TfrmSelReader::choose()
     accept();
     return true;
 }
+
+} // namespace tushu::ui

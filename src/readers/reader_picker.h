@@ -3,13 +3,16 @@
 #include <QDialog>
 #include <optional>
 
-class AppContext;
 class QComboBox;
 class QLineEdit;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 选择读者: finds readers by one field and one comparison and hands the chosen reader's
 // number back. Callers show it modally and then test selected():
@@ -70,3 +73,5 @@ private:
     QString m_presetText;
     QString m_presetField;
 };
+
+} // namespace tushu::ui

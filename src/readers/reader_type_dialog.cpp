@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::readers;
 
@@ -185,3 +187,5 @@ void TfrmAddRdType::showEvent(QShowEvent *event)
     m_name->setFocus();
     m_name->selectAll();
 }
+
+} // namespace tushu::ui

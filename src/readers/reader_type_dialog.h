@@ -4,11 +4,14 @@
 
 #include <QDialog>
 
-class AppContext;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 添加读者类型 / 修改读者类型: the name, limits and daily rates of one reader type.
 class TfrmAddRdType : public QDialog {
@@ -49,3 +52,5 @@ private:
     QDoubleSpinBox *m_periodicalRent;
     QDoubleSpinBox *m_periodicalFine;
 };
+
+} // namespace tushu::ui

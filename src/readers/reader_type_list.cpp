@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tushu::ui {
+
 using namespace tushu;
 using namespace tushu::query;
 using namespace tushu::readers;
@@ -157,3 +159,5 @@ void Tfrmreadertype::selectType()
     m_selectedName = currentName();
     accept();
 }
+
+} // namespace tushu::ui

@@ -2,12 +2,15 @@
 
 #include <QDialog>
 
-class AppContext;
 class QPushButton;
 
 namespace tushu::query {
 class ListGrid;
 }
+
+namespace tushu::ui {
+
+class AppContext;
 
 // 读者类型设置: the reader types with their limits and rates. From the main menu it
 // maintains them; from reader registration it is also the picker of a type.
@@ -49,3 +52,5 @@ private:
     bool m_selected = false;
     QString m_selectedName;
 };
+
+} // namespace tushu::ui

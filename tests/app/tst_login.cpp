@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 using apptest::MessageRecorder;
 using Kind = tushu::ui::MessageKind;

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 using namespace tushu::app;
 using apptest::MessageRecorder;
@@ -192,8 +194,8 @@ void TestMainWindow::unguardedCommandsAct_data()
                          << "无法启动程序：/nonexistent/notes" << QString();
     QTest::newRow("计算器") << "calculator" << QByteArray("[tools]\ncalculator=/nonexistent/calc\n") << warning
                          << "无法启动程序：/nonexistent/calc" << QString();
-    QTest::newRow("密级设置") << "secrecy" << QByteArray() << 0 << QString() << "TfrmSetZd";
-    QTest::newRow("管理员密码修改") << "changePassword" << QByteArray() << 0 << QString() << "TfrmChangePassword";
+    QTest::newRow("密级设置") << "secrecy" << QByteArray() << 0 << QString() << "tushu::ui::TfrmSetZd";
+    QTest::newRow("管理员密码修改") << "changePassword" << QByteArray() << 0 << QString() << "tushu::ui::TfrmChangePassword";
 }
 
 void TestMainWindow::unguardedCommandsAct()
@@ -264,7 +266,7 @@ void TestMainWindow::switchUserClosesSessionAndLogsInAgain()
     QVERIFY(main.commandAction("sysSet")->isEnabled());
     QVERIFY(main.runCommand("sysSet"));
     QCOMPARE(main.sessionWindows().size(), 1);
-    QCOMPARE(main.sessionWindows()[0]->metaObject()->className(), "TfrmsysSet");
+    QCOMPARE(main.sessionWindows()[0]->metaObject()->className(), "tushu::ui::TfrmsysSet");
     QCOMPARE(messages.texts(), QStringList());
 }
 

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 using namespace tushu::catalogue;
 using namespace tushu::query;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 using namespace tushu::circulation;
 using apptest::MessageRecorder;

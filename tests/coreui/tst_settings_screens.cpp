@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 
 namespace {

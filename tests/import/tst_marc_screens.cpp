@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 
 namespace {

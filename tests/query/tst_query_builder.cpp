@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 using namespace tushu::query;
 

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 using namespace tushu::query;
 using apptest::MessageRecorder;

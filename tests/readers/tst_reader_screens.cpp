@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+using namespace tushu::ui;
+
 using namespace tushu;
 using namespace tushu::readers;
 using apptest::MessageRecorder;

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace tushu::ui;
+
 namespace apptest {
 
 struct Shown {
