@@ -1,3 +1,4 @@
+// (no caption of its own): the frame the lending, return and renewal desks share.
 #pragma once
 
 #include "circulation_hooks.h"

@@ -1,3 +1,4 @@
+// 书籍借阅: lends books to a reader.
 #pragma once
 
 #include "loans.h"

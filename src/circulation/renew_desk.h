@@ -1,3 +1,4 @@
+// 书籍续借: lends a reader's loans again from today.
 #pragma once
 
 #include "loans.h"

@@ -1,3 +1,4 @@
+// 书籍归还: takes books back, with rent and overdue fines.
 #pragma once
 
 #include "loans.h"

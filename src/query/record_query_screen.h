@@ -1,3 +1,4 @@
+// (caption from its design, e.g. 书籍资料查询): one query screen of the 系统查询 menu.
 #pragma once
 
 #include "grid_column.h"

@@ -1,3 +1,4 @@
+// 读者充扣押金: pays money into a reader's deposit or takes it out.
 #pragma once
 
 #include "money.h"

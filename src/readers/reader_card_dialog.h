@@ -1,3 +1,4 @@
+// (caption given by the dialog): what the card loss, cancellation and card-return dialogs share.
 #pragma once
 
 #include "readers.h"
