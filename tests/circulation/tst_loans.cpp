@@ -35,7 +35,10 @@ private slots:
     void readerChecks_data();
     void readerChecks();
     void limitsComeFromTheType();
+    void bookChecks_data();
     void bookChecks();
+    void bookSearch_data();
+    void bookSearch();
     void lendingWritesEverything();
     void lendingManyInOneToManyMode();
     void aRefusedBookRollsTheWholeLoanBack();
@@ -108,33 +111,83 @@ void TestBookLoans::limitsComeFromTheType()
     QCOMPARE(test::errorOf([&] { checkLoanLimit(full, 1); }), QString("借阅数量已经到达可借数量！"));
 }
 
+void TestBookLoans::bookChecks_data()
+{
+    QTest::addColumn<bool>("oneToOne");
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("pending"); // the books on the pending list before
+    QTest::addColumn<bool>("reserved");       // with the reservations of B4
+    QTest::addColumn<QString>("refusal");     // empty: the book joins the list
+    const QStringList none;
+    QTest::newRow("on the shelf") << true << "R1" << "B1" << none << false << "";
+    QTest::newRow("another copy on the list") << true << "R1" << "B2" << QStringList{"B1"} << false << "";
+    QTest::newRow("the same copy twice") << true << "R1" << "B1" << QStringList{"B1"} << false << "此书已经在借阅列表中！";
+    QTest::newRow("lent out") << true << "R1" << "B3" << none << false << "此书不在馆内！";
+    QTest::newRow("reserved without a reservation row") << true << "R1" << "B4" << none << false << "";
+    // The earliest reservation still valid decides: 0007's, not R1's later one nor R2's expired one.
+    QTest::newRow("reserved for another reader") << true << "R1" << "B4" << none << true << "此书已经被0007号读者预定！";
+    QTest::newRow("reserved for this reader") << true << "0007" << "B4" << none << true << "";
+    // One-to-many: the shelf count decides, reservations do not, pending rows of the title count.
+    QTest::newRow("many: none left") << false << "R1" << "B3" << none << false << "此书馆内剩余不足！";
+    QTest::newRow("many: one left") << false << "R1" << "B1" << none << false << "";
+    QTest::newRow("many: the last copy on the list") << false << "R1" << "B1" << QStringList{"B1"} << false
+                                                     << "此书馆内剩余不足！";
+    QTest::newRow("many: one of two left on the list") << false << "R1" << "B4" << QStringList{"B4"} << false << "";
+    QTest::newRow("many: reservations do not count") << false << "R1" << "B4" << none << true << "";
+}
+
 void TestBookLoans::bookChecks()
 {
+    QFETCH(bool, oneToOne);
+    QFETCH(QString, reader);
+    QFETCH(QString, number);
+    QFETCH(QStringList, pending);
+    QFETCH(bool, reserved);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     fillCirculation(*db);
-    const DeskReader r1 = lookupReader(*db, "R1", ReaderCheck::Lend, kToday);
-    const PendingLoan p = checkBookForLoan(*db, r1, book(*db, "B1"), {}, true, kToday);
-    QCOMPARE(p.due, kToday.addDays(kLoanDays));
-    QCOMPARE(p.book.displayTitle(), QString("红楼梦 上"));
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {p}, true, kToday); }), QString("此书已经在借阅列表中！"));
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, true, kToday); }), QString("此书不在馆内！"));
-    // Reserved without a reservation row: anyone may borrow it.
-    checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday);
-    // The earliest reservation decides; an expired one does not count.
-    reserve(*db, "R1", "B4", kToday.addDays(-1), kToday.addDays(5));
-    reserve(*db, "0007", "B4", kToday.addDays(-2), kToday.addDays(5));
-    reserve(*db, "R2", "B4", kToday.addDays(-9), kToday.addDays(-1));
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday); }), QString("此书已经被0007号读者预定！"));
-    const DeskReader r7 = lookupReader(*db, "0007", ReaderCheck::Lend, kToday);
-    checkBookForLoan(*db, r7, book(*db, "B4"), {}, true, kToday);
-    // One-to-many: the shelf count decides, reservations do not, pending rows count.
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, false, kToday); }), QString("此书馆内剩余不足！"));
-    const PendingLoan one = checkBookForLoan(*db, r1, book(*db, "B1"), {}, false, kToday);
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {one}, false, kToday); }), QString("此书馆内剩余不足！"));
-    checkBookForLoan(*db, r1, book(*db, "B4"), {}, false, kToday);
-    QCOMPARE(findBooks(*db, BookSearch::Number, " b1 ").size(), 1);
-    QCOMPARE(findBooks(*db, BookSearch::Title, "游").size(), 1);
+    if (reserved) {
+        reserve(*db, "R1", "B4", kToday.addDays(-1), kToday.addDays(5));
+        reserve(*db, "0007", "B4", kToday.addDays(-2), kToday.addDays(5));
+        reserve(*db, "R2", "B4", kToday.addDays(-9), kToday.addDays(-1));
+    }
+    const DeskReader r = lookupReader(*db, reader, ReaderCheck::Lend, kToday);
+    QList<PendingLoan> list;
+    for (const QString &onList : pending)
+        list.append({book(*db, onList), kToday.addDays(kLoanDays)});
+    PendingLoan loan;
+    QCOMPARE(test::errorOf([&] { loan = checkBookForLoan(*db, r, book(*db, number), list, oneToOne, kToday); }), refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(loan.book.number, number);
+        QCOMPARE(loan.due, kToday.addDays(kLoanDays));
+    }
+}
+
+void TestBookLoans::bookSearch_data()
+{
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found"); // each book's number and title
+    QTest::newRow("number, trimmed and in any case") << int(BookSearch::Number) << " b1 " << QStringList{"B1 红楼梦 上"};
+    QTest::newRow("number, whole only") << int(BookSearch::Number) << "B" << QStringList{};
+    QTest::newRow("part of the title") << int(BookSearch::Title) << "游" << QStringList{"B3 西游记"};
+    QTest::newRow("part of the ISBN") << int(BookSearch::Isbn) << "0031191" << QStringList{"F2 边城"};
+}
+
+void TestBookLoans::bookSearch()
+{
+    QFETCH(int, by);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fillCirculation(*db);
+    QStringList books;
+    for (const DeskBook &b : findBooks(*db, BookSearch(by), text))
+        books << b.number + " " + b.displayTitle();
+    QCOMPARE(books, found);
 }
 
 void TestBookLoans::lendingWritesEverything()
