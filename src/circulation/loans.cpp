@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "record_query.h"
+#include "states.h"
 
 #include <QSet>
 
@@ -45,6 +46,25 @@ QString firstReservation(Database &db, qint64 bookId, const QDate &today)
                      {bookId, dateToDb(today)})
         .toString()
         .trimmed();
+}
+
+// The one-to-one lending rule for one copy: the same copy twice ("此书已经在借阅列表中！"),
+// a copy reserved for another reader ("此书已经被" + number + "号读者预定！", the earliest
+// reservation decides), any other copy not on the shelf ("此书不在馆内！"). The refusal,
+// or nothing when the copy may be lent to this reader.
+std::optional<QString> oneToOneRefusal(
+    Database &db, const QString &readerNumber, const DeskBook &book, bool alreadyListed, const QDate &today)
+{
+    if (alreadyListed)
+        return QStringLiteral("此书已经在借阅列表中！");
+    if (book.state == state::kReserved) {
+        const QString holder = firstReservation(db, book.id, today);
+        if (!holder.isEmpty() && holder != readerNumber)
+            return QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！");
+    } else if (book.state != state::kOnShelf) {
+        return QStringLiteral("此书不在馆内！");
+    }
+    return std::nullopt;
 }
 
 QList<OpenLoan> loansWhere(Database &db, const QString &condition, const QVariantList &params)
@@ -122,15 +142,8 @@ PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskB
     for (const PendingLoan &p : pending)
         alreadyPending += p.book.id == book.id ? 1 : 0;
     if (oneToOne) {
-        if (alreadyPending > 0)
-            throw Error(QStringLiteral("此书已经在借阅列表中！"));
-        if (book.state == QStringLiteral("已被预定")) {
-            const QString holder = firstReservation(db, book.id, today);
-            if (!holder.isEmpty() && holder != reader.number)
-                throw Error(QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！"));
-        } else if (book.state != QStringLiteral("在馆")) {
-            throw Error(QStringLiteral("此书不在馆内！"));
-        }
+        if (const std::optional<QString> refusal = oneToOneRefusal(db, reader.number, book, alreadyPending > 0, today))
+            throw Error(*refusal);
     } else if (book.onShelf - alreadyPending < 1) {
         throw Error(QStringLiteral("此书馆内剩余不足！"));
     }
@@ -158,15 +171,9 @@ void lendBooks(Database &db, const Operator &actor, const QString &readerNumber,
         if (!book)
             throw Error(QStringLiteral("没有找到该书籍编号！"));
         if (oneToOne) {
-            if (seen.contains(id))
-                throw Error(bookRefusal(*book, QStringLiteral("此书已经在借阅列表中！")));
-            if (book->state == QStringLiteral("已被预定")) {
-                const QString holder = firstReservation(db, id, today);
-                if (!holder.isEmpty() && holder != reader.number)
-                    throw Error(bookRefusal(*book, QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！")));
-            } else if (book->state != QStringLiteral("在馆")) {
-                throw Error(bookRefusal(*book, QStringLiteral("此书不在馆内！")));
-            }
+            if (const std::optional<QString> refusal
+                = oneToOneRefusal(db, reader.number, *book, seen.contains(id), today))
+                throw Error(bookRefusal(*book, *refusal));
             if (db.execAffected(QStringLiteral(R"(update "书籍资料" set "在馆状态"='借出',"借出次数"="借出次数"+1
                     where "ID"=? and "在馆状态"=?)"),
                                 {id, book->state})

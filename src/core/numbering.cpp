@@ -1,6 +1,7 @@
 #include "numbering.h"
 
 #include <QSqlRecord>
+#include <QStringEncoder>
 
 namespace tushu {
 
@@ -33,12 +34,40 @@ QString q(const char *name)
     return QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
 }
 
+// The length of a text in bytes of its GBK form: two for a Chinese character, one for
+// an ASCII one.
+qsizetype gbkLength(const QString &text)
+{
+    QStringEncoder gbk("GB18030");
+    return QByteArray(gbk.encode(text)).size();
+}
+
+// The number a settings row gives, or the first one after it that no record of the kind
+// holds yet (a number typed by hand earlier may hold the counter's value); `s` is moved
+// on to it.
+QString firstFreeNumber(Database &db, const KindColumns &c, NumberSettings &s)
+{
+    const QString exists = QStringLiteral("select count(*) from %1 where %2=?").arg(q(c.table), q(c.number));
+    QString number = formatNumber(s);
+    while (db.scalar(exists, {number}).toInt() > 0) {
+        ++s.counter;
+        number = formatNumber(s);
+    }
+    return number;
+}
+
 } // namespace
 
 QString formatNumber(const NumberSettings &s)
 {
     QString digits = QString::number(s.counter < 0 ? -s.counter : s.counter);
-    const qsizetype fixed = s.prefix.toUtf8().size() + s.suffix.toUtf8().size();
+    // The width is counted in bytes of the GBK text, not in characters: the number
+    // columns (书籍编号, 期刊编号, 读者编号) of the libraries' older data are GBK text of a
+    // fixed byte width, and the numbers already in them were padded by bytes. Counting
+    // alike keeps a new number as wide as the old ones, and within such a column. The
+    // settings screen admits only ASCII letters, where bytes and characters agree, but a
+    // prefix written into 系统信息 some other way may hold Chinese characters, two bytes each.
+    const qsizetype fixed = gbkLength(s.prefix) + gbkLength(s.suffix);
     while (digits.size() + fixed < s.width)
         digits.prepend(QLatin1Char('0'));
     return s.prefix + digits + s.suffix;
@@ -81,6 +110,12 @@ QString getNum(Database &db, NumberKind kind)
     return formatNumber(readNumberSettings(db, kind));
 }
 
+QString nextFreeNumber(Database &db, NumberKind kind)
+{
+    NumberSettings s = readNumberSettings(db, kind);
+    return firstFreeNumber(db, columnsOf(kind), s);
+}
+
 void incNum(Database &db, NumberKind kind)
 {
     const KindColumns c = columnsOf(kind);
@@ -94,12 +129,7 @@ QString takeNextNumber(Database &db, NumberKind kind, const std::function<void(c
     // Lock the settings row first, so two desks on a server database queue here.
     db.exec(QStringLiteral("update \"系统信息\" set %1=%1").arg(q(c.counter)));
     NumberSettings s = readNumberSettings(db, kind);
-    const QString exists = QStringLiteral("select count(*) from %1 where %2=?").arg(q(c.table), q(c.number));
-    QString number = formatNumber(s);
-    while (db.scalar(exists, {number}).toInt() > 0) {
-        ++s.counter;
-        number = formatNumber(s);
-    }
+    const QString number = firstFreeNumber(db, c, s);
     store(number);
     db.exec(QStringLiteral("update \"系统信息\" set %1=?").arg(q(c.counter)), {s.counter + 1});
     tx.commit();

@@ -16,7 +16,8 @@ struct NumberSettings {
     qint64 counter = 0; // the value of the next number to give out
 };
 
-// prefix + counter zero-padded to the width + suffix; the counter is never cut.
+// prefix + counter zero-padded to the width + suffix; the counter is never cut. The
+// width counts bytes of the GBK text (a Chinese character in the prefix takes two).
 QString formatNumber(const NumberSettings &s);
 
 // The settings of one kind as stored in 系统信息 (missing prefix or suffix columns read as empty).
@@ -27,6 +28,9 @@ void writeNumberSettings(Database &db, NumberKind kind, const NumberSettings &s)
 int getNumLength(Database &db, NumberKind kind);
 // The next number of a kind; the counter does not move.
 QString getNum(Database &db, NumberKind kind);
+// The number to propose for a new record of a kind: the next number, or the first one
+// after it that no record holds yet (typed by hand earlier). The counter does not move.
+QString nextFreeNumber(Database &db, NumberKind kind);
 // Moves the counter of a kind on by one.
 void incNum(Database &db, NumberKind kind);
 

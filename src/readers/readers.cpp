@@ -136,14 +136,7 @@ QByteArray readerPhoto(Database &db, const QString &number)
 
 QString proposeReaderNumber(Database &db)
 {
-    NumberSettings s = readNumberSettings(db, NumberKind::Reader);
-    QString number = formatNumber(s);
-    // A number typed by hand earlier may hold the counter's value; propose one that can be saved.
-    for (int guard = 0; guard < 100000 && numberTaken(db, number); ++guard) {
-        ++s.counter;
-        number = formatNumber(s);
-    }
-    return number;
+    return nextFreeNumber(db, NumberKind::Reader);
 }
 
 void checkReader(Database &db, const Reader &in)
