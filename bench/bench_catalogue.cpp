@@ -118,7 +118,8 @@ int main(int argc, char *argv[])
     } else {
         server = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
         if (server) {
-            server->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(dbName));
+            server->exec(
+                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(dbName)));
             PgParams p = PgParams::fromConnectionString(pg);
             p.database = dbName;
             db = Database::openPostgres(p, &error);
@@ -213,6 +214,6 @@ int main(int argc, char *argv[])
     }
     db.reset();
     if (server)
-        server->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(dbName));
+        server->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(dbName)));
     return 0;
 }

@@ -199,7 +199,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         const QString name = QStringLiteral("tushu_bench_import_%1").arg(QCoreApplication::applicationPid());
-        admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(name));
+        admin->exec(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(name)));
         {
             PgParams p = server;
             p.database = name;
@@ -209,7 +209,7 @@ int main(int argc, char *argv[])
             else
                 std::fprintf(stderr, "%s\n", qPrintable(error));
         }
-        admin->exec(QStringLiteral("drop database \"%1\" with (force)").arg(name));
+        admin->exec(QStringLiteral("drop database %1 with (force)").arg(quoteIdentifier(name)));
     }
     return 0;
 }

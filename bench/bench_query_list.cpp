@@ -124,7 +124,8 @@ int main(int argc, char *argv[])
     } else {
         admin = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
         if (admin) {
-            admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(dbName));
+            admin->exec(
+                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(dbName)));
             PgParams p = PgParams::fromConnectionString(pg);
             p.database = dbName;
             db = Database::openPostgres(p, &error);
@@ -176,6 +177,6 @@ int main(int argc, char *argv[])
     std::printf("peak memory %ld MB\n", peakRssKb() / 1024);
     db.reset();
     if (admin)
-        admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(dbName));
+        admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(dbName)));
     return 0;
 }

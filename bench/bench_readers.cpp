@@ -104,7 +104,8 @@ int main(int argc, char *argv[])
     } else {
         admin = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
         if (admin) {
-            admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(dbName));
+            admin->exec(
+                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(dbName)));
             PgParams p = PgParams::fromConnectionString(pg);
             p.database = dbName;
             db = Database::openPostgres(p, &error);
@@ -166,6 +167,6 @@ int main(int argc, char *argv[])
     }
     db.reset();
     if (admin)
-        admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(dbName));
+        admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(dbName)));
     return 0;
 }

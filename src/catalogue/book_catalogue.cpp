@@ -21,11 +21,6 @@ namespace {
 const QString kMarkColumn = QStringLiteral(R"(case when "选中" then '√' else '' end as "选中")");
 const QString kId = QStringLiteral(R"("书籍资料"."ID")");
 
-QString quoted(const QString &column)
-{
-    return QLatin1Char('"') + column + QLatin1Char('"');
-}
-
 SqlFragment whereOf(const QList<SqlFragment> &filters)
 {
     RecordQuery q;
@@ -49,7 +44,7 @@ QStringList writeOffColumns(Database &db)
     QStringList out;
     for (const QString &c : db.columns(QStringLiteral("书籍资料"))) {
         if (!own.contains(c) && target.contains(c))
-            out << quoted(c);
+            out << quoteIdentifier(c);
     }
     return out;
 }
@@ -68,7 +63,7 @@ int writeOff(Database &db, const Operator &actor, const QString &where, const QV
 
 RecordQuery loanQuery(const QString &loanTable, qint64 bookId, bool returned)
 {
-    const QString l = quoted(loanTable);
+    const QString l = quoteIdentifier(loanTable);
     RecordQuery q;
     QStringList cols = {
         l + QStringLiteral(R"(."读者索引" as "读者编号")"),
@@ -122,7 +117,7 @@ QString catalogueColumns(bool light)
     }();
     QStringList out;
     for (const QString &c : light ? lightColumns : fullColumns)
-        out << (c == QStringLiteral("选中") ? kMarkColumn : quoted(c));
+        out << (c == QStringLiteral("选中") ? kMarkColumn : quoteIdentifier(c));
     return out.join(QLatin1Char(','));
 }
 
@@ -466,8 +461,8 @@ qint64 correctRows(Database &db, const QString &column, const QString &condition
 {
     const qint64 total = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1)").arg(condition)).toLongLong();
     const QString read = QStringLiteral(R"(select "ID",%1 from "书籍资料" where %2 and "ID">? order by "ID" limit ?)")
-                             .arg(quoted(column), condition);
-    const QString write = QStringLiteral(R"(update "书籍资料" set %1=? where "ID"=?)").arg(quoted(column));
+                             .arg(quoteIdentifier(column), condition);
+    const QString write = QStringLiteral(R"(update "书籍资料" set %1=? where "ID"=?)").arg(quoteIdentifier(column));
     qint64 last = 0; // IDs start at 1
     qint64 done = 0;
     qint64 changed = 0;

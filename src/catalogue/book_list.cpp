@@ -88,8 +88,8 @@ GridColumns loanColumns(bool returned)
         if (g.field == QStringLiteral("读者编号"))
             g.withExpression(returned ? QStringLiteral(R"("书籍归还清单"."读者索引")") : QStringLiteral(R"("书籍借阅清单"."读者索引")"));
         else if (g.field == QStringLiteral("操作员") || g.field == QStringLiteral("借阅日期"))
-            g.withExpression((returned ? QStringLiteral(R"("书籍归还清单".)") : QStringLiteral(R"("书籍借阅清单".)"))
-                             + QLatin1Char('"') + g.field + QLatin1Char('"'));
+            g.withExpression(
+                quoteIdentifier(returned ? QStringLiteral("书籍归还清单") : QStringLiteral("书籍借阅清单"), g.field));
     }
     return c;
 }

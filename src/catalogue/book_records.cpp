@@ -28,11 +28,6 @@ const QString kPicture = QStringLiteral("图片");
 const QString kImage = QStringLiteral("bookimage");
 const QString kEntryDate = QStringLiteral("入库时间");
 
-QString quoted(const QString &column)
-{
-    return QLatin1Char('"') + column + QLatin1Char('"');
-}
-
 ColKind kindOf(const QString &column)
 {
     static const QHash<QString, ColKind> kinds = [] {
@@ -161,7 +156,7 @@ qint64 insertRow(Database &db, const BookRecord &r, const QString &number, const
     QStringList cols;
     QVariantList params;
     for (const QString &c : loadColumns()) {
-        cols << quoted(c);
+        cols << quoteIdentifier(c);
         if (c == kNumber)
             params << number;
         else if (c == kVolume)
@@ -263,7 +258,7 @@ SaveResult updateBook(Database &db, bool oneToOne, BookRecord &r, const QString 
         for (const QString &c : loadColumns()) {
             if (c == kTotal || c == kOnShelf || c == kStatus)
                 continue;
-            sets << quoted(c) + QStringLiteral("=?");
+            sets << quoteIdentifier(c) + QStringLiteral("=?");
             params << toDb(c, r.value(c));
         }
         params << r.id;
@@ -344,7 +339,7 @@ BookRecord loadBookRecord(Database &db, qint64 id)
 {
     QStringList cols;
     for (const QString &c : loadColumns())
-        cols << quoted(c);
+        cols << quoteIdentifier(c);
     QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where "ID"=?)").arg(cols.join(QLatin1Char(','))), {id});
     if (!q.next())
         throw Error(QStringLiteral("此书籍已经被删除！"));
@@ -466,7 +461,7 @@ QString bookSelectList()
         QStringList cols;
         for (const ColumnDef &c : findTable(QStringLiteral("书籍资料"))->columns) {
             if (c.kind != ColKind::Image)
-                cols << quoted(QString::fromUtf8(c.name));
+                cols << quoteIdentifier(QString::fromUtf8(c.name));
         }
         return cols.join(QLatin1Char(','));
     }();
@@ -479,10 +474,10 @@ query::RecordQuery booksWith(const QString &column, const QString &value)
         throw Error(QStringLiteral("不能按此字段查找书籍：") + column);
     query::RecordQuery q;
     q.columns = bookSelectList();
-    q.from = quoted(kBooks);
-    q.orderBy = quoted(kNumber);
+    q.from = quoteIdentifier(kBooks);
+    q.orderBy = quoteIdentifier(kNumber);
     q.keyColumn = QStringLiteral(R"("ID")");
-    q.where({quoted(column) + QStringLiteral("=?"), {value.trimmed()}});
+    q.where({quoteIdentifier(column) + QStringLiteral("=?"), {value.trimmed()}});
     return q;
 }
 

@@ -21,11 +21,6 @@ using namespace tushu::query;
 
 namespace {
 
-QString q(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 const QString kEquals = QStringLiteral("=");
 const QString kNotEquals = QStringLiteral("<>");
 const QString kLike = QStringLiteral("模糊匹配");
@@ -36,9 +31,9 @@ RecordQuery booksQuery()
     query.columns = QStringLiteral(R"("ID","书籍编号","书籍名称","当前本数","标准ISBN","中图分类","分类名称","种次号","索书号",
         "作者信息","密级","出版社名","出版地点","出版日期","书籍页码","存放位置","书籍开本","所属语种","配送物品","书籍版次",
         "所属丛书","印刷版面","入库时间")");
-    query.from = q(QStringLiteral("书籍资料"));
-    query.orderBy = q(QStringLiteral("书籍编号"));
-    query.keyColumn = q(QStringLiteral("ID"));
+    query.from = quoteIdentifier(QStringLiteral("书籍资料"));
+    query.orderBy = quoteIdentifier(QStringLiteral("书籍编号"));
+    query.keyColumn = quoteIdentifier(QStringLiteral("ID"));
     return query;
 }
 
@@ -146,11 +141,11 @@ void TfrmSelBookLd::search()
         return;
     RecordQuery query = booksQuery();
     if (op == kLike)
-        query.where(matchFragment(m_ctx.db().kind(), q(field), value, Match::Contains, false));
+        query.where(matchFragment(m_ctx.db().kind(), quoteIdentifier(field), value, Match::Contains, false));
     else if (op == kEquals)
-        query.where({q(field) + QStringLiteral("=?"), {value}});
+        query.where({quoteIdentifier(field) + QStringLiteral("=?"), {value}});
     else
-        query.where({q(field) + QStringLiteral("<>?"), {value}});
+        query.where({quoteIdentifier(field) + QStringLiteral("<>?"), {value}});
     try {
         m_grid->setQuery(query);
     } catch (const Error &e) {

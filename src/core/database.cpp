@@ -285,4 +285,16 @@ QString likeEscape(const QString &text)
     return out;
 }
 
+QString quoteIdentifier(const QString &name)
+{
+    QString out = name;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString quoteIdentifier(const QString &table, const QString &column)
+{
+    return quoteIdentifier(table) + QLatin1Char('.') + quoteIdentifier(column);
+}
+
 } // namespace tushu

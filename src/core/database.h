@@ -111,4 +111,10 @@ private:
 // Escapes % _ and \ for a `like ? escape '\'` pattern.
 QString likeEscape(const QString &text);
 
+// A table or column name as SQL text: in double quotes, an embedded quote doubled. The names
+// are the program's own; a value is bound, never quoted.
+QString quoteIdentifier(const QString &name);
+// "table"."column".
+QString quoteIdentifier(const QString &table, const QString &column);
+
 } // namespace tushu

@@ -12,7 +12,7 @@ QString rightsSelectList()
 {
     QStringList cols;
     for (Right r : allRights())
-        cols << QLatin1Char('"') + rightColumn(r) + QLatin1Char('"');
+        cols << quoteIdentifier(rightColumn(r));
     return cols.join(QLatin1Char(','));
 }
 
@@ -151,7 +151,7 @@ void updateOperator(Database &db, const Operator &actor, const QString &oldName,
         values << hashPassword(newPassword);
     }
     for (Right r : allRights()) {
-        sets << QLatin1Char('"') + rightColumn(r) + QStringLiteral("\"=?");
+        sets << quoteIdentifier(rightColumn(r)) + QStringLiteral("=?");
         values << rights.contains(r);
     }
     values << oldName;

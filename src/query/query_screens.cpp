@@ -11,23 +11,13 @@ namespace {
 
 using F = ColumnFormat;
 
-QString q(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-QString qq(const QString &table, const QString &column)
-{
-    return q(table) + QLatin1Char('.') + q(column);
-}
-
 // Every column of a table but its pictures: the grid may show any of them.
 QString allColumns(const QString &table)
 {
     QStringList cols;
     for (const ColumnDef &c : findTable(table)->columns) {
         if (c.kind != ColKind::Image)
-            cols << qq(table, QString::fromUtf8(c.name));
+            cols << quoteIdentifier(table, QString::fromUtf8(c.name));
     }
     return cols.join(QLatin1Char(','));
 }
@@ -47,8 +37,8 @@ void setJoinColumns(FindSpec &s, const QList<JoinCol> &cols, const QString &key)
 {
     QStringList select;
     for (JoinCol jc : cols) {
-        select << qq(jc.table, jc.column.field);
-        jc.column.withExpression(qq(jc.table, jc.column.field));
+        select << quoteIdentifier(jc.table, jc.column.field);
+        jc.column.withExpression(quoteIdentifier(jc.table, jc.column.field));
         s.columns << jc.column;
     }
     s.base.columns = select.join(QLatin1Char(','));
@@ -67,18 +57,18 @@ FindSpec recordSpec(FindKind kind)
         s.reportTitle = QStringLiteral("书籍资料报表");
         s.tableText = t;
         s.base.columns = allColumns(t);
-        s.base.from = q(t);
-        s.base.keyColumn = q(QStringLiteral("ID"));
+        s.base.from = quoteIdentifier(t);
+        s.base.keyColumn = quoteIdentifier(QStringLiteral("ID"));
         s.wholeRows = true;
         s.paintLent = true;
-        s.showAllOrder = q(QStringLiteral("书籍编号"));
-        s.todayColumn = q(QStringLiteral("入库时间"));
+        s.showAllOrder = quoteIdentifier(QStringLiteral("书籍编号"));
+        s.todayColumn = quoteIdentifier(QStringLiteral("入库时间"));
         s.todayWhat = QStringLiteral("入库书籍");
         s.tree = FindSpec::Tree::Classes;
-        s.classColumn = q(QStringLiteral("中图分类"));
-        s.options = {{QStringLiteral("按书籍编号"), q(QStringLiteral("书籍编号")), true},
-                     {QStringLiteral("按书名拼音"), q(QStringLiteral("拼音")), true},
-                     {QStringLiteral("按书籍名称"), q(QStringLiteral("书籍名称")), false}};
+        s.classColumn = quoteIdentifier(QStringLiteral("中图分类"));
+        s.options = {{QStringLiteral("按书籍编号"), quoteIdentifier(QStringLiteral("书籍编号")), true},
+            {QStringLiteral("按书名拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
+            {QStringLiteral("按书籍名称"), quoteIdentifier(QStringLiteral("书籍名称")), false}};
         s.columns = {
             col("在馆状态", 60), col("书籍编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")),
             col("书籍名称", 200).withFooter(FooterKind::Count), col("当前本数", 60, F::Text, "卷册号"),
@@ -98,17 +88,17 @@ FindSpec recordSpec(FindKind kind)
         s.reportTitle = QStringLiteral("期刊资料报表");
         s.tableText = t;
         s.base.columns = allColumns(t);
-        s.base.from = q(t);
-        s.base.keyColumn = q(QStringLiteral("ID"));
+        s.base.from = quoteIdentifier(t);
+        s.base.keyColumn = quoteIdentifier(QStringLiteral("ID"));
         s.paintLent = true;
-        s.showAllOrder = q(QStringLiteral("期刊编号"));
-        s.todayColumn = q(QStringLiteral("入库时间"));
+        s.showAllOrder = quoteIdentifier(QStringLiteral("期刊编号"));
+        s.todayColumn = quoteIdentifier(QStringLiteral("入库时间"));
         s.todayWhat = QStringLiteral("入库期刊");
         s.tree = FindSpec::Tree::Classes;
-        s.classColumn = q(QStringLiteral("中图分类"));
-        s.options = {{QStringLiteral("按期刊编号"), q(QStringLiteral("期刊编号")), true},
-                     {QStringLiteral("按期刊拼音"), q(QStringLiteral("拼音")), true},
-                     {QStringLiteral("按期刊名称"), q(QStringLiteral("期刊名称")), false}};
+        s.classColumn = quoteIdentifier(QStringLiteral("中图分类"));
+        s.options = {{QStringLiteral("按期刊编号"), quoteIdentifier(QStringLiteral("期刊编号")), true},
+            {QStringLiteral("按期刊拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
+            {QStringLiteral("按期刊名称"), quoteIdentifier(QStringLiteral("期刊名称")), false}};
         s.columns = {
             col("在馆状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
             col("期刊编号", 100).withFooter(FooterKind::Count), col("期刊名称", 200), col("标准ISSN", 100),
@@ -126,18 +116,18 @@ FindSpec recordSpec(FindKind kind)
         s.reportTitle = QStringLiteral("读者资料报表");
         s.tableText = t;
         s.base.columns = allColumns(t);
-        s.base.from = q(t);
-        s.base.keyColumn = q(QStringLiteral("读者编号"));
+        s.base.from = quoteIdentifier(t);
+        s.base.keyColumn = quoteIdentifier(QStringLiteral("读者编号"));
         s.footerColour = QColor(232, 251, 250);
-        s.showAllOrder = q(QStringLiteral("读者编号"));
-        s.todayColumn = q(QStringLiteral("办证日期"));
+        s.showAllOrder = quoteIdentifier(QStringLiteral("读者编号"));
+        s.todayColumn = quoteIdentifier(QStringLiteral("办证日期"));
         s.todayWhat = QStringLiteral("办证读者");
         s.tree = FindSpec::Tree::ReaderTypes;
         s.expiryButton = true;
         s.cardButton = true;
-        s.options = {{QStringLiteral("按读者编号"), q(QStringLiteral("读者编号")), true},
-                     {QStringLiteral("按姓名拼音"), q(QStringLiteral("拼音")), true},
-                     {QStringLiteral("按读者姓名"), q(QStringLiteral("读者姓名")), false}};
+        s.options = {{QStringLiteral("按读者编号"), quoteIdentifier(QStringLiteral("读者编号")), true},
+            {QStringLiteral("按姓名拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
+            {QStringLiteral("按读者姓名"), quoteIdentifier(QStringLiteral("读者姓名")), false}};
         s.columns = {
             col("读者状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
             col("读者编号", 100).withFooter(FooterKind::Count), col("读者姓名", 80), col("读者性别", 50),
@@ -164,16 +154,18 @@ FindSpec loanSpec(FindKind kind)
     const QString readers = QStringLiteral("读者资料");
     s.tableText = catalogue + QLatin1Char(',') + readers + QLatin1Char(',') + loans;
     s.base.from = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
-                      .arg(q(loans), q(catalogue), qq(catalogue, QStringLiteral("ID")), qq(loans, link), q(readers),
-                           qq(readers, QStringLiteral("读者编号")), qq(loans, QStringLiteral("读者索引")));
+                      .arg(quoteIdentifier(loans), quoteIdentifier(catalogue),
+                          quoteIdentifier(catalogue, QStringLiteral("ID")), quoteIdentifier(loans, link),
+                          quoteIdentifier(readers), quoteIdentifier(readers, QStringLiteral("读者编号")),
+                          quoteIdentifier(loans, QStringLiteral("读者索引")));
     s.footerColour = returns ? QColor(253, 247, 198) : QColor(195, 229, 253);
-    s.readerColumn = qq(loans, QStringLiteral("读者索引"));
+    s.readerColumn = quoteIdentifier(loans, QStringLiteral("读者索引"));
     s.cardButton = true;
     if (!returns)
-        s.dueColumn = qq(loans, QStringLiteral("应还日期"));
+        s.dueColumn = quoteIdentifier(loans, QStringLiteral("应还日期"));
 
     const QString numberField = books ? QStringLiteral("书籍编号") : periodicals ? QStringLiteral("期刊编号") : QStringLiteral("编号");
-    s.itemColumn = qq(catalogue, numberField);
+    s.itemColumn = quoteIdentifier(catalogue, numberField);
     s.itemLabel = numberField + QStringLiteral("：");
     s.itemEmptyMessage = books ? QStringLiteral("请输入书籍编号！") : periodicals ? QStringLiteral("请输入期刊编号！") : QStringLiteral("请输入编号！");
 
@@ -209,11 +201,11 @@ FindSpec loanSpec(FindKind kind)
                      {loans, col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum)}};
     }
     cols += {{loans, col("操作员", 80)}};
-    setJoinColumns(s, cols, qq(loans, QStringLiteral("序号")));
+    setJoinColumns(s, cols, quoteIdentifier(loans, QStringLiteral("序号")));
 
     if (books || periodicals) {
-        s.showAllOrder = qq(readers, QStringLiteral("读者编号"));
-        s.todayColumn = qq(loans, returns ? QStringLiteral("归还日期") : QStringLiteral("借阅日期"));
+        s.showAllOrder = quoteIdentifier(readers, QStringLiteral("读者编号"));
+        s.todayColumn = quoteIdentifier(loans, returns ? QStringLiteral("归还日期") : QStringLiteral("借阅日期"));
         s.todayWhat = (returns ? QStringLiteral("归还") : QStringLiteral("借出")) + (books ? QStringLiteral("图书") : QStringLiteral("期刊"));
         const QString prefix = books ? QStringLiteral("book") : QStringLiteral("qk");
         s.layoutName = prefix + (returns ? QStringLiteral("Returnfind") : QStringLiteral("Lendfind"));

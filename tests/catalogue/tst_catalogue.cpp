@@ -125,7 +125,7 @@ void TestCatalogue::init()
         return;
     Database &db = *m_db;
     for (const char *table : {"书籍借阅清单", "书籍归还清单", "书籍注销", "书籍资料", "出版社", "ztfl"})
-        db.exec(QStringLiteral("delete from \"%1\"").arg(QString::fromUtf8(table)));
+        db.exec(QStringLiteral("delete from %1").arg(quoteIdentifier(table)));
     db.exec(R"(delete from "图书类型" where "ID">?)", {m_lastShippedClass});
     db.exec(R"(update "系统信息" set "编号值"=1, "编号宽度"=8, "前置字符"='', "后置字符"='')");
     db.exec(R"(update "参数设置" set "分页记录"=100)");

@@ -108,7 +108,7 @@ void TestCatalogueScreens::init()
         QSKIP("no database");
     Database &db = *m_lib->db;
     for (const char *table : {"书籍借阅清单", "书籍归还清单", "书籍注销", "书籍资料", "出版社"})
-        db.exec(QStringLiteral("delete from \"%1\"").arg(QString::fromUtf8(table)));
+        db.exec(QStringLiteral("delete from %1").arg(quoteIdentifier(table)));
     db.exec(R"(delete from "图书类型" where "ID">?)", {m_lastShippedClass});
     db.exec(R"(update "系统信息" set "编号值"=1)");
     db.exec(R"(update "参数设置" set "分页记录"=20)");

@@ -16,6 +16,8 @@ private slots:
     void moneyDatesAndFlagsRoundTrip();
     void likePatternsMatchLiterally();
     void valueTypedByOperatorStaysAValue();
+    void quotedNameDoublesAnEmbeddedQuote_data();
+    void quotedNameDoublesAnEmbeddedQuote();
     void notADatabaseFileIsRefused();
 };
 
@@ -104,6 +106,36 @@ void TestDatabase::valueTypedByOperatorStaysAValue()
     db->exec(R"(insert into "读者资料" ("读者编号","读者姓名") values (?,?))", {"R1", evil});
     QCOMPARE(db->scalar(R"(select "读者姓名" from "读者资料" where "读者姓名"=?)", {evil}).toString(), evil);
     QCOMPARE(db->scalar(R"(select count(*) from "读者资料")").toInt(), 1);
+}
+
+void TestDatabase::quotedNameDoublesAnEmbeddedQuote_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain") << "书籍资料"
+                           << R"("书籍资料")";
+    QTest::newRow("embedded quote") << R"(a"b)"
+                                    << R"("a""b")";
+    QTest::newRow("quote that would close the name") << R"(x" text, "y)"
+                                                     << R"("x"" text, ""y")";
+}
+
+void TestDatabase::quotedNameDoublesAnEmbeddedQuote()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, quoted);
+    QCOMPARE(quoteIdentifier(name), quoted);
+    QCOMPARE(quoteIdentifier(name, "ID"), quoted + R"(."ID")");
+    // The engine reads the quoted text back as the one name it was.
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    db->exec(QStringLiteral("create table %1 (%2 text)").arg(quoteIdentifier("名单"), quoteIdentifier(name)));
+    db->exec(
+        QStringLiteral("insert into %1 (%2) values (?)").arg(quoteIdentifier("名单"), quoteIdentifier(name)), {"v"});
+    QCOMPARE(db->columns("名单"), QStringList {name});
+    QCOMPARE(db->scalar(QStringLiteral("select %1 from %2").arg(quoteIdentifier("名单", name), quoteIdentifier("名单")))
+                 .toString(),
+        QString("v"));
 }
 
 void TestDatabase::notADatabaseFileIsRefused()

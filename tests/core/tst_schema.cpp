@@ -54,7 +54,8 @@ void TestSchema::newLibraryShipsDefaults()
     QVERIFY(!p.next());
 
     for (const QString &list : valueListTables())
-        QVERIFY2(db->scalar(QString("select count(*) from \"%1\"").arg(list)).toInt() > 0, qPrintable(list));
+        QVERIFY2(
+            db->scalar(QString("select count(*) from %1").arg(quoteIdentifier(list))).toInt() > 0, qPrintable(list));
     QVERIFY(db->scalar(R"(select count(*) from "读者类型")").toInt() >= 2);
     QCOMPARE(db->scalar(R"(select count(*) from "图书类型" where "父号"=0)").toInt(), 22);
     QCOMPARE(db->scalar(R"(select "分类名称" from "图书类型" where "分类号"='I')").toString(), QString("文学"));

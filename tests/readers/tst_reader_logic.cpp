@@ -96,7 +96,7 @@ void TestReaderLogic::init()
         QSKIP("no database");
     Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
     for (const char *t : {"读者资料", "读者充押金", "书籍借阅清单", "期刊借阅清单", "音像借阅清单", "书籍资料"})
-        db().exec(QStringLiteral("delete from \"%1\"").arg(QString::fromUtf8(t)));
+        db().exec(QStringLiteral("delete from %1").arg(quoteIdentifier(t)));
     db().exec(R"(delete from "读者类型")");
     db().exec(R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","杂志借出册数","杂志借出天数","无限制")
                  values ('普通读者',5,30,3,15,'否'), ('教师读者',10,60,5,30,'是'))");
