@@ -487,6 +487,15 @@ qint64 countBooksWith(Database &db, const QString &column, const QString &value)
     return db.scalar(sql.sql, sql.params).toLongLong();
 }
 
+std::optional<qint64> firstBookWith(Database &db, const QString &column, const QString &value)
+{
+    const query::SqlFragment first = booksWith(column, value).pageSql(0, 1);
+    QSqlQuery q = db.exec(first.sql, first.params);
+    if (!q.next())
+        return std::nullopt;
+    return q.value(QStringLiteral("ID")).toLongLong();
+}
+
 void copyDescriptive(const BookRecord &from, BookRecord &to, RecallBy by)
 {
     static const QStringList common = {

@@ -7,6 +7,7 @@
 #include "table_query_dialog.h"
 #include "list_grid.h"
 #include "messages.h"
+#include "reader_types.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -199,10 +200,9 @@ void TfrmRecordFind::buildTree()
     } else {
         auto *all = new QTreeWidgetItem(m_tree, {QStringLiteral("全部读者")});
         all->setData(0, kAllRole, true);
-        QSqlQuery q = m_ctx.db().exec(QStringLiteral(R"(select "类型名称" from "读者类型" order by "类型名称")"));
-        while (q.next()) {
-            auto *item = new QTreeWidgetItem(m_tree, {q.value(0).toString()});
-            item->setData(0, kCodeRole, q.value(0).toString());
+        for (const QString &type : readers::readerTypeNames(m_ctx.db())) {
+            auto *item = new QTreeWidgetItem(m_tree, {type});
+            item->setData(0, kCodeRole, type);
         }
     }
 }

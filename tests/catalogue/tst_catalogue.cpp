@@ -487,6 +487,12 @@ void TestCatalogue::recallCopiesDescriptiveFieldsOnly()
     QCOMPARE(countBooksWith(*db, "标准ISBN", "9787020090"), 1);
     QCOMPARE(countBooksWith(*db, "书籍名称", " 围城 "), 1);
     QVERIFY_THROWS_EXCEPTION(Error, booksWith("密码", "x"));
+    // Of several books with the title, the first in number order.
+    const qint64 first = addBook(*db, "R0", "围城", "I246");
+    QCOMPARE(firstBookWith(*db, "书籍名称", "围城"), std::optional<qint64>(first));
+    QCOMPARE(firstBookWith(*db, "书籍编号", "R1"), std::optional<qint64>(id));
+    QCOMPARE(firstBookWith(*db, "书籍编号", "R9"), std::nullopt);
+    db->exec(R"(delete from "书籍资料" where "ID"=?)", {first});
 
     BookRecord fresh = newBookRecord();
     fresh.set("书籍编号", "R2");
