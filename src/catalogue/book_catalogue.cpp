@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include "schema.h"
+#include "states.h"
 
 #include <QSet>
 #include <limits>
@@ -175,10 +176,10 @@ CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters,
     // One pass over the rows for every count and sum.
     QSqlQuery q = db.exec(QStringLiteral(R"(select count(*), sum("藏书总量"),
             sum(cast(round("书籍价格"*100) as bigint)*"藏书总量"),
-            sum(case when "在馆状态"='借出' then 1 else 0 end), sum(case when "在馆状态"='在馆' then 1 else 0 end),
+            sum(case when "在馆状态"=? then 1 else 0 end), sum(case when "在馆状态"=? then 1 else 0 end),
             sum("藏书总量"-"馆内剩余"), sum("馆内剩余") from "书籍资料")")
-                              + w.sql,
-                          w.params);
+            + w.sql,
+        QVariantList {state::kLent, state::kOnShelf} + w.params);
     if (q.next()) {
         t.rows = toCount(q.value(0));
         t.copies = toCount(q.value(1));
@@ -377,7 +378,8 @@ DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne)
         throw Error(QStringLiteral("此书籍已经被删除！"));
     DeleteCheck c;
     c.title = q.value(0).toString();
-    c.offShelf = oneToOne ? q.value(1).toString().trimmed() != QStringLiteral("在馆") : q.value(2).toInt() != q.value(3).toInt();
+    c.offShelf
+        = oneToOne ? q.value(1).toString().trimmed() != state::kOnShelf : q.value(2).toInt() != q.value(3).toInt();
     c.openLoans = openLoanCount(db, bookId);
     return c;
 }

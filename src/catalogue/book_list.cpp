@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "record_query_screen.h"
 #include "screen_style.h"
+#include "states.h"
 
 #include <QAction>
 #include <QApplication>
@@ -161,7 +162,7 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     const bool light = m_light;
     m_grid->setRowColour([light](const GridRow &row) -> std::optional<QColor> {
         const QVariant onShelf = row.value(QStringLiteral("馆内剩余"));
-        if (row.value(QStringLiteral("在馆状态")).toString().trimmed() == QStringLiteral("借出")
+        if (row.value(QStringLiteral("在馆状态")).toString().trimmed() == state::kLent
             || (!onShelf.isNull() && onShelf.toInt() == 0))
             return kLent;
         if (light) // the light list has no tinted rows
@@ -707,7 +708,7 @@ void Tfrmbook::showBorrowers()
     ui::attempt(this, [&] {
         // One-to-many rows stay 在馆 while copies are out: their borrowers are the open loans.
         if (m_ctx.settings().isOneToOne())
-            out = m_grid->currentValue(QStringLiteral("在馆状态")).toString().trimmed() != QStringLiteral("在馆");
+            out = m_grid->currentValue(QStringLiteral("在馆状态")).toString().trimmed() != state::kOnShelf;
         else
             out = openLoanCount(m_ctx.db(), id) > 0;
     });

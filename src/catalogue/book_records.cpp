@@ -6,6 +6,7 @@
 #include "numbering.h"
 #include "pinyin.h"
 #include "schema.h"
+#include "states.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -162,7 +163,7 @@ qint64 insertRow(Database &db, const BookRecord &r, const QString &number, const
         else if (c == kVolume)
             params << volume;
         else if (c == kStatus)
-            params << (r.text(kStatus).isEmpty() ? QStringLiteral("在馆") : r.text(kStatus));
+            params << (r.text(kStatus).isEmpty() ? state::kOnShelf : r.text(kStatus));
         else if (oneToOne && (c == kTotal || c == kOnShelf))
             params << 1;
         else
@@ -327,7 +328,7 @@ BookRecord newBookRecord()
     for (const QString &c : loadColumns())
         r.set(c, fromDb(c, QVariant()));
     r.set(kEntryDate, Clock::today());
-    r.set(kStatus, QStringLiteral("在馆"));
+    r.set(kStatus, state::kOnShelf);
     r.set(kTotal, 1);
     r.set(kOnShelf, 1);
     r.set(kPrice, QString());

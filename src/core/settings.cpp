@@ -160,7 +160,7 @@ void saveSystemParameters(Database &db, const Operator &actor, const SystemParam
         throw FieldError(QStringLiteral("每页显示记录数输入错误！"), QStringLiteral("分页记录"));
     if (overdue.isEmpty())
         throw FieldError(QStringLiteral("请选择软件启动时是否显示到期超期记录！"), QStringLiteral("显示超期"));
-    if (overdue != QStringLiteral("是") && overdue != QStringLiteral("否"))
+    if (overdue != state::kYes && overdue != state::kNo)
         throw FieldError(QStringLiteral("请选择软件启动时是否显示到期超期记录！"), QStringLiteral("显示超期"));
     if (in.titleColumns.trimmed().isEmpty())
         throw FieldError(QStringLiteral("请选择书籍种类条件！"), QStringLiteral("种类条件"));

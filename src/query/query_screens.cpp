@@ -4,6 +4,7 @@
 
 #include "dates.h"
 #include "schema.h"
+#include "states.h"
 
 namespace tushu::query {
 
@@ -252,7 +253,7 @@ SqlFragment dateIsFragment(const QString &column, const QDate &day)
 
 SqlFragment expiredCardsFragment(const QDate &today)
 {
-    return {QStringLiteral(R"("无限制"='否' and "截止日期"<?)"), {dateToDb(today)}};
+    return {QStringLiteral(R"("无限制"=? and "截止日期"<?)"), {state::kNo, dateToDb(today)}};
 }
 
 } // namespace tushu::query

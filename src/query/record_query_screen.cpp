@@ -8,6 +8,7 @@
 #include "list_grid.h"
 #include "messages.h"
 #include "reader_types.h"
+#include "states.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -114,7 +115,7 @@ TfrmRecordFind::TfrmRecordFind(AppContext &ctx, FindKind kind, QWidget *parent)
     if (m_spec.paintLent) {
         const QString stockField = m_spec.kind == FindKind::Books ? QStringLiteral("馆内剩余") : QStringLiteral("馆内剩余");
         m_grid->setRowColour([stockField](const GridRow &row) -> std::optional<QColor> {
-            if (row.value(QStringLiteral("在馆状态")).toString() == QStringLiteral("借出")
+            if (row.value(QStringLiteral("在馆状态")).toString() == state::kLent
                 || (row.hasField(stockField) && !row.value(stockField).isNull() && row.value(stockField).toInt() == 0))
                 return QColor(255, 202, 202);
             return std::nullopt;

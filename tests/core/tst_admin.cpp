@@ -1,4 +1,5 @@
 #include "password.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QDir>
@@ -166,8 +167,12 @@ void TestAdmin::deskCommands()
         std::unique_ptr<Database> db = test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), &error)
                                                           : Database::openSqlite(home + "/excel/excel.cab", false, &error);
         QVERIFY2(db, qPrintable(error));
-        db->exec(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制") values ('R1','张三','普通读者','正常','是'))");
-        db->exec(R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态","藏书总量","馆内剩余") values ('B1','红楼梦','在馆',1,1))");
+        db->exec(
+            R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制") values ('R1','张三','普通读者',?,?))",
+            {state::kReaderNormal, state::kYes});
+        db->exec(
+            R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态","藏书总量","馆内剩余") values ('B1','红楼梦',?,1,1))",
+            {state::kOnShelf});
     }
     Run r = admin(home, {"lend", "管理员", "R1", "B1"}, "wrong\n");
     QCOMPARE(r.code, 1);

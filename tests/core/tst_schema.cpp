@@ -1,5 +1,6 @@
 #include "money.h"
 #include "schema.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QSqlRecord>
@@ -127,7 +128,7 @@ void TestSchema::upgradeBringsOldDatabaseUp()
     // A database from before the return-mode, cover and prefix columns.
     db->exec(R"(create table "参数设置" ("有效期" integer, "书籍罚款" numeric(12,2), "期刊罚款" numeric(12,2),
                 "分页记录" integer, "显示超期" text, "一对一" integer))");
-    db->exec(R"(insert into "参数设置" values (3, 0.1, 0.1, 50, '否', 0))");
+    db->exec(R"(insert into "参数设置" values (3, 0.1, 0.1, 50, ?, 0))", {state::kNo});
     db->exec(R"(create table "书籍资料" ("ID" integer primary key, "书籍编号" text, "书籍名称" text))");
     db->exec(R"(insert into "书籍资料" ("ID","书籍编号","书籍名称") values (1,'B1','旧书'))");
     db->exec(R"(create table "系统信息" ("图书馆名称" text, "编号宽度" integer, "编号值" integer))");

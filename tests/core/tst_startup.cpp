@@ -2,6 +2,7 @@
 #include "dates.h"
 #include "schema.h"
 #include "data_module.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QDir>
@@ -79,9 +80,9 @@ void TestStartup::startsAndClearsExpiredReservations()
     if (!setup)
         return;
     Clock::setFixed(QDateTime(QDate(2026, 6, 15), QTime(8, 0)));
-    const QString add = R"(insert into "书籍资料" ("书籍编号","在馆状态") values (?,'已被预定') returning "ID")";
-    const qint64 b1 = setup->insertReturningId(add, {"B1"});
-    const qint64 b2 = setup->insertReturningId(add, {"B2"});
+    const QString add = R"(insert into "书籍资料" ("书籍编号","在馆状态") values (?,?) returning "ID")";
+    const qint64 b1 = setup->insertReturningId(add, {"B1", state::kReserved});
+    const qint64 b2 = setup->insertReturningId(add, {"B2", state::kReserved});
     const QString reserve = R"(insert into "读者预定" ("读者编号","书籍索引","终止日期") values ('R1',?,?))";
     setup->exec(reserve, {b1, dateToDb(QDate(2026, 6, 14))});
     setup->exec(reserve, {b2, dateToDb(QDate(2026, 6, 15))});
@@ -97,8 +98,8 @@ void TestStartup::startsAndClearsExpiredReservations()
     QVERIFY(!dm.hasRemoteCatalogue());
     QVERIFY(!dm.extendedCatalogue());
     const QString state = R"(select "在馆状态" from "书籍资料" where "ID"=?)";
-    QCOMPARE(setup->scalar(state, {b1}).toString(), QString("在馆"));
-    QCOMPARE(setup->scalar(state, {b2}).toString(), QString("已被预定"));
+    QCOMPARE(setup->scalar(state, {b1}).toString(), state::kOnShelf);
+    QCOMPARE(setup->scalar(state, {b2}).toString(), state::kReserved);
     QCOMPARE(setup->scalar(R"(select count(*) from "读者预定")").toInt(), 1);
 }
 

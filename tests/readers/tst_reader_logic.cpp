@@ -7,6 +7,7 @@
 #include "reader_queries.h"
 #include "readers.h"
 #include "reader_types.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QBuffer>
@@ -98,8 +99,10 @@ void TestReaderLogic::init()
     for (const char *t : {"读者资料", "读者充押金", "书籍借阅清单", "期刊借阅清单", "音像借阅清单", "书籍资料"})
         db().exec(QStringLiteral("delete from %1").arg(quoteIdentifier(t)));
     db().exec(R"(delete from "读者类型")");
-    db().exec(R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","杂志借出册数","杂志借出天数","无限制")
-                 values ('普通读者',5,30,3,15,'否'), ('教师读者',10,60,5,30,'是'))");
+    db().exec(
+        R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","杂志借出册数","杂志借出天数","无限制")
+                 values ('普通读者',5,30,3,15,?), ('教师读者',10,60,5,30,?))",
+        {state::kNo, state::kYes});
     writeNumberSettings(db(), NumberKind::Reader, {4, "", "", 1});
 }
 
@@ -140,7 +143,7 @@ void TestReaderLogic::readerTypes()
     ReaderType changed = *stored;
     changed.bookCount = 4;
     changed.bookFine = Money::fromFen(15);
-    changed.unlimited = QStringLiteral("是");
+    changed.unlimited = state::kYes;
     updateReaderType(db(), kAdmin, QStringLiteral("学生读者"), changed);
     QCOMPARE(*findReaderType(db(), QStringLiteral("学生读者")), changed);
     QCOMPARE(errorOf([&] { updateReaderType(db(), kAdmin, QStringLiteral("学生读者"), [&] {
@@ -223,8 +226,8 @@ void TestReaderLogic::numbering()
     QVERIFY(stored);
     QCOMPARE(stored->name, QString("王小明"));
     QCOMPARE(stored->pinyin, QString("WXM"));
-    QCOMPARE(stored->status, QString("正常"));
-    QCOMPARE(stored->unlimited, QString("是"));
+    QCOMPARE(stored->status, state::kReaderNormal);
+    QCOMPARE(stored->unlimited, state::kYes);
     QCOMPARE(stored->issueDate, kToday);
     QCOMPARE(stored->deposit, Money());
     // The proposed number is taken as proposed.
@@ -259,7 +262,7 @@ void TestReaderLogic::editing()
     db().exec(R"(update "读者资料" set "押金金额"=12.5, "借阅次数"=3 where "读者编号"='E1')");
     Reader e = *findReader(db(), QStringLiteral("E1"));
     e.name = QStringLiteral("李四");
-    e.unlimited = QStringLiteral("否");
+    e.unlimited = state::kNo;
     e.expiryDate = kToday.addDays(10);
     e.deposit = Money::fromFen(999999); // the balance is not the dialog's to change
     e.status = kStatusLost;
@@ -431,16 +434,16 @@ void TestReaderLogic::cardStates()
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift); }),
              QString("该读者没有挂失，不能解挂！"));
     changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Report);
-    QCOMPARE(status(), QString("挂失"));
+    QCOMPARE(status(), state::kReaderLost);
     changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift);
-    QCOMPARE(status(), QString("正常"));
+    QCOMPARE(status(), state::kReaderNormal);
     cancelReader(db(), kDesk, QStringLiteral("S1"));
-    QCOMPARE(status(), QString("注销"));
+    QCOMPARE(status(), state::kReaderCancelled);
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift); }),
              QString("该读者没有挂失，不能解挂！"));
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Report); }),
              QString("该读者已经注销！"));
-    QCOMPARE(status(), QString("注销"));
+    QCOMPARE(status(), state::kReaderCancelled);
     QCOMPARE(errorOf([&] { cancelReader(db(), kDesk, QStringLiteral("S9")); }),
              QString("没有找到该读者，请重新输入读者编号！"));
 }
@@ -511,8 +514,10 @@ void TestReaderLogic::quickSearch()
     QCOMPARE(search(QuickSearch::Number, QStringLiteral("12"), false), QStringList());
     QCOMPARE(search(QuickSearch::Pinyin, QStringLiteral("xl"), true).size(), 3);
     QCOMPARE(search(QuickSearch::Name, QStringLiteral("李小龙"), false).size(), 3);
-    db().exec(R"(update "读者资料" set "无限制"='否', "截止日期"=? where "读者编号"='0012')", {dateToDb(kToday.addDays(-1))});
-    db().exec(R"(update "读者资料" set "无限制"='否', "截止日期"=? where "读者编号"='1200')", {dateToDb(kToday)});
+    db().exec(R"(update "读者资料" set "无限制"=?, "截止日期"=? where "读者编号"='0012')",
+        {state::kNo, dateToDb(kToday.addDays(-1))});
+    db().exec(
+        R"(update "读者资料" set "无限制"=?, "截止日期"=? where "读者编号"='1200')", {state::kNo, dateToDb(kToday)});
     query::RecordQuery expired = readerListQuery();
     expired.where(expiredCardsFilter(kToday));
     QCOMPARE(numbers(expired), QStringList{"0012"}); // a card that expires today still holds
@@ -566,7 +571,7 @@ void TestReaderLogic::rights()
              none);
     QCOMPARE(errorOf([&] { deleteDepositEntry(db(), kDesk, 1); }), none);
     QCOMPARE(errorOf([&] { cancelReader(db(), kNobody, QStringLiteral("R1")); }), none);
-    QCOMPARE(findReader(db(), QStringLiteral("R1"))->status, QString("正常"));
+    QCOMPARE(findReader(db(), QStringLiteral("R1"))->status, state::kReaderNormal);
 }
 
 QTEST_GUILESS_MAIN(TestReaderLogic)
