@@ -174,18 +174,20 @@ CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters,
     const SqlFragment w = whereOf(filters);
     CatalogueTotals t;
     // One pass over the rows for every count and sum.
-    QSqlQuery q = db.exec(QStringLiteral(R"(select count(*), sum("藏书总量"),
-            sum(cast(round("书籍价格"*100) as bigint)*"藏书总量"),
-            sum(case when "在馆状态"=? then 1 else 0 end), sum(case when "在馆状态"=? then 1 else 0 end),
-            sum("藏书总量"-"馆内剩余"), sum("馆内剩余") from "书籍资料")")
+    const QVariantList states {state::kLent, state::kOnShelf};
+    QSqlQuery q = db.exec(QStringLiteral(R"(select count(*) as rows_counted, sum("藏书总量") as copies,
+            sum(cast(round("书籍价格"*100) as bigint)*"藏书总量") as value_fen,
+            sum(case when "在馆状态"=? then 1 else 0 end) as rows_lent,
+            sum(case when "在馆状态"=? then 1 else 0 end) as rows_on_shelf,
+            sum("藏书总量"-"馆内剩余") as copies_lent, sum("馆内剩余") as copies_on_shelf from "书籍资料")")
             + w.sql,
-        QVariantList {state::kLent, state::kOnShelf} + w.params);
+        states + w.params);
     if (q.next()) {
-        t.rows = toCount(q.value(0));
-        t.copies = toCount(q.value(1));
-        t.value = Money::fromFen(toCount(q.value(2)));
-        t.lent = toCount(oneToOne ? q.value(3) : q.value(5));
-        t.remaining = toCount(oneToOne ? q.value(4) : q.value(6));
+        t.rows = toCount(q.value(QStringLiteral("rows_counted")));
+        t.copies = toCount(q.value(QStringLiteral("copies")));
+        t.value = Money::fromFen(toCount(q.value(QStringLiteral("value_fen"))));
+        t.lent = toCount(q.value(oneToOne ? QStringLiteral("rows_lent") : QStringLiteral("copies_lent")));
+        t.remaining = toCount(q.value(oneToOne ? QStringLiteral("rows_on_shelf") : QStringLiteral("copies_on_shelf")));
     }
     t.titles = db.scalar(QStringLiteral(R"(select count(*) from (select 1 as one from "书籍资料"%1 group by %2) t)")
                              .arg(w.sql, titleColumnsSql(titleColumns)),

@@ -346,8 +346,8 @@ BookRecord loadBookRecord(Database &db, qint64 id)
         throw Error(QStringLiteral("此书籍已经被删除！"));
     BookRecord r;
     r.id = id;
-    for (int i = 0; i < loadColumns().size(); ++i)
-        r.set(loadColumns().at(i), fromDb(loadColumns().at(i), q.value(i)));
+    for (const QString &c : loadColumns())
+        r.set(c, fromDb(c, q.value(c)));
     r.loaded = r.values;
     return r;
 }

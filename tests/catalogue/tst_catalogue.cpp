@@ -405,17 +405,17 @@ void TestCatalogue::copies()
         from "书籍资料" order by "书籍编号")");
     int i = 0;
     while (q.next()) {
-        QCOMPARE(q.value(0).toString(), numbers.at(i));
-        QCOMPARE(q.value(1).toString(), volumes.at(i));
-        QCOMPARE(q.value(2).toString(), QString("7"));
-        QCOMPARE(q.value(3).toString(), QString("B222/7"));
-        QCOMPARE(q.value(4).toInt(), 1);
-        QCOMPARE(q.value(5).toInt(), 1);
-        QCOMPARE(q.value(6).toString(), state::kOnShelf);
-        QCOMPARE(q.value(7).toString(), numbers.at(i) + ".jpg");
-        QCOMPARE(Money::fromVariant(q.value(8)).toString(), QString("18.50"));
-        QCOMPARE(q.value(9).toString(), QString("LY"));
-        QCOMPARE(dateFromDb(q.value(10)), kToday);
+        QCOMPARE(q.value("书籍编号").toString(), numbers.at(i));
+        QCOMPARE(q.value("当前本数").toString(), volumes.at(i));
+        QCOMPARE(q.value("种次号").toString(), QString("7"));
+        QCOMPARE(q.value("索书号").toString(), QString("B222/7"));
+        QCOMPARE(q.value("藏书总量").toInt(), 1);
+        QCOMPARE(q.value("馆内剩余").toInt(), 1);
+        QCOMPARE(q.value("在馆状态").toString(), state::kOnShelf);
+        QCOMPARE(q.value("图片").toString(), numbers.at(i) + ".jpg");
+        QCOMPARE(Money::fromVariant(q.value("书籍价格")).toString(), QString("18.50"));
+        QCOMPARE(q.value("拼音").toString(), QString("LY"));
+        QCOMPARE(dateFromDb(q.value("入库时间")), kToday);
         QVERIFY(QFile::exists(QDir(covers).filePath(numbers.at(i) + ".jpg")));
         ++i;
     }
@@ -445,11 +445,11 @@ void TestCatalogue::editKeepsLoanState()
     saveBook(*db, kAdmin, true, r, false);
     QSqlQuery q = db->exec(R"(select "书籍名称","藏书总量","馆内剩余","在馆状态","借出次数" from "书籍资料" where "ID"=?)", {id});
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QString("新书名"));
-    QCOMPARE(q.value(1).toInt(), 5);
-    QCOMPARE(q.value(2).toInt(), 3);
-    QCOMPARE(q.value(3).toString(), state::kLent);
-    QCOMPARE(q.value(4).toInt(), 7);
+    QCOMPARE(q.value("书籍名称").toString(), QString("新书名"));
+    QCOMPARE(q.value("藏书总量").toInt(), 5);
+    QCOMPARE(q.value("馆内剩余").toInt(), 3);
+    QCOMPARE(q.value("在馆状态").toString(), state::kLent);
+    QCOMPARE(q.value("借出次数").toInt(), 7);
 
     // One-to-many mode writes changed counts over the counts loaded...
     r = loadBookRecord(*db, id);
@@ -675,16 +675,16 @@ void TestCatalogue::writeOffOnDelete()
     QCOMPARE(count(*db, R"(select count(*) from "书籍资料" where "ID"=?)", {id}), 0);
     QSqlQuery q = db->exec(R"(select "书籍编号","书籍名称","作者信息","书籍价格","藏书总量","借出次数","bookimage","注销日期","注销原因","操作员" from "书籍注销")");
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QString("W1"));
-    QCOMPARE(q.value(1).toString(), QString("旧书"));
-    QCOMPARE(q.value(2).toString(), QString("某人"));
-    QCOMPARE(Money::fromVariant(q.value(3)).toString(), QString("12.30"));
-    QCOMPARE(q.value(4).toInt(), 2);
-    QCOMPARE(q.value(5).toInt(), 4);
-    QCOMPARE(q.value(6).toByteArray(), kJpeg);
-    QCOMPARE(dateFromDb(q.value(7)), kToday);
-    QCOMPARE(q.value(8).toString(), QString("书库中删除"));
-    QCOMPARE(q.value(9).toString(), QString("管理员"));
+    QCOMPARE(q.value("书籍编号").toString(), QString("W1"));
+    QCOMPARE(q.value("书籍名称").toString(), QString("旧书"));
+    QCOMPARE(q.value("作者信息").toString(), QString("某人"));
+    QCOMPARE(Money::fromVariant(q.value("书籍价格")).toString(), QString("12.30"));
+    QCOMPARE(q.value("藏书总量").toInt(), 2);
+    QCOMPARE(q.value("借出次数").toInt(), 4);
+    QCOMPARE(q.value("bookimage").toByteArray(), kJpeg);
+    QCOMPARE(dateFromDb(q.value("注销日期")), kToday);
+    QCOMPARE(q.value("注销原因").toString(), QString("书库中删除"));
+    QCOMPARE(q.value("操作员").toString(), QString("管理员"));
     QVERIFY(!q.next());
     QVERIFY_THROWS_EXCEPTION(Error, deleteBook(*db, kAdmin, id));
 }

@@ -261,11 +261,11 @@ void TestCatalogueScreens::entryDialogAddsABook()
     QCOMPARE(messages.texts().last(), QString("保存成功！是否继续添加新书籍？"));
     QSqlQuery q = db.exec(R"(select "书籍名称","出版社名","索书号","拼音","在馆状态" from "书籍资料" where "书籍编号"='00000002')");
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QString("芥子园画谱"));
-    QCOMPARE(q.value(1).toString(), QString("上海人民美术出版社"));
-    QCOMPARE(q.value(2).toString(), QString("J/12"));
-    QCOMPARE(q.value(3).toString(), QString("JZYHP"));
-    QCOMPARE(q.value(4).toString(), state::kOnShelf);
+    QCOMPARE(q.value("书籍名称").toString(), QString("芥子园画谱"));
+    QCOMPARE(q.value("出版社名").toString(), QString("上海人民美术出版社"));
+    QCOMPARE(q.value("索书号").toString(), QString("J/12"));
+    QCOMPARE(q.value("拼音").toString(), QString("JZYHP"));
+    QCOMPARE(q.value("在馆状态").toString(), state::kOnShelf);
     q.finish(); // an open statement would keep this connection on an old snapshot
 
     // Two volumes in one entry; the dialog stays for the next book.

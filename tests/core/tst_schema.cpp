@@ -47,11 +47,11 @@ void TestSchema::newLibraryShipsDefaults()
     QCOMPARE(db->scalar(R"(select count(*) from "系统信息")").toInt(), 1);
     QSqlQuery p = db->exec(R"(select "还书","一对一","分页记录","种类条件","书籍罚款" from "参数设置")");
     QVERIFY(p.next());
-    QCOMPARE(p.value(0).toInt(), 1);
-    QCOMPARE(p.value(1).toInt(), 1);
-    QCOMPARE(p.value(2).toInt(), 100);
-    QCOMPARE(p.value(3).toString(), QString("[书籍名称],[标准ISBN],[作者信息],[出版社名]"));
-    QCOMPARE(Money::fromVariant(p.value(4)).fen(), 10);
+    QCOMPARE(p.value("还书").toInt(), 1);
+    QCOMPARE(p.value("一对一").toInt(), 1);
+    QCOMPARE(p.value("分页记录").toInt(), 100);
+    QCOMPARE(p.value("种类条件").toString(), QString("[书籍名称],[标准ISBN],[作者信息],[出版社名]"));
+    QCOMPARE(Money::fromVariant(p.value("书籍罚款")).fen(), 10);
     QVERIFY(!p.next());
 
     for (const QString &list : valueListTables())
@@ -112,10 +112,10 @@ void TestSchema::countersAndMarksDefault()
     QVERIFY(id > 0);
     QSqlQuery q = db->exec(R"(select "藏书总量","馆内剩余","借出次数","收藏次数","书籍价格","选中" from "书籍资料" where "ID"=?)", {id});
     QVERIFY(q.next());
-    for (int i = 0; i < 4; ++i)
-        QCOMPARE(q.value(i).toInt(), 0);
-    QCOMPARE(Money::fromVariant(q.value(4)).fen(), 0);
-    QCOMPARE(q.value(5).toBool(), false);
+    for (const char *counter : {"藏书总量", "馆内剩余", "借出次数", "收藏次数"})
+        QCOMPARE(q.value(counter).toInt(), 0);
+    QCOMPARE(Money::fromVariant(q.value("书籍价格")).fen(), 0);
+    QCOMPARE(q.value("选中").toBool(), false);
     db->exec(R"(insert into "读者资料" ("读者编号") values ('R9'))");
     QCOMPARE(Money::fromVariant(db->scalar(R"(select "押金金额" from "读者资料" where "读者编号"='R9')")).fen(), 0);
     QCOMPARE(db->scalar(R"(select count(*) from "读者资料" where "选中"=?)", {false}).toInt(), 1);

@@ -409,12 +409,12 @@ void TestReaderLogic::depositsMoveTheBalance()
     QSqlQuery row = db().exec(R"(select "读者姓名","读者类型","充押金额","充值日期","操作员","备注" from "读者充押金" where "序号"=?)",
                               {r.entry});
     QVERIFY(row.next());
-    QCOMPARE(row.value(0).toString(), QString("张三"));
-    QCOMPARE(row.value(1).toString(), QString("普通读者"));
-    QCOMPARE(Money::fromVariant(row.value(2)), Money::fromFen(-500));
-    QCOMPARE(dateFromDb(row.value(3)), kToday.addDays(1));
-    QCOMPARE(row.value(4).toString(), QString("前台"));
-    QCOMPARE(row.value(5).toString(), QString("书籍租金罚款"));
+    QCOMPARE(row.value("读者姓名").toString(), QString("张三"));
+    QCOMPARE(row.value("读者类型").toString(), QString("普通读者"));
+    QCOMPARE(Money::fromVariant(row.value("充押金额")), Money::fromFen(-500));
+    QCOMPARE(dateFromDb(row.value("充值日期")), kToday.addDays(1));
+    QCOMPARE(row.value("操作员").toString(), QString("前台"));
+    QCOMPARE(row.value("备注").toString(), QString("书籍租金罚款"));
     // Deleting a journal row leaves the balance.
     deleteDepositEntry(db(), kAdmin, r.entry);
     QCOMPARE(findReader(db(), QStringLiteral("C1"))->deposit, Money::fromFen(-200));
