@@ -34,7 +34,7 @@ struct JoinCol {
 };
 
 // A loan screen: the columns come from three tables, each named with its table.
-void setJoinColumns(FindSpec &s, const QList<JoinCol> &cols, const QString &key)
+void setJoinColumns(QueryScreenDesign &s, const QList<JoinCol> &cols, const QString &key)
 {
     QStringList select;
     for (JoinCol jc : cols) {
@@ -46,12 +46,12 @@ void setJoinColumns(FindSpec &s, const QList<JoinCol> &cols, const QString &key)
     s.base.keyColumn = key;
 }
 
-FindSpec recordSpec(FindKind kind)
+QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
 {
-    FindSpec s;
+    QueryScreenDesign s;
     s.kind = kind;
     s.footerColour = QColor(195, 229, 253);
-    if (kind == FindKind::Books) {
+    if (kind == QueryScreenKind::Books) {
         const QString t = QStringLiteral("书籍资料");
         s.caption = QStringLiteral("书籍资料查询");
         s.layoutName = QStringLiteral("bookfind");
@@ -65,7 +65,7 @@ FindSpec recordSpec(FindKind kind)
         s.showAllOrder = quoteIdentifier(QStringLiteral("书籍编号"));
         s.todayColumn = quoteIdentifier(QStringLiteral("入库时间"));
         s.todayWhat = QStringLiteral("入库书籍");
-        s.tree = FindSpec::Tree::Classes;
+        s.tree = QueryScreenDesign::Tree::Classes;
         s.classColumn = quoteIdentifier(QStringLiteral("中图分类"));
         s.options = {{QStringLiteral("按书籍编号"), quoteIdentifier(QStringLiteral("书籍编号")), true},
             {QStringLiteral("按书名拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
@@ -82,7 +82,7 @@ FindSpec recordSpec(FindKind kind)
             col("印刷版面", 100), col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum), col("入库时间", 100, F::Date),
             col("备注信息", 200), col("内容简介", 500),
         };
-    } else if (kind == FindKind::Periodicals) {
+    } else if (kind == QueryScreenKind::Periodicals) {
         const QString t = QStringLiteral("期刊资料");
         s.caption = QStringLiteral("期刊资料查询");
         s.layoutName = QStringLiteral("qkfind");
@@ -95,7 +95,7 @@ FindSpec recordSpec(FindKind kind)
         s.showAllOrder = quoteIdentifier(QStringLiteral("期刊编号"));
         s.todayColumn = quoteIdentifier(QStringLiteral("入库时间"));
         s.todayWhat = QStringLiteral("入库期刊");
-        s.tree = FindSpec::Tree::Classes;
+        s.tree = QueryScreenDesign::Tree::Classes;
         s.classColumn = quoteIdentifier(QStringLiteral("中图分类"));
         s.options = {{QStringLiteral("按期刊编号"), quoteIdentifier(QStringLiteral("期刊编号")), true},
             {QStringLiteral("按期刊拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
@@ -123,7 +123,7 @@ FindSpec recordSpec(FindKind kind)
         s.showAllOrder = quoteIdentifier(QStringLiteral("读者编号"));
         s.todayColumn = quoteIdentifier(QStringLiteral("办证日期"));
         s.todayWhat = QStringLiteral("办证读者");
-        s.tree = FindSpec::Tree::ReaderTypes;
+        s.tree = QueryScreenDesign::Tree::ReaderTypes;
         s.expiryButton = true;
         s.cardButton = true;
         s.options = {{QStringLiteral("按读者编号"), quoteIdentifier(QStringLiteral("读者编号")), true},
@@ -141,13 +141,14 @@ FindSpec recordSpec(FindKind kind)
     return s;
 }
 
-FindSpec loanSpec(FindKind kind)
+QueryScreenDesign loanScreenDesign(QueryScreenKind kind)
 {
-    FindSpec s;
+    QueryScreenDesign s;
     s.kind = kind;
-    const bool books = kind == FindKind::BookLoans || kind == FindKind::BookReturns;
-    const bool periodicals = kind == FindKind::PeriodicalLoans || kind == FindKind::PeriodicalReturns;
-    const bool returns = kind == FindKind::BookReturns || kind == FindKind::PeriodicalReturns || kind == FindKind::ItemReturns;
+    const bool books = kind == QueryScreenKind::BookLoans || kind == QueryScreenKind::BookReturns;
+    const bool periodicals = kind == QueryScreenKind::PeriodicalLoans || kind == QueryScreenKind::PeriodicalReturns;
+    const bool returns = kind == QueryScreenKind::BookReturns || kind == QueryScreenKind::PeriodicalReturns
+        || kind == QueryScreenKind::ItemReturns;
     const QString catalogue = books ? QStringLiteral("书籍资料") : periodicals ? QStringLiteral("期刊资料") : QStringLiteral("音像制品");
     const QString link = books ? QStringLiteral("书籍索引") : periodicals ? QStringLiteral("期刊索引") : QStringLiteral("音像索引");
     const QString loans = (books ? QStringLiteral("书籍") : periodicals ? QStringLiteral("期刊") : QStringLiteral("音像"))
@@ -228,22 +229,23 @@ FindSpec loanSpec(FindKind kind)
 
 } // namespace
 
-const FindSpec &findSpec(FindKind kind)
+const QueryScreenDesign &queryScreenDesign(QueryScreenKind kind)
 {
-    static const QList<FindSpec> specs = [] {
-        QList<FindSpec> all;
-        for (FindKind k : {FindKind::Books, FindKind::Periodicals, FindKind::Readers})
-            all << recordSpec(k);
-        for (FindKind k : {FindKind::BookLoans, FindKind::BookReturns, FindKind::PeriodicalLoans,
-                           FindKind::PeriodicalReturns, FindKind::ItemLoans, FindKind::ItemReturns})
-            all << loanSpec(k);
+    static const QList<QueryScreenDesign> designs = [] {
+        QList<QueryScreenDesign> all;
+        for (QueryScreenKind k : {QueryScreenKind::Books, QueryScreenKind::Periodicals, QueryScreenKind::Readers})
+            all << recordScreenDesign(k);
+        for (QueryScreenKind k :
+            {QueryScreenKind::BookLoans, QueryScreenKind::BookReturns, QueryScreenKind::PeriodicalLoans,
+                QueryScreenKind::PeriodicalReturns, QueryScreenKind::ItemLoans, QueryScreenKind::ItemReturns})
+            all << loanScreenDesign(k);
         return all;
     }();
-    for (const FindSpec &s : specs) {
+    for (const QueryScreenDesign &s : designs) {
         if (s.kind == kind)
             return s;
     }
-    return specs.first();
+    return designs.first();
 }
 
 SqlFragment dateIsFragment(const QString &column, const QDate &day)
