@@ -314,11 +314,11 @@ void TestReaderLogic::deletingRefusesOpenLoans()
     QFETCH(QString, table);
     QFETCH(QString, message);
     addReader(db(), kAdmin, sample(QStringLiteral("D1")), false);
-    db().exec(QStringLiteral(R"(insert into "%1" ("读者索引") values ('D1'))").arg(table));
+    db().exec(QStringLiteral(R"(insert into %1 ("读者索引") values ('D1'))").arg(quoteIdentifier(table)));
     QCOMPARE(errorOf([&] { deleteReader(db(), kAdmin, QStringLiteral("D1")); }), message);
     QCOMPARE(errorOf([&] { returnCard(db(), kDesk, QStringLiteral("D1")); }), message);
     QVERIFY(findReader(db(), QStringLiteral("D1")));
-    db().exec(QStringLiteral(R"(delete from "%1")").arg(table));
+    db().exec(QStringLiteral("delete from %1").arg(quoteIdentifier(table)));
     deleteReader(db(), kAdmin, QStringLiteral(" D1 "));
     QVERIFY(!findReader(db(), QStringLiteral("D1")));
     QCOMPARE(errorOf([&] { deleteReader(db(), kAdmin, QStringLiteral("D1")); }), QString("读者资料已经不存在！"));
