@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace tushu {
@@ -517,19 +518,19 @@ private:
     int m_pricePos = -1, m_numberPos = -1, m_classPos = -1, m_accessionPos = -1;
     bool m_autoAccession = false, m_manualCall = false;
     QList<int> m_titleKeyCols; // the title-count columns among the insert's columns, -1 when absent
-    QSqlQuery m_insert;
-    QSqlQuery m_exists;
+    PreparedStatement m_insert;
+    PreparedStatement m_exists;
     QVariantList m_defaults;
     QList<int> m_bound; // the columns whose values are bound, in statement order
     QStringList m_names; // their placeholders
     // Rows stored several to a statement while nothing fails.
     static constexpr int kRowsPerStatement = 40;
     QList<QVariantList> m_pending;
-    QHash<int, QSqlQuery> m_multi; // by row count
+    std::map<int, PreparedStatement> m_multi; // by row count
     QList<QStringList> m_multiNames;
     QString m_columnList;
     QStringList m_literals;
-    QSqlQuery &multiInsert(int rows);
+    PreparedStatement &multiInsert(int rows);
     void flush();
     QHash<QString, Money> m_prices; // getJG of the price texts seen, most files repeat a few
     bool m_careful = true;          // a savepoint per row (PostgreSQL after a failure)
@@ -634,10 +635,8 @@ void Importer::prepare()
             marks << literals.at(i);
         }
     }
-    m_insert = QSqlQuery(m_db.handle());
-    if (!m_insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                              .arg(q(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-        m_db.raise(m_insert);
+    m_insert = m_db.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(q(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     m_columnList = quoted.join(QLatin1Char(','));
     m_literals = literals;
     for (int r = 0; r < kRowsPerStatement; ++r) {
@@ -647,10 +646,7 @@ void Importer::prepare()
         m_multiNames << names;
     }
     if (m_catalogue) {
-        m_exists = QSqlQuery(m_db.handle());
-        m_exists.setForwardOnly(true);
-        if (!m_exists.prepare(QStringLiteral("select count(*) from %1 where %2=?").arg(q(m_table), q(numberName))))
-            m_db.raise(m_exists);
+        m_exists = m_db.prepare(QStringLiteral("select count(*) from %1 where %2=?").arg(q(m_table), q(numberName)));
     }
 }
 
@@ -673,11 +669,11 @@ Money Importer::price(const QString &text)
     return value;
 }
 
-QSqlQuery &Importer::multiInsert(int rows)
+PreparedStatement &Importer::multiInsert(int rows)
 {
     auto it = m_multi.find(rows);
     if (it != m_multi.end())
-        return *it;
+        return it->second;
     QStringList tuples;
     for (int r = 0; r < rows; ++r) {
         QStringList marks;
@@ -686,27 +682,28 @@ QSqlQuery &Importer::multiInsert(int rows)
             marks << (m_literals.at(i).isEmpty() ? m_multiNames.at(r).at(bound++) : m_literals.at(i));
         tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    QSqlQuery query(m_db.handle());
-    if (!query.prepare(QStringLiteral("insert into %1 (%2) values %3").arg(q(m_table), m_columnList, tuples.join(QLatin1Char(',')))))
-        m_db.raise(query);
-    return *m_multi.insert(rows, query);
+    const QString sql
+        = QStringLiteral("insert into %1 (%2) values %3").arg(q(m_table), m_columnList, tuples.join(QLatin1Char(',')));
+    return m_multi.emplace(rows, m_db.prepare(sql)).first->second;
 }
 
 void Importer::flush()
 {
     if (m_pending.isEmpty())
         return;
-    QSqlQuery &query = multiInsert(int(m_pending.size()));
+    PreparedStatement &query = multiInsert(int(m_pending.size()));
     for (int r = 0; r < m_pending.size(); ++r) {
         const QVariantList &values = m_pending.at(r);
         const QStringList &names = m_multiNames.at(r);
         for (int i = 0; i < m_bound.size(); ++i)
-            query.bindValue(names.at(i), values.at(m_bound.at(i)));
+            query.bind(names.at(i), values.at(m_bound.at(i)));
     }
-    const bool ok = query.exec();
     m_pending.clear();
-    if (!ok)
+    try {
+        query.exec();
+    } catch (const DbError &) {
         throw CarefulRetry();
+    }
 }
 
 bool Importer::store(const QVariantList &values, int row, bool *uniqueViolation)
@@ -726,14 +723,9 @@ bool Importer::store(const QVariantList &values, int row, bool *uniqueViolation)
     if (savepoint)
         m_db.begin();
     for (int i = 0; i < m_bound.size(); ++i)
-        m_insert.bindValue(m_names.at(i), values.at(m_bound.at(i)));
-    if (m_insert.exec()) {
-        if (savepoint)
-            m_db.commit();
-        return true;
-    }
+        m_insert.bind(m_names.at(i), values.at(m_bound.at(i)));
     try {
-        m_db.raise(m_insert);
+        m_insert.exec();
     } catch (const DbError &e) {
         if (savepoint)
             m_db.rollback();
@@ -742,7 +734,9 @@ bool Importer::store(const QVariantList &values, int row, bool *uniqueViolation)
             refuse(row, e.message());
         return false;
     }
-    return false;
+    if (savepoint)
+        m_db.commit();
+    return true;
 }
 
 void Importer::importRecord(int row, NumberPool *pool)
@@ -807,9 +801,8 @@ void Importer::importRecord(int row, NumberPool *pool)
         if (numbers.isEmpty())
             refuse(row, m_kind == MarcImportKind::Books ? QStringLiteral("没有书籍编号") : QStringLiteral("没有期刊编号"));
         for (const QString &number : std::as_const(numbers)) {
-            m_exists.bindValue(0, number);
-            if (!m_exists.exec())
-                m_db.raise(m_exists);
+            m_exists.bind(0, number);
+            m_exists.exec();
             const bool taken = m_exists.next() && m_exists.value(0).toLongLong() > 0;
             m_exists.finish();
             if (taken) {

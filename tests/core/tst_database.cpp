@@ -16,6 +16,7 @@ private slots:
     void moneyDatesAndFlagsRoundTrip();
     void likePatternsMatchLiterally();
     void valueTypedByOperatorStaysAValue();
+    void preparedStatementRunsManyTimes();
     void notADatabaseFileIsRefused();
 };
 
@@ -104,6 +105,36 @@ void TestDatabase::valueTypedByOperatorStaysAValue()
     db->exec(R"(insert into "读者资料" ("读者编号","读者姓名") values (?,?))", {"R1", evil});
     QCOMPARE(db->scalar(R"(select "读者姓名" from "读者资料" where "读者姓名"=?)", {evil}).toString(), evil);
     QCOMPARE(db->scalar(R"(select count(*) from "读者资料")").toInt(), 1);
+}
+
+// A statement prepared once runs with new values each time, bound by name or by
+// position; a failure throws DbError, a unique one marked so.
+void TestDatabase::preparedStatementRunsManyTimes()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    PreparedStatement insert
+        = db->prepare(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values (:number,:title))"));
+    for (const char *number : {"P1", "P2"}) {
+        insert.bind(QStringLiteral(":number"), QString::fromLatin1(number));
+        insert.bind(QStringLiteral(":title"), QStringLiteral("书名"));
+        insert.exec();
+    }
+    try {
+        insert.exec();
+        QFAIL("a book number stored twice");
+    } catch (const DbError &e) {
+        QVERIFY(e.isUniqueViolation());
+    }
+    PreparedStatement count = db->prepare(QStringLiteral(R"(select count(*) from "书籍资料" where "书籍名称"=?)"));
+    for (const QString &title : {QStringLiteral("书名"), QStringLiteral("别的")}) {
+        count.bind(0, title);
+        count.exec();
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), title == QStringLiteral("书名") ? 2 : 0);
+        count.finish();
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, db->prepare(QStringLiteral(R"(select count(*) from "无此表")")));
 }
 
 void TestDatabase::notADatabaseFileIsRefused()
