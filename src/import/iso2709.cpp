@@ -362,53 +362,103 @@ qsizetype encodedLength(const QString &text, MarcCharset charset)
     return encodeText(text, charset).size();
 }
 
+bool isBetweenRecords(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == 0x1A || c == kRecordTerminator;
+}
+
+RecordSpan recordAt(QByteArrayView data, qsizetype start)
+{
+    const qsizetype n = qMin(data.size(), start + kRecordWindow);
+    // The first record terminator or line break, found in one pass over the record itself.
+    qsizetype p = start;
+    while (p < n && data[p] != kRecordTerminator && data[p] != '\n')
+        ++p;
+    if (p < n && data[p] == kRecordTerminator)
+        return {start, p + 1 - start};
+    auto upToLineBreak = [&](qsizetype end) {
+        while (end > start && data[end - 1] == '\r')
+            --end;
+        return RecordSpan {start, end - start};
+    };
+    // The leader's length may put the end at a later record terminator or line break: the
+    // line break found is inside the record.
+    const int declared = digitsAt(data, start, 5);
+    if (declared > 0 && start + declared <= n) {
+        const qsizetype end = start + declared - 1;
+        qsizetype q = end;
+        while (q < n && data[q] == '\r')
+            ++q;
+        const bool lineBreak = q < n && data[q] == '\n';
+        if ((data[end] == kRecordTerminator || lineBreak)
+            && (end <= p || data.sliced(p, end - p).indexOf(kRecordTerminator) < 0))
+            return lineBreak ? upToLineBreak(end) : RecordSpan {start, declared};
+    }
+    if (p == n)
+        return {start, n - start}; // the end of the input, or no end within the window
+    return upToLineBreak(p);
+}
+
 QList<RecordSpan> splitRecords(QByteArrayView data)
 {
     QList<RecordSpan> out;
     const qsizetype n = data.size();
     qsizetype pos = 0;
-    auto isJunk = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == 0x1A || c == kRecordTerminator;
-    };
-    while (pos < n) {
-        while (pos < n && isJunk(data[pos]))
+    for (;;) {
+        while (pos < n && isBetweenRecords(data[pos]))
             ++pos;
         if (pos >= n)
             break;
-        const qsizetype start = pos;
-        const qsizetype rt = data.indexOf(kRecordTerminator, start);
-        // Only a line break before the next terminator matters (or any, when none is left).
-        const QByteArrayView before = rt < 0 ? data.sliced(start) : data.sliced(start, rt - start);
-        const qsizetype inLine = before.indexOf('\n');
-        const qsizetype nl = inLine < 0 ? -1 : start + inLine;
-        auto lineEnd = [&](qsizetype at) {
-            qsizetype end = at;
-            while (end > start && (data[end - 1] == '\r'))
-                --end;
-            return end;
-        };
-        if (rt < 0) {
-            // No terminator left: a record per line, the last one running to the end.
-            const qsizetype end = nl < 0 ? n : lineEnd(nl);
-            out.append({start, end - start});
-            pos = nl < 0 ? n : nl + 1;
-            continue;
-        }
-        if (nl >= 0 && nl < rt) {
-            // A line break before the next terminator: the line is a record of its own
-            // when the leader's length says so (with or without its terminator).
-            const qsizetype end = lineEnd(nl);
-            const int declared = digitsAt(data, start, 5);
-            if (declared > 0 && (end - start == declared || end - start + 1 == declared)) {
-                out.append({start, end - start});
-                pos = nl + 1;
-                continue;
-            }
-        }
-        out.append({start, rt + 1 - start});
-        pos = rt + 1;
+        const RecordSpan span = recordAt(data, pos);
+        out.append(span);
+        pos = span.offset + span.size;
     }
     return out;
+}
+
+RecordReader::RecordReader(QIODevice &device) : m_device(device)
+{
+}
+
+void RecordReader::fill(qsizetype needed)
+{
+    // What the caller has seen is dropped first, so the buffer never holds more than the
+    // window and one read.
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_dropped += m_pos;
+        m_pos = 0;
+    }
+    while (!m_atEnd && m_buffer.size() < needed) {
+        const qsizetype held = m_buffer.size();
+        m_buffer.resize(held + kChunk);
+        const qint64 got = m_device.read(m_buffer.data() + held, kChunk);
+        m_buffer.resize(held + qMax<qint64>(got, 0));
+        if (got < 0)
+            m_failed = true;
+        if (got <= 0)
+            m_atEnd = true;
+    }
+}
+
+bool RecordReader::next(QByteArrayView &record)
+{
+    for (;;) {
+        while (m_pos < m_buffer.size() && isBetweenRecords(m_buffer.at(m_pos)))
+            ++m_pos;
+        if (m_pos < m_buffer.size())
+            break;
+        if (m_atEnd)
+            return false;
+        fill(1);
+    }
+    if (m_buffer.size() - m_pos < kRecordWindow)
+        fill(kRecordWindow);
+    const RecordSpan span = recordAt(m_buffer, m_pos);
+    m_offset = m_dropped + span.offset;
+    record = QByteArrayView(m_buffer).sliced(span.offset, span.size);
+    m_pos = span.offset + span.size;
+    return true;
 }
 
 bool decodeRecordText(const QString &text, RawRecord &out, MarcCharset preferred)

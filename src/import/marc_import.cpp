@@ -10,6 +10,7 @@
 #include "settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -393,10 +394,35 @@ QString marcTargetTable(MarcImportKind kind, MarcImportTarget target)
 
 MarcFile MarcFile::load(const QString &path)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Error(QStringLiteral("%1不是普通文件（设备、管道或文件夹），无法读取MARC数据！").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法读取文件：%1").arg(path));
-    return fromBytes(f.readAll());
+    if (f.isSequential())
+        throw Error(QStringLiteral("%1不是普通文件（设备、管道或文件夹），无法读取MARC数据！").arg(path));
+    try {
+        return read(f, f.size());
+    } catch (const Error &) {
+        throw Error(QStringLiteral("无法读取文件：%1").arg(path));
+    }
+}
+
+MarcFile MarcFile::read(QIODevice &device, qint64 sizeHint)
+{
+    MarcFile f;
+    if (sizeHint > 0 && sizeHint < (qint64(1) << 31))
+        f.m_data.reserve(qsizetype(sizeHint));
+    marc::RecordReader reader(device);
+    QByteArrayView record;
+    while (reader.next(record)) {
+        f.m_spans.append({f.m_data.size(), record.size()});
+        f.m_data.append(record);
+    }
+    if (reader.failed())
+        throw Error(QStringLiteral("无法读取MARC数据：%1").arg(device.errorString()));
+    return f;
 }
 
 MarcFile MarcFile::fromBytes(QByteArray data)

@@ -55,8 +55,11 @@ QStringList checkMarcMapping(const MarcMapping &mapping, const QString &table);
 // The content of a MARC file cut into records.
 class MarcFile {
 public:
-    // Reads a file; throws Error when it cannot be read.
+    // Reads a file record by record. Throws Error when it cannot be read or is not a
+    // regular file: a device or a pipe may never end.
     static MarcFile load(const QString &path);
+    // Reads a device record by record to its end; throws Error when reading fails.
+    static MarcFile read(QIODevice &device, qint64 sizeHint = 0);
     static MarcFile fromBytes(QByteArray data);
 
     // 总记录数: the records the file holds.

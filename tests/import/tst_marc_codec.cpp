@@ -74,6 +74,40 @@ QString ourLines(const QByteArray &file, MarcCharsetHint hint = MarcCharsetHint:
     return out;
 }
 
+// Hands out its bytes (or, endless, the filler for ever) through an unbuffered sequential
+// device, and counts what it has handed out.
+class TrickleDevice : public QIODevice {
+public:
+    explicit TrickleDevice(QByteArray data, bool endless = false, char filler = 'x')
+        : m_data(std::move(data)), m_endless(endless), m_filler(filler)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 handedOut() const { return m_handed; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        qint64 n = max;
+        if (m_endless) {
+            memset(data, m_filler, size_t(n));
+        } else {
+            n = qMin(max, m_data.size() - m_handed);
+            memcpy(data, m_data.constData() + m_handed, size_t(n));
+        }
+        m_handed += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    bool m_endless;
+    char m_filler;
+    qint64 m_handed = 0;
+};
+
 } // namespace
 
 class TestMarcCodec : public QObject {
@@ -421,6 +455,20 @@ private slots:
         QTest::newRow("blanks and padding") << "\r\n " + one + QByteArray(3, '\0') + "\x1a\x1d" + one + "\n\n" << 2;
         QTest::newRow("lines without terminators") << noTerminator + "\r\n" + noTerminator + "\n" << 2;
         QTest::newRow("empty") << QByteArray("\r\n") << 0;
+        QTest::newRow("line breaks for terminators") << noTerminator + "\n" + noTerminator + "\r\n" + noTerminator
+                + "\n" << 3;
+        QByteArray wrongLength = noTerminator;
+        wrongLength.replace(0, 5, "00123");
+        QTest::newRow("lines with a wrong length") << wrongLength + "\n" + wrongLength + "\n" << 2;
+        // A line break inside a field: the leader's length says where the record ends,
+        // at its terminator or at a line break in its place.
+        QList<marc::RawField> broken = chineseFields();
+        broken[2].text += sf('z', QStringLiteral("第一行\n第二行"));
+        const QByteArray inside = marc::encodeRecord(kCnLeader, broken, MarcCharset::Gbk);
+        QByteArray insideLine = inside;
+        insideLine.back() = '\n';
+        QTest::newRow("line break inside a record") << inside + inside + "\n" + one << 3;
+        QTest::newRow("line break inside a record ended by one") << insideLine + insideLine + one << 3;
     }
     void splitting()
     {
@@ -433,6 +481,59 @@ private slots:
             QVERIFY(m.setRecordBytes(QByteArrayView(data).sliced(s.offset, s.size)));
             QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')).first(), QStringLiteral("傲慢与偏见"));
         }
+    }
+
+    // A record without an end is cut at the window: the longest record and its line break.
+    void noEndWithinWindow()
+    {
+        const QByteArray one = marc::encodeRecord(kCnLeader, chineseFields(), MarcCharset::Gbk);
+        const QByteArray data = "99999nam0 22" + QByteArray(3 * marc::kRecordWindow, 'x') + one + one;
+        const QList<marc::RecordSpan> spans = marc::splitRecords(data);
+        QCOMPARE(spans.size(), 5);
+        qsizetype pos = 0;
+        for (const marc::RecordSpan &s : spans) {
+            QCOMPARE(s.offset, pos);
+            QVERIFY(s.size <= marc::kRecordWindow);
+            pos += s.size;
+        }
+        QCOMPARE(pos, data.size());
+        QCOMPARE(spans.last().size, one.size());
+    }
+
+    // Records read from a device one after another: the same as the file cut in memory,
+    // never more asked of the device than a window and one read past a record's start,
+    // and an input without end comes out as records of at most a window each.
+    void readingAStream()
+    {
+        QByteArray one = marc::encodeRecord(kCnLeader, chineseFields(), MarcCharset::Gbk);
+        one.back() = '\n'; // records ended by line breaks instead of terminators
+        QByteArray data;
+        for (int i = 0; i < 2000; ++i)
+            data += one;
+        data += QByteArray(70000, '\0') + one;
+        const QList<marc::RecordSpan> spans = marc::splitRecords(data);
+        QCOMPARE(spans.size(), 2001);
+        TrickleDevice device(data);
+        marc::RecordReader reader(device);
+        QByteArrayView record;
+        int count = 0;
+        while (reader.next(record)) {
+            QVERIFY(count < spans.size());
+            QCOMPARE(reader.offset(), qint64(spans.at(count).offset));
+            QCOMPARE(record.toByteArray(), data.mid(spans.at(count).offset, spans.at(count).size));
+            QVERIFY(device.handedOut() - reader.offset() <= marc::RecordReader::kReadAhead);
+            ++count;
+        }
+        QCOMPARE(count, 2001);
+        QVERIFY(!reader.failed());
+
+        TrickleDevice endless(QByteArray(), true);
+        marc::RecordReader cut(endless);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(cut.next(record));
+            QCOMPARE(record.size(), marc::kRecordWindow);
+        }
+        QVERIFY(endless.handedOut() <= 2 * marc::kRecordWindow + marc::RecordReader::kReadAhead);
     }
 
     // The GBK and UTF-8 forms of the same 17 CNMARC records read the same.
