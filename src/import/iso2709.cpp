@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace {
 
 constexpr int kLeaderLength = 24;
 constexpr int kEntryLength = 12;
+// How far a field's length in the directory may be off for the record to be repaired
+// from its terminators: a slip of a few units, not a different layout.
+constexpr int kRepairSlack = 8;
 
 // GB18030 is a superset of GBK with the same bytes for every GBK character, and it
 // can write every character a record may hold.
@@ -186,6 +190,27 @@ QString tagOf(View v, qsizetype pos)
     return QString(units, 3);
 }
 
+bool isTerminator(int c)
+{
+    return c == kFieldTerminator || c == kRecordTerminator;
+}
+
+// Whether units [from, to) hold a field or record terminator.
+template<class View> bool holdsTerminator(View v, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        if (isTerminator(unitAt(v, i)))
+            return true;
+    }
+    return false;
+}
+
+struct Entry {
+    qsizetype at; // of the entry in the directory
+    int length; // as the directory gives it, terminator included
+    int start; // in the data area
+};
+
 // Takes the directory and the fields out of a record whose positions count units of
 // View (bytes or characters); slice() turns a stretch of units into text.
 template <class View, class Slice>
@@ -200,30 +225,89 @@ bool parseFields(View v, RawRecord &out, const TagSet *tags, Slice slice)
     if (base > n)
         return false;
     const qsizetype dirEnd = base - 1; // the directory's terminator
-    const qsizetype entries = dirEnd > kLeaderLength ? (dirEnd - kLeaderLength) / kEntryLength : 0;
+    const qsizetype count = dirEnd > kLeaderLength ? (dirEnd - kLeaderLength) / kEntryLength : 0;
     const qsizetype dataLength = n - base;
-    out.fields.reserve(entries);
-    for (qsizetype e = 0; e < entries; ++e) {
+    QVarLengthArray<Entry, 64> entries;
+    entries.reserve(count);
+    bool exact = true;
+    for (qsizetype e = 0; e < count; ++e) {
         const qsizetype at = kLeaderLength + e * kEntryLength;
         const int length = digitsAt(v, at + 3, 4);
         const int start = digitsAt(v, at + 7, 5);
         if (length < 0 || start < 0)
             return false;
-        if (qsizetype(start) + length > dataLength)
-            return false;
-        if (tags && !tags->contains(char16_t(unitAt(v, at)), char16_t(unitAt(v, at + 1)), char16_t(unitAt(v, at + 2))))
+        entries.append({at, length, start});
+        if (!exact)
             continue;
-        QString tag = tagOf(v, at);
-        qsizetype size = length;
-        // The field's own terminator is not part of its text.
-        if (size > 0) {
-            const int last = unitAt(v, base + start + size - 1);
-            if (last == kFieldTerminator || last == kRecordTerminator)
-                --size;
+        // The field ends with its terminator (the last one may end with the record's)
+        // and holds none before it.
+        const qsizetype end = qsizetype(start) + length; // in the data area
+        if (length < 1 || end > dataLength) {
+            exact = false;
+            continue;
         }
-        out.fields.append({std::move(tag), slice(base + start, size)});
+        const int last = unitAt(v, base + end - 1);
+        exact = (last == kFieldTerminator || (last == kRecordTerminator && end == dataLength))
+            && !holdsTerminator(v, base + start, base + end - 1);
     }
+    auto keep = [&](const Entry &e) {
+        return !tags
+            || tags->contains(char16_t(unitAt(v, e.at)), char16_t(unitAt(v, e.at + 1)), char16_t(unitAt(v, e.at + 2)));
+    };
+    if (exact) {
+        out.fields.reserve(count);
+        for (const Entry &e : entries) {
+            if (keep(e))
+                out.fields.append({tagOf(v, e.at), slice(base + e.start, e.length - 1)});
+        }
+        return true;
+    }
+
+    // The data area cut at its field terminators: one piece a field, in the directory's
+    // order, each about as long as the directory says.
+    out.layout = FieldLayout::Broken;
+    const qsizetype dataEnd = unitAt(v, n - 1) == kRecordTerminator ? n - 1 : n;
+    QVarLengthArray<qsizetype, 64> pieceStarts;
+    pieceStarts.reserve(count + 1);
+    for (qsizetype p = base; p < dataEnd;) {
+        if (pieceStarts.size() > count)
+            return false;
+        pieceStarts.append(p);
+        while (p < dataEnd && unitAt(v, p) != kFieldTerminator) {
+            if (unitAt(v, p) == kRecordTerminator)
+                return false;
+            ++p;
+        }
+        ++p; // past the terminator (or the end)
+    }
+    if (pieceStarts.size() != count)
+        return false;
+    auto pieceSize = [&](qsizetype i) {
+        const qsizetype next = i + 1 < count ? pieceStarts[i + 1] - 1 : dataEnd;
+        return next - pieceStarts[i] - (i + 1 == count && unitAt(v, dataEnd - 1) == kFieldTerminator ? 1 : 0);
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0 && entries[i].start <= entries[i - 1].start)
+            return false;
+        if (qAbs(pieceSize(i) - (entries[i].length - 1)) > kRepairSlack)
+            return false;
+    }
+    out.fields.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (keep(entries[i]))
+            out.fields.append({tagOf(v, entries[i].at), slice(pieceStarts[i], pieceSize(i))});
+    }
+    out.layout = FieldLayout::Repaired;
     return true;
+}
+
+// Empties a record that could not be read, keeping why.
+bool refuse(RawRecord &out)
+{
+    const FieldLayout layout = out.layout;
+    out.clear();
+    out.layout = layout;
+    return false;
 }
 
 } // namespace
@@ -489,10 +573,8 @@ bool decodeRecordText(const QString &text, RawRecord &out, MarcCharset preferred
         const MarcCharset cs = out.charset;
         ok = parseFields(b, out, nullptr, [&](qsizetype at, qsizetype size) { return decodeBytes(b.sliced(at, size), cs); });
     }
-    if (!ok) {
-        out.clear();
-        return false;
-    }
+    if (!ok)
+        return refuse(out);
     return true;
 }
 
@@ -526,18 +608,14 @@ bool decodeRecord(QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint, co
             out.unit = TcUnicode;
             const QStringView v(text);
             ok = parseFields(v, out, tags, [&](qsizetype at, qsizetype size) { return v.mid(at, size).toString(); });
-            if (!ok)
-                out.clear();
-            return ok;
+            return ok || refuse(out);
         }
     }
     const MarcCharset cs = out.charset;
     ok = parseFields(bytes, out, tags,
                      [&](qsizetype at, qsizetype size) { return decodeBytes(bytes.sliced(at, size), cs); });
-    if (!ok) {
-        out.clear();
-        return false;
-    }
+    if (!ok)
+        return refuse(out);
     return true;
 }
 

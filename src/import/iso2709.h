@@ -26,17 +26,26 @@ struct RawField {
     QString text;
 };
 
+// How a record's fields were found.
+enum class FieldLayout {
+    Exact, // each field ends with its terminator where the directory says
+    Repaired, // the directory's lengths were a few units off; the fields were cut at their terminators
+    Broken, // the directory's lengths were wrong and the terminators did not tell where the fields lie
+};
+
 struct RawRecord {
     QString leader; // 24 characters
     QList<RawField> fields; // in directory order
     TMarcCode unit = TcAnsi;
     MarcCharset charset = MarcCharset::Gbk;
+    FieldLayout layout = FieldLayout::Exact;
     void clear()
     {
         leader.clear();
         fields.clear();
         unit = TcAnsi;
         charset = MarcCharset::Gbk;
+        layout = FieldLayout::Exact;
     }
 };
 
@@ -116,9 +125,15 @@ private:
 // The unit: bytes when the leader's length is the record's byte count, characters
 // when it is its character count, bytes otherwise. With `tags`, only the fields
 // whose tag is in the set are kept (the others are still checked).
-// Returns false, with `out` emptied, when the bytes are not a record: fewer than 24,
-// no number in leader positions 13-17, a directory entry that is not numeric or
-// points outside the record. A base address of 0 gives a record without fields.
+// Every field must end with the field terminator where the directory says (the last one
+// may end with the record terminator instead) and hold no terminator before that. When
+// one does not, the record is repaired from its terminators if that is unambiguous: the
+// data area cut at its field terminators gives as many pieces as the directory has
+// entries, in the directory's order, each within a few units of the length the directory
+// gives it (`layout` Repaired). Otherwise the record is refused (false, `layout` Broken).
+// Returns false, with `out` emptied, also when the bytes are not a record: fewer than 24,
+// no number in leader positions 13-17, a directory entry that is not numeric.
+// A base address of 0 gives a record without fields.
 bool decodeRecord(QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint = MarcCharsetHint::Auto,
                   const TagSet *tags = nullptr);
 

@@ -460,10 +460,15 @@ MarcPreview::MarcPreview(const MarcFile &file, const MarcMapping &mapping, MarcC
     for (int i = 0; i < total; ++i) {
         if (progress && i % 1000 == 0 && !progress(i, total))
             break;
-        if (marc::decodeRecord(file.record(i), raw, charset, &m_tags) && hasDirectory(raw))
+        if (marc::decodeRecord(file.record(i), raw, charset, &m_tags) && hasDirectory(raw)) {
             m_records.push_back(i);
-        else
+            if (raw.layout == marc::FieldLayout::Repaired)
+                ++m_repaired;
+        } else if (raw.layout == marc::FieldLayout::Broken) {
+            ++m_malformed;
+        } else {
             ++m_skipped;
+        }
     }
     if (progress)
         progress(total, total);
@@ -488,18 +493,23 @@ QStringList MarcPreview::cells(int row) const
 QString MarcImportResult::message(MarcImportKind kind) const
 {
     Q_UNUSED(kind);
-    if (!cancelled && skipped == 0 && refused == 0)
+    if (!cancelled && skipped == 0 && refused == 0 && repaired == 0 && malformed == 0)
         return QStringLiteral("导入数据成功！");
-    if (cancelled)
-        return QStringLiteral("导入已取消：导入%1条，跳过%2条（无法读取），拒绝%3条（编号已经存在等），未导入%4条！")
-            .arg(imported)
-            .arg(skipped)
-            .arg(refused)
-            .arg(notReached);
-    return QStringLiteral("导入数据完成：导入%1条，跳过%2条（无法读取），拒绝%3条（编号已经存在等）！")
-        .arg(imported)
-        .arg(skipped)
-        .arg(refused);
+    QString out = cancelled
+        ? QStringLiteral("导入已取消：导入%1条，跳过%2条（无法读取），拒绝%3条（编号已经存在等），未导入%4条！")
+              .arg(imported)
+              .arg(skipped)
+              .arg(refused)
+              .arg(notReached)
+        : QStringLiteral("导入数据完成：导入%1条，跳过%2条（无法读取），拒绝%3条（编号已经存在等）！")
+              .arg(imported)
+              .arg(skipped)
+              .arg(refused);
+    if (repaired > 0 || malformed > 0)
+        out += QStringLiteral("\n字段长度与目录不符的记录：按分隔符修复%1条，无法修复而拒绝%2条。")
+                   .arg(repaired)
+                   .arg(malformed);
+    return out;
 }
 
 namespace {
@@ -857,6 +867,8 @@ MarcImportResult Importer::run(const MarcProgress &progress)
 {
     prepare();
     m_result.skipped = m_preview.skipped();
+    m_result.repaired = m_preview.repaired();
+    m_result.malformed = m_preview.malformed();
     const int total = m_preview.rowCount();
     const int batch = m_options.batchSize > 0 ? m_options.batchSize : (m_db.isSqlite() ? 20000 : 1000);
     // The catalogue's indexes outgrow SQLite's page cache during a large import; a larger

@@ -127,6 +127,31 @@ private slots:
         }
         QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍资料")")).toInt(), 0);
     }
+
+    // marc-dump says which records it repaired from their terminators and which it refused.
+    void malformedRecordsDump()
+    {
+        APP_LIBRARY(lib);
+        QByteArray data = books(3);
+        const QByteArray delimiter(1, '\x1f');
+        const qsizetype second = data.indexOf('\x1d') + 1;
+        // A field longer than its entry: a byte more at the end of the second record's 010.
+        data.insert(data.indexOf('\x1e', data.indexOf(delimiter + 'a', second)), 'X');
+        // A field terminator inside a field: the third record's 200$f loses its code.
+        const qsizetype third = data.indexOf('\x1d', second) + 1;
+        data[data.indexOf(delimiter + 'f', third) + 1] = '\x1e';
+        const QString in = lib.path(QStringLiteral("excel/bad.iso"));
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        const Run r = admin(lib.dir.path(), {"marc-dump", in});
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.err.contains(QStringLiteral("第2条记录的字段长度与目录不符，已按分隔符修复。")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("第3条记录的字段长度与目录不符，无法修复！")), qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("010    $a 978701 $d CNY21.50X\n")), qPrintable(r.out));
+        QCOMPARE(r.out.count(QStringLiteral("\n\n")), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMarcAdmin)

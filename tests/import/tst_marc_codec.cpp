@@ -44,6 +44,29 @@ QList<marc::RawField> chineseFields()
 
 const QString kCnLeader = QStringLiteral("00000nam0 2200000   450 ");
 
+// A record with the length and start of one directory entry moved.
+QByteArray withEntry(QByteArray record, int entry, int lengthDelta, int startDelta = 0)
+{
+    const int at = 24 + 12 * entry;
+    const int length = record.mid(at + 3, 4).toInt() + lengthDelta;
+    const int start = record.mid(at + 7, 5).toInt() + startDelta;
+    record.replace(at + 3, 4, QByteArray::number(length).rightJustified(4, '0'));
+    record.replace(at + 7, 5, QByteArray::number(start).rightJustified(5, '0'));
+    return record;
+}
+
+// Where the text of a record's field ends (at its terminator), as the directory says.
+qsizetype fieldEnd(const QByteArray &record, int entry)
+{
+    const int at = 24 + 12 * entry;
+    return record.mid(12, 5).toInt() + record.mid(at + 7, 5).toInt() + record.mid(at + 3, 4).toInt() - 1;
+}
+
+bool holdsSeparator(const QString &text)
+{
+    return text.contains(QLatin1Char(0x1D)) || text.contains(QLatin1Char(0x1E)) || text.contains(QLatin1Char(0x1F));
+}
+
 QString yazMarcdump()
 {
     return QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
@@ -534,6 +557,74 @@ private slots:
             QCOMPARE(record.size(), marc::kRecordWindow);
         }
         QVERIFY(endless.handedOut() <= 2 * marc::kRecordWindow + marc::RecordReader::kReadAhead);
+    }
+
+    // A field must end with its terminator where the directory says. A directory a few
+    // bytes off is repaired from the terminators when they tell where each field lies;
+    // otherwise the record is refused. No text read holds a separator.
+    void fieldLengths_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("title"); // the text of field 200
+        const QByteArray one = marc::encodeRecord(kCnLeader, chineseFields(), MarcCharset::Gbk);
+        const QString title = chineseFields().at(2).text;
+        const int exact = int(marc::FieldLayout::Exact), repaired = int(marc::FieldLayout::Repaired),
+                  broken = int(marc::FieldLayout::Broken);
+        QTest::newRow("exact") << one << exact << title;
+        QTest::newRow("one byte too many") << withEntry(one, 2, 1) << repaired << title;
+        QTest::newRow("two bytes too few") << withEntry(one, 2, -2) << repaired << title;
+        QTest::newRow("shifted start") << withEntry(one, 2, 0, 1) << repaired << title;
+        QTest::newRow("last field past the data") << withEntry(one, 3, 3) << repaired << title;
+        QByteArray longer = one;
+        longer.insert(fieldEnd(one, 2), 'X'); // the later fields one byte further on
+        QTest::newRow("a byte more in a field") << longer << repaired << title + QLatin1Char('X');
+        QByteArray noEnd = one;
+        noEnd.remove(fieldEnd(one, 3), 1); // the last field runs into the record terminator
+        QTest::newRow("last field without terminator") << noEnd << exact << chineseFields().at(2).text;
+        QTest::newRow("far too many") << withEntry(one, 2, 40) << broken << QString();
+        QByteArray inside = one;
+        inside[fieldEnd(one, 2) - 3] = '\x1e';
+        QTest::newRow("a field terminator inside a field") << inside << broken << QString();
+        inside[fieldEnd(one, 2) - 3] = '\x1d';
+        QTest::newRow("a record terminator inside a field") << inside << broken << QString();
+        QByteArray merged = one;
+        merged.remove(fieldEnd(one, 0), 1);
+        QTest::newRow("two fields run together") << merged << broken << QString();
+        QTest::newRow("starts out of order") << withEntry(withEntry(one, 1, 0, 50), 2, 1) << broken << QString();
+    }
+    void fieldLengths()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(int, layout);
+        QFETCH(QString, title);
+        const QList<marc::RawField> fields = chineseFields();
+        const marc::TagSet tags {QStringLiteral("200")};
+        for (const marc::TagSet *filter : {static_cast<const marc::TagSet *>(nullptr), &tags}) {
+            marc::RawRecord raw;
+            QCOMPARE(marc::decodeRecord(record, raw, MarcCharsetHint::Auto, filter),
+                layout != int(marc::FieldLayout::Broken));
+            QCOMPARE(int(raw.layout), layout);
+            if (layout == int(marc::FieldLayout::Broken)) {
+                QVERIFY(raw.fields.isEmpty());
+                continue;
+            }
+            QCOMPARE(raw.fields.size(), filter ? 1 : fields.size());
+            for (const marc::RawField &f : raw.fields) {
+                QVERIFY(!f.text.contains(QLatin1Char(0x1D)) && !f.text.contains(QLatin1Char(0x1E)));
+                auto written = std::find_if(
+                    fields.begin(), fields.end(), [&](const marc::RawField &w) { return w.tag == f.tag; });
+                QVERIFY(written != fields.end());
+                QCOMPARE(f.text, f.tag == QLatin1String("200") ? title : written->text);
+            }
+        }
+        TMarc m;
+        QCOMPARE(m.setRecordBytes(record), layout != int(marc::FieldLayout::Broken));
+        QCOMPARE(int(m.layout()), layout);
+        for (const TField &f : m.Fields()) {
+            for (const TSubField &sub : f.SubFields)
+                QVERIFY(!holdsSeparator(sub.Data));
+        }
     }
 
     // The GBK and UTF-8 forms of the same 17 CNMARC records read the same.
