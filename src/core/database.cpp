@@ -189,6 +189,23 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
     return q;
 }
 
+PreparedStatement Database::prepare(const QString &sql)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        raise(q);
+    return PreparedStatement(this, std::move(q));
+}
+
+void PreparedStatement::exec()
+{
+    if (!m_db)
+        throw Error(QStringLiteral("没有准备好的数据库语句。"));
+    if (!m_query.exec())
+        m_db->raise(m_query);
+}
+
 int Database::execAffected(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = exec(sql, params);

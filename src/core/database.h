@@ -11,6 +11,33 @@
 
 namespace tushu {
 
+class Database;
+
+// A statement prepared once and run many times with new values. Failures throw DbError.
+class PreparedStatement {
+public:
+    PreparedStatement() = default;
+    PreparedStatement(PreparedStatement &&) = default;
+    PreparedStatement &operator=(PreparedStatement &&) = default;
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+    // Binds a value to a named placeholder (":name") or to a position (from 0).
+    void bind(const QString &placeholder, const QVariant &value) { m_query.bindValue(placeholder, value); }
+    void bind(int position, const QVariant &value) { m_query.bindValue(position, value); }
+    // Runs the statement with the values bound; the query is positioned before the first row.
+    void exec();
+    bool next() { return m_query.next(); }
+    QVariant value(int column) const { return m_query.value(column); }
+    // Lets go of the result; the statement stays prepared.
+    void finish() { m_query.finish(); }
+
+private:
+    friend class Database;
+    PreparedStatement(const Database *db, QSqlQuery query) : m_db(db), m_query(std::move(query)) { }
+    const Database *m_db = nullptr;
+    QSqlQuery m_query;
+};
+
 // Where a PostgreSQL database lives. The password is only ever handed to the driver.
 struct PgParams {
     QString host;
@@ -51,6 +78,8 @@ public:
 
     // Runs a statement with bound values; the query is positioned before the first row.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+    // Prepares a statement to run many times.
+    PreparedStatement prepare(const QString &sql);
     // Runs a statement and returns the number of rows it changed.
     int execAffected(const QString &sql, const QVariantList &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
@@ -69,10 +98,11 @@ public:
     void rollback();
     int transactionDepth() const { return m_depth; }
 
+private:
+    friend class PreparedStatement;
     // Throws the DbError of a failed query.
     [[noreturn]] void raise(const QSqlQuery &query) const;
 
-private:
     Database(Kind kind, QString name);
     Kind m_kind;
     QString m_name;

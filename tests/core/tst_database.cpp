@@ -18,6 +18,7 @@ private slots:
     void valueTypedByOperatorStaysAValue();
     void quotedNameDoublesAnEmbeddedQuote_data();
     void quotedNameDoublesAnEmbeddedQuote();
+    void preparedStatementRunsManyTimes();
     void notADatabaseFileIsRefused();
 };
 
@@ -136,6 +137,36 @@ void TestDatabase::quotedNameDoublesAnEmbeddedQuote()
     QCOMPARE(db->scalar(QStringLiteral("select %1 from %2").arg(quoteIdentifier("名单", name), quoteIdentifier("名单")))
                  .toString(),
         QString("v"));
+}
+
+// A statement prepared once runs with new values each time, bound by name or by
+// position; a failure throws DbError, a unique one marked so.
+void TestDatabase::preparedStatementRunsManyTimes()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    PreparedStatement insert
+        = db->prepare(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values (:number,:title))"));
+    for (const char *number : {"P1", "P2"}) {
+        insert.bind(QStringLiteral(":number"), QString::fromLatin1(number));
+        insert.bind(QStringLiteral(":title"), QStringLiteral("书名"));
+        insert.exec();
+    }
+    try {
+        insert.exec();
+        QFAIL("a book number stored twice");
+    } catch (const DbError &e) {
+        QVERIFY(e.isUniqueViolation());
+    }
+    PreparedStatement count = db->prepare(QStringLiteral(R"(select count(*) from "书籍资料" where "书籍名称"=?)"));
+    for (const QString &title : {QStringLiteral("书名"), QStringLiteral("别的")}) {
+        count.bind(0, title);
+        count.exec();
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), title == QStringLiteral("书名") ? 2 : 0);
+        count.finish();
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, db->prepare(QStringLiteral(R"(select count(*) from "无此表")")));
 }
 
 void TestDatabase::notADatabaseFileIsRefused()
