@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "clock.h"
+#include "log_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,9 @@ void backupDatabase(Database &db, const QString &target)
         if (!finished || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
             QFile::remove(temp);
             const QString why = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
-            throw Error(QStringLiteral("数据库备份失败：%1").arg(why.isEmpty() ? proc.errorString() : why));
+            appendLog(
+                db.logFile(), QStringLiteral("pg_dump -- ") + (why.isEmpty() ? proc.errorString() : why), p.password);
+            throw Error(QStringLiteral("数据库备份失败：pg_dump 没有完成，详细信息已写入 log 文件夹！"));
         }
     }
     QFile::remove(fi.absoluteFilePath());

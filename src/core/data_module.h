@@ -23,9 +23,15 @@ public:
     explicit Tdm(const QString &home);
     ~Tdm();
 
+    // Whether start() may make the embedded database. Only a new library is made with a
+    // new database (tushu-admin init); every other start opens the one that exists.
+    enum class Opening { Existing, CreateNew };
+
     // The start-up sequence: read the configuration, open the connections, clear
-    // expired reservations. Messages go to messages(); it never throws.
-    void start();
+    // expired reservations. Messages go to messages(); it never throws. The engine's own
+    // text of a failure goes to the library's log (log/database.log), never a password.
+    // CreateNew opens (or makes) the business database and stops there.
+    void start(Opening opening = Opening::Existing);
 
     const Library &library() const { return m_library; }
     Config &config() { return m_config; }
@@ -55,6 +61,8 @@ public:
 
 private:
     void message(const QString &text, const QString &detail = QString());
+    void openBusiness(Opening opening);
+    void logFailure(const QString &what, const QString &databaseText) const;
 
     Library m_library;
     Config m_config;
