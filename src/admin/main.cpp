@@ -119,6 +119,9 @@ int cmdCheck(const Library &library)
         return 1;
     Tdm &dm = *started;
     Database &db = *dm.db();
+    for (const QString &file : dm.filesReadableByOthers())
+        err() << "警告：" << file << " 其他用户也能读取，其中有密码或读者资料，请改为只有所有者可读写（chmod 600）！\n";
+    err().flush();
     out() << "图书馆文件夹：" << library.home() << "\n";
     out() << "业务数据库：" << (db.isSqlite() ? QStringLiteral("SQLite ") + db.filePath()
                                              : QStringLiteral("PostgreSQL ") + db.pgParams().host + QLatin1Char('/') + db.pgParams().database)

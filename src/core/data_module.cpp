@@ -138,6 +138,20 @@ void Tdm::start(Opening opening)
     }
 }
 
+QStringList Tdm::filesReadableByOthers() const
+{
+    QStringList files {m_config.ini().path()};
+    if (m_config.isReadable() && m_config.net() == 0)
+        files << m_library.databasePath();
+    QStringList out;
+    for (const QString &f : files) {
+        const QFileInfo fi(f);
+        if (fi.exists() && (fi.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+            out << f;
+    }
+    return out;
+}
+
 void Tdm::finish()
 {
     m_library.promoteLayoutFiles();

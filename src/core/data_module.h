@@ -59,6 +59,10 @@ public:
     // What a file that is not an SQLite database looks like, for the admin command.
     static QString describeFile(const QString &path);
 
+    // The configuration (it may hold the server's password) and the embedded database
+    // (readers' personal data, operators' hashes) when users other than the owner may read them.
+    QStringList filesReadableByOthers() const;
+
 private:
     void message(const QString &text, const QString &detail = QString());
     void openBusiness(Opening opening);

@@ -79,6 +79,7 @@ private slots:
     void unknownNetValueIsExplained();
     void onlyInitMakesADatabase_data();
     void onlyInitMakesADatabase();
+    void filesAreTheOwnersAlone();
     void databaseFailuresInTheSystemsWords();
 };
 
@@ -320,6 +321,48 @@ void TestAdmin::onlyInitMakesADatabase()
     QCOMPARE(admin(home, {"init"}).code, 0);
     const Run r = admin(home, {"check"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
+}
+
+void TestAdmin::filesAreTheOwnersAlone()
+{
+    QTemporaryDir dir;
+    if (!prepare(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    const QString ini = home + "/set_ini/init_ini.ini";
+    const QString file = home + "/excel/excel.cab";
+    const auto ownerOnly = [](const QString &path) {
+        return int(QFile::permissions(path) & 0x7077) == int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    // On the server the test wrote the configuration; init writes it otherwise.
+    if (test::onPostgres())
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(admin(home, {"init"}).code, 0);
+    QVERIFY(ownerOnly(ini));
+    if (!test::onPostgres())
+        QVERIFY(ownerOnly(file));
+    Run r = admin(home, {"check"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(!r.err.contains("警告"), qPrintable(r.err));
+    r = admin(home, {"backup", dir.filePath("copy.bak")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(ownerOnly(dir.filePath("copy.bak")));
+    r = admin(home, {"backup"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList backups = QDir(home + "/backup").entryList(QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(ownerOnly(home + "/backup/" + backups.first()));
+
+    // Files others can read are named by check, which still succeeds.
+    const QFileDevice::Permissions open
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(ini, open));
+    if (!test::onPostgres())
+        QVERIFY(QFile::setPermissions(file, open));
+    r = admin(home, {"check"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains("警告：" + ini), qPrintable(r.err));
+    QCOMPARE(r.err.contains("警告：" + file), !test::onPostgres());
 }
 
 void TestAdmin::databaseFailuresInTheSystemsWords()
