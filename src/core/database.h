@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace tushu {
@@ -52,7 +53,8 @@ struct PgParams {
 };
 
 // One open connection to the business database (or another catalogue database).
-// Every statement goes through exec() with bound values; failures throw DbError.
+// Every statement goes through exec() with bound values; failures throw DbError, whose
+// engine text is written to the connection's log file when it has one.
 class Database {
 public:
     enum class Kind { SQLite, PostgreSQL };
@@ -61,12 +63,17 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens an SQLite file. With create=false a missing file or a file that is
-    // not an SQLite database is an error (errorText says which).
-    static std::unique_ptr<Database> openSqlite(const QString &path, bool create, QString *errorText);
-    static std::unique_ptr<Database> openPostgres(const PgParams &params, QString *errorText);
+    // Opens an SQLite file. With create=false a missing or empty file, or a file that is
+    // not an SQLite database, is an error; a file it creates is readable by its owner only.
+    // On failure errorText says why in the system's words and databaseText holds the
+    // engine's own text.
+    static std::unique_ptr<Database> openSqlite(
+        const QString &path, bool create, QString *errorText, QString *databaseText = nullptr);
+    static std::unique_ptr<Database> openPostgres(
+        const PgParams &params, QString *errorText, QString *databaseText = nullptr);
     // A connection through any Qt driver, for the optional catalogue databases.
-    static std::unique_ptr<Database> openGeneric(const QString &driver, const PgParams &params, QString *errorText);
+    static std::unique_ptr<Database> openGeneric(
+        const QString &driver, const PgParams &params, QString *errorText, QString *databaseText = nullptr);
 
     Kind kind() const { return m_kind; }
     bool isSqlite() const { return m_kind == Kind::SQLite; }
@@ -88,15 +95,27 @@ public:
     qint64 insertReturningId(const QString &sql, const QVariantList &params = {});
 
     bool hasTable(const QString &table) const;
+    // False for a database without a single table (one that was never set up).
+    bool hasTables() const;
     // Column names of a table, in the engine's order, as stored.
     QStringList columns(const QString &table) const;
     bool hasColumn(const QString &table, const QString &column) const;
+
+    // Holds the rows of table (a quoted name) whose keyColumn is among keys until the
+    // transaction ends, taking them in key order: actions that lock what they touch this
+    // way, the reader before the books, never wait for each other in a circle. Only the
+    // server needs it: an SQLite write transaction holds the whole file.
+    void lockRows(const QString &table, const QString &keyColumn, const QVariantList &keys);
 
     // Transactions nest: the outermost begins (IMMEDIATE on SQLite), inner ones are savepoints.
     void begin();
     void commit();
     void rollback();
     int transactionDepth() const { return m_depth; }
+
+    // The file failures are logged to (log/database.log of the library); empty for none.
+    void setLogFile(const QString &path) { m_logFile = path; }
+    const QString &logFile() const { return m_logFile; }
 
 private:
     friend class PreparedStatement;
@@ -107,9 +126,25 @@ private:
     Kind m_kind;
     QString m_name;
     QString m_filePath;
+    QString m_logFile;
     PgParams m_pg;
     int m_depth = 0;
 };
+
+// What an engine's error code and text mean.
+DbError::Cause classifyDbError(Database::Kind kind, const QString &nativeCode, const QString &databaseText);
+// The librarian's words for a cause of failure.
+QString dbErrorMessage(DbError::Cause cause);
+
+// How many times in all retryOnConflict runs an action.
+constexpr int kConflictAttempts = 6;
+
+// Runs an action that holds its own Transaction, and runs it again from the start when the
+// database made it give way to another desk (a deadlock, a serialization failure, a busy
+// file), waiting a little longer each time; after kConflictAttempts the DbError goes to the
+// caller. Inside a transaction of the caller the action runs once: only the outermost
+// transaction can start again. Every desk action that writes goes through here.
+void retryOnConflict(Database &db, const std::function<void()> &action);
 
 // Rolls back unless commit() was called: every action that writes more than one
 // statement holds one of these for its whole length.

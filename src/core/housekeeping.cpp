@@ -28,6 +28,8 @@ int clearExpiredReservations(Database &db, const QDate &today)
     while (q.next())
         held << q.value(0).toLongLong();
     q.finish();
+    // The books before their reservations, as the lending desk takes them.
+    db.lockRows(QStringLiteral(R"("书籍资料")"), QStringLiteral(R"("ID")"), QVariantList(held.begin(), held.end()));
     const int removed = db.execAffected(QStringLiteral(R"(delete from "读者预定" where "终止日期"<?)"), {day});
     releaseReservedCopies(db, held, today);
     tx.commit();
