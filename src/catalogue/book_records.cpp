@@ -354,13 +354,7 @@ BookRecord loadBookRecord(Database &db, qint64 id)
 
 QString proposeBookNumber(Database &db)
 {
-    NumberSettings s = readNumberSettings(db, NumberKind::Book);
-    QString number = formatNumber(s);
-    for (int i = 0; i < 100000 && numberExists(db, number); ++i) {
-        ++s.counter;
-        number = formatNumber(s);
-    }
-    return number;
+    return nextFreeNumber(db, NumberKind::Book);
 }
 
 QStringList copyVolumes(const CopyPlan &plan)
