@@ -110,15 +110,16 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir dir;
     QString error;
-    std::unique_ptr<Database> admin;
+    std::unique_ptr<Database> server;
     std::unique_ptr<Database> db;
     const QString dbName = QStringLiteral("tushu_bench_cat_%1").arg(QCoreApplication::applicationPid());
     if (pg.isEmpty()) {
         db = Database::openSqlite(dir.filePath(QStringLiteral("excel.cab")), true, &error);
     } else {
-        admin = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
-        if (admin) {
-            admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(dbName));
+        server = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
+        if (server) {
+            server->exec(
+                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(dbName)));
             PgParams p = PgParams::fromConnectionString(pg);
             p.database = dbName;
             db = Database::openPostgres(p, &error);
@@ -135,7 +136,7 @@ int main(int argc, char *argv[])
         std::printf("engine %s, %d books, %lld open loans (generated in %.0f s)\n", db->isSqlite() ? "SQLite" : "PostgreSQL",
                     rows, db->scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单")")).toLongLong(), genMs / 1000);
 
-        const Operator admin{QStringLiteral("管理员"), allRights()};
+        const Operator librarian{QStringLiteral("管理员"), allRights()};
         const QString titleColumns = LoginSettings().titleColumns;
         const int perPage = rowsPerPage(*db);
         auto line = [](const char *what, double ms, const QString &extra = QString()) {
@@ -200,19 +201,19 @@ int main(int argc, char *argv[])
                 r.set(QStringLiteral("中图分类"), QStringLiteral("TP312"));
                 r.set(QStringLiteral("书籍价格"), QStringLiteral("45.00"));
                 r.set(QStringLiteral("书籍编号"), proposeBookNumber(*db));
-                saveMs += time([&] { saveBook(*db, admin, true, r, true); });
+                saveMs += time([&] { saveBook(*db, librarian, true, r, true); });
             }
             line("save a new book (automatic number), average", saveMs / saves);
             line("accession number for a class (getSsh)", time([&] { getSsh(*db, QStringLiteral("T123"), titleColumns); }));
             const qint64 victim = db->scalar(QStringLiteral(R"(select max("ID") from "书籍资料")")).toLongLong();
-            line("delete a book with write-off", time([&] { deleteBook(*db, admin, victim); }));
+            line("delete a book with write-off", time([&] { deleteBook(*db, librarian, victim); }));
         }
     } catch (const Error &e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
     db.reset();
-    if (admin)
-        admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(dbName));
+    if (server)
+        server->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(dbName)));
     return 0;
 }

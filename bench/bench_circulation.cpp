@@ -102,8 +102,9 @@ int main(int argc, char *argv[])
         } else {
             admin = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
             if (admin) {
-                admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(name));
-                admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(name));
+                admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(name)));
+                admin->exec(
+                    QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(name)));
                 PgParams p = PgParams::fromConnectionString(pg);
                 p.database = name;
                 db = Database::openPostgres(p, &error);
@@ -123,7 +124,7 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         db.reset();
         if (admin)
-            admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(name));
+            admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(name)));
     }
     return 0;
 }

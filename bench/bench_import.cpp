@@ -2,6 +2,8 @@
 // (GBK, Chinese titles, ten classes):
 //   - decode + encode of every record by TMarc, and the same file through
 //     `yaz-marcdump -i marc -o marc` (when it is installed), in the same run;
+//   - the file read as a stream of records, and the same records ended by line breaks
+//     instead of record terminators;
 //   - preview and import of every record into a new SQLite database, and into a new
 //     PostgreSQL database with --pg.
 //
@@ -178,6 +180,27 @@ int main(int argc, char *argv[])
         std::printf("yaz-marcdump not installed: no comparison\n");
     }
 
+    // Reading: the records cut from the file as a stream, with their terminators and with
+    // line breaks in their place (their ends found from the leaders' lengths).
+    QByteArray lines = bytes;
+    lines.replace(marc::kRecordTerminator, '\n');
+    const QString linesPath = dir.filePath(QStringLiteral("lines.iso"));
+    {
+        QFile f(linesPath);
+        if (!f.open(QIODevice::WriteOnly) || f.write(lines) != lines.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(linesPath));
+            return 1;
+        }
+    }
+    for (const QString &p : {path, linesPath}) {
+        t.restart();
+        const MarcFile read = MarcFile::load(p);
+        const qint64 readMs = t.elapsed();
+        std::printf("read %-20s %6lld ms = %8.0f records/s (%d records)\n",
+            p == path ? "with terminators:" : "ended by line breaks:", static_cast<long long>(readMs),
+            rate(read.recordCount(), readMs), read.recordCount());
+    }
+
     if (qEnvironmentVariableIsSet("BENCH_CODEC_ONLY"))
         return 0;
     const MarcFile file = MarcFile::fromBytes(bytes);
@@ -199,7 +222,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         const QString name = QStringLiteral("tushu_bench_import_%1").arg(QCoreApplication::applicationPid());
-        admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(name));
+        admin->exec(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(name)));
         {
             PgParams p = server;
             p.database = name;
@@ -209,7 +232,7 @@ int main(int argc, char *argv[])
             else
                 std::fprintf(stderr, "%s\n", qPrintable(error));
         }
-        admin->exec(QStringLiteral("drop database \"%1\" with (force)").arg(name));
+        admin->exec(QStringLiteral("drop database %1 with (force)").arg(quoteIdentifier(name)));
     }
     return 0;
 }

@@ -40,27 +40,26 @@ void generate(Database &db, int rows)
                                QStringLiteral("管理"), QStringLiteral("科学"), QStringLiteral("中国"), QStringLiteral("世界"),
                                QStringLiteral("经济"), QStringLiteral("艺术"), QStringLiteral("教育"), QStringLiteral("技术")};
     Transaction tx(db);
-    QSqlQuery ins(db.handle());
-    ins.prepare(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","拼音","标准ISBN","作者信息","书籍价格",
+    PreparedStatement ins = db.prepare(
+        QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","拼音","标准ISBN","作者信息","书籍价格",
         "中图分类","出版社名","藏书总量","馆内剩余","借出次数","在馆状态","入库时间") values (?,?,?,?,?,?,?,?,?,?,?,?,?))"));
     const QString classes = QStringLiteral("ABCDEFGHIKNOPQRSTUVXZ");
     for (int i = 1; i <= rows; ++i) {
         const QString title = words.at(i % 12) + words.at((i / 12) % 12) + words.at((i / 144) % 12) + QString::number(i % 997);
-        ins.addBindValue(QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')));
-        ins.addBindValue(title);
-        ins.addBindValue(pinyinInitials(title));
-        ins.addBindValue(QStringLiteral("978%1").arg(7000000000LL + i));
-        ins.addBindValue(QStringLiteral("作者%1").arg(i % 5000));
-        ins.addBindValue(QStringLiteral("%1.%2").arg(10 + i % 90).arg(i % 100, 2, 10, QLatin1Char('0')));
-        ins.addBindValue(QString(classes.at(i % classes.size())) + QString::number(i % 900));
-        ins.addBindValue(QStringLiteral("出版社%1").arg(i % 300));
-        ins.addBindValue(1);
-        ins.addBindValue(i % 7 == 0 ? 0 : 1);
-        ins.addBindValue(i % 50);
-        ins.addBindValue(i % 7 == 0 ? QStringLiteral("借出") : QStringLiteral("在馆"));
-        ins.addBindValue(QDate(2020, 1, 1).addDays(i % 2000));
-        if (!ins.exec())
-            db.raise(ins);
+        ins.bind(0, QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')));
+        ins.bind(1, title);
+        ins.bind(2, pinyinInitials(title));
+        ins.bind(3, QStringLiteral("978%1").arg(7000000000LL + i));
+        ins.bind(4, QStringLiteral("作者%1").arg(i % 5000));
+        ins.bind(5, QStringLiteral("%1.%2").arg(10 + i % 90).arg(i % 100, 2, 10, QLatin1Char('0')));
+        ins.bind(6, QString(classes.at(i % classes.size())) + QString::number(i % 900));
+        ins.bind(7, QStringLiteral("出版社%1").arg(i % 300));
+        ins.bind(8, 1);
+        ins.bind(9, i % 7 == 0 ? 0 : 1);
+        ins.bind(10, i % 50);
+        ins.bind(11, i % 7 == 0 ? QStringLiteral("借出") : QStringLiteral("在馆"));
+        ins.bind(12, QDate(2020, 1, 1).addDays(i % 2000));
+        ins.exec();
         if (i % 100000 == 0)
             std::fprintf(stderr, "  %d rows\n", i);
     }
@@ -124,7 +123,8 @@ int main(int argc, char *argv[])
     } else {
         admin = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
         if (admin) {
-            admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(dbName));
+            admin->exec(
+                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(dbName)));
             PgParams p = PgParams::fromConnectionString(pg);
             p.database = dbName;
             db = Database::openPostgres(p, &error);
@@ -176,6 +176,6 @@ int main(int argc, char *argv[])
     std::printf("peak memory %ld MB\n", peakRssKb() / 1024);
     db.reset();
     if (admin)
-        admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(dbName));
+        admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(dbName)));
     return 0;
 }

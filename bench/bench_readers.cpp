@@ -34,25 +34,24 @@ void generate(Database &db, int count)
     const QStringList departments = {QStringLiteral("一年级"), QStringLiteral("二年级"), QStringLiteral("教务处"),
                                      QStringLiteral("图书馆"), QStringLiteral("后勤处")};
     Transaction tx(db);
-    QSqlQuery ins(db.handle());
-    ins.prepare(QStringLiteral(R"(insert into "读者资料" ("读者编号","读者姓名","拼音","读者类型","读者性别","单位部门",)"
-                               R"("押金金额","办证日期","无限制","截止日期","读者状态","借阅次数") values (?,?,?,?,?,?,?,?,?,?,?,?))"));
+    PreparedStatement ins = db.prepare(QStringLiteral(
+        R"(insert into "读者资料" ("读者编号","读者姓名","拼音","读者类型","读者性别","单位部门",)"
+        R"("押金金额","办证日期","无限制","截止日期","读者状态","借阅次数") values (?,?,?,?,?,?,?,?,?,?,?,?))"));
     for (int i = 1; i <= count; ++i) {
         const QString name = family.at(i % 8) + given.at((i / 8) % 8) + (i % 3 == 0 ? given.at((i / 64) % 8) : QString());
-        ins.addBindValue(QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')));
-        ins.addBindValue(name);
-        ins.addBindValue(pinyinInitials(name));
-        ins.addBindValue(i % 10 == 0 ? QStringLiteral("教师读者") : QStringLiteral("普通读者"));
-        ins.addBindValue(i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
-        ins.addBindValue(departments.at(i % departments.size()));
-        ins.addBindValue(QStringLiteral("%1.00").arg(i % 200));
-        ins.addBindValue(QDate(2020, 1, 1).addDays(i % 2000));
-        ins.addBindValue(i % 4 == 0 ? QStringLiteral("是") : QStringLiteral("否"));
-        ins.addBindValue(QDate(2023, 1, 1).addDays(i % 1500));
-        ins.addBindValue(QStringLiteral("正常"));
-        ins.addBindValue(i % 90);
-        if (!ins.exec())
-            db.raise(ins);
+        ins.bind(0, QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')));
+        ins.bind(1, name);
+        ins.bind(2, pinyinInitials(name));
+        ins.bind(3, i % 10 == 0 ? QStringLiteral("教师读者") : QStringLiteral("普通读者"));
+        ins.bind(4, i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
+        ins.bind(5, departments.at(i % departments.size()));
+        ins.bind(6, QStringLiteral("%1.00").arg(i % 200));
+        ins.bind(7, QDate(2020, 1, 1).addDays(i % 2000));
+        ins.bind(8, i % 4 == 0 ? QStringLiteral("是") : QStringLiteral("否"));
+        ins.bind(9, QDate(2023, 1, 1).addDays(i % 1500));
+        ins.bind(10, QStringLiteral("正常"));
+        ins.bind(11, i % 90);
+        ins.exec();
     }
     tx.commit();
     db.exec(QStringLiteral("analyze"));
@@ -104,7 +103,8 @@ int main(int argc, char *argv[])
     } else {
         admin = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
         if (admin) {
-            admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(dbName));
+            admin->exec(
+                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(dbName)));
             PgParams p = PgParams::fromConnectionString(pg);
             p.database = dbName;
             db = Database::openPostgres(p, &error);
@@ -166,6 +166,6 @@ int main(int argc, char *argv[])
     }
     db.reset();
     if (admin)
-        admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(dbName));
+        admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(dbName)));
     return 0;
 }

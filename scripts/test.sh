@@ -7,7 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TUSHU_BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+# The tests build with warnings as errors.
+TUSHU_CMAKE_OPTIONS="-DTUSHU_WERROR=ON" "$root/scripts/build.sh"
 
 pgbin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
 if [ -z "$pgbin" ] || [ ! -x "$pgbin/initdb" ]; then
@@ -53,8 +54,26 @@ echo "== tests on PostgreSQL (port $port) =="
 pg_rc=0
 ctest --output-on-failure -L pg --parallel "$(nproc)" || pg_rc=$?
 
-if [ "$sqlite_rc" -ne 0 ] || [ "$pg_rc" -ne 0 ]; then
-  echo "test: FAILED (SQLite run: $sqlite_rc, PostgreSQL run: $pg_rc)" >&2
+# The logic tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# build folder of their own (TUSHU_TEST_SANITIZE=0 skips this).
+san_rc=0
+if [ "${TUSHU_TEST_SANITIZE:-1}" = 1 ]; then
+  sbuild="${build}-sanitize"
+  started=$(date +%s)
+  export TUSHU_BUILD_DIR="$sbuild" TUSHU_CMAKE_OPTIONS="-DTUSHU_WERROR=ON -DTUSHU_SANITIZE=ON"
+  "$root/scripts/build.sh" tushu_core >/dev/null
+  mapfile -t logic < <(ctest --test-dir "$sbuild" -N -L logic | sed -n 's/^ *Test *#[0-9]*: *//p' \
+    | sed -E 's/_(sqlite|pg)$//' | sort -u)
+  "$root/scripts/build.sh" "${logic[@]}"
+  echo "== logic tests under the sanitizers, on SQLite and on PostgreSQL =="
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+  (cd "$sbuild" && ctest --output-on-failure -L logic --parallel "$(nproc)") || san_rc=$?
+  echo "test: the sanitizer run took $(( $(date +%s) - started )) s"
+fi
+
+if [ "$sqlite_rc" -ne 0 ] || [ "$pg_rc" -ne 0 ] || [ "$san_rc" -ne 0 ]; then
+  echo "test: FAILED (SQLite run: $sqlite_rc, PostgreSQL run: $pg_rc, sanitizer run: $san_rc)" >&2
   exit 1
 fi
 echo "test: all tests passed on SQLite and on PostgreSQL"

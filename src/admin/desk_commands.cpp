@@ -5,6 +5,7 @@
 #include "operators.h"
 #include "settings.h"
 #include "data_module.h"
+#include "library_start.h"
 
 #include <QTextStream>
 
@@ -58,15 +59,10 @@ int runDeskCommand(const Library &library, const QString &command, const QString
         err().flush();
         return 2;
     }
-    Tdm dm(library.home());
-    dm.start();
-    if (!dm.db()) {
-        for (const StartupMessage &m : dm.messages())
-            err() << m.text << "\n";
-        err().flush();
+    const auto dm = startLibrary(library, err());
+    if (!dm)
         return 1;
-    }
-    Database &db = *dm.db();
+    Database &db = *dm->db();
     const QDate today = Clock::today();
     try {
         const Operator op = login(db, args.at(0), password());

@@ -5,6 +5,7 @@
 #include "config.h"
 #include "desk_commands.h"
 #include "library.h"
+#include "library_start.h"
 #include "marc_admin.h"
 #include "operators.h"
 #include "schema.h"
@@ -65,18 +66,6 @@ QString readPassword()
     return pw;
 }
 
-// Opens the business database the configuration names, creating an embedded one when asked.
-std::unique_ptr<Database> openBusiness(const Library &library, Config &config, bool create, QString *error)
-{
-    if (config.net() == 1)
-        return Database::openPostgres(config.businessServer(), error);
-    if (config.net() != 0) {
-        *error = QStringLiteral("配置文件的 net 既不是 0 也不是 1，没有业务数据库。");
-        return nullptr;
-    }
-    return Database::openSqlite(library.databasePath(), create, error);
-}
-
 int cmdInit(const Library &library, const QStringList &args)
 {
     QString operatorName;
@@ -98,16 +87,16 @@ int cmdInit(const Library &library, const QStringList &args)
         }
         out() << "配置文件：" << library.iniPath() << "\n";
     }
-    Config config(library);
-    auto db = openBusiness(library, config, true, &error);
-    if (!db) {
-        err() << "数据库连接错误！\n" << error << "\n";
+    // The one place a database is made: every other command opens the one that exists.
+    const auto dm = startLibrary(library, err(), Tdm::Opening::CreateNew);
+    if (!dm)
         return 1;
-    }
+    Database *db = dm->db();
     try {
         if (!db->hasTable(QStringLiteral("管理员"))) {
             createSchema(*db);
-            out() << "新建数据库：" << (db->isSqlite() ? library.databasePath() : config.businessServer().database) << "\n";
+            out() << "新建数据库："
+                  << (db->isSqlite() ? library.databasePath() : dm->config().businessServer().database) << "\n";
         } else {
             out() << "数据库已经存在，未改动。\n";
         }
@@ -125,17 +114,14 @@ int cmdInit(const Library &library, const QStringList &args)
 
 int cmdCheck(const Library &library)
 {
-    Tdm dm(library.home());
-    dm.start();
-    for (const StartupMessage &m : dm.messages()) {
-        err() << m.text << "\n";
-        if (!m.detail.isEmpty())
-            err() << "  " << m.detail << "\n";
-    }
-    err().flush();
-    if (!dm.db())
+    const auto started = startLibrary(library, err());
+    if (!started)
         return 1;
+    Tdm &dm = *started;
     Database &db = *dm.db();
+    for (const QString &file : dm.filesReadableByOthers())
+        err() << "警告：" << file << " 其他用户也能读取，其中有密码或读者资料，请改为只有所有者可读写（chmod 600）！\n";
+    err().flush();
     out() << "图书馆文件夹：" << library.home() << "\n";
     out() << "业务数据库：" << (db.isSqlite() ? QStringLiteral("SQLite ") + db.filePath()
                                              : QStringLiteral("PostgreSQL ") + db.pgParams().host + QLatin1Char('/') + db.pgParams().database)
@@ -161,13 +147,10 @@ int cmdBackup(const Library &library, const QStringList &args)
 {
     if (args.size() > 1)
         return usage();
-    Config config(library);
-    QString error;
-    auto db = openBusiness(library, config, false, &error);
-    if (!db) {
-        err() << "数据库连接错误！\n" << error << "\n";
+    const auto dm = startLibrary(library, err());
+    if (!dm)
         return 1;
-    }
+    Database *db = dm->db();
     const QString target = args.isEmpty() ? library.path(QStringLiteral("backup/") + defaultBackupName(*db))
                                           : QFileInfo(args.first()).absoluteFilePath();
     try {
@@ -182,13 +165,10 @@ int cmdBackup(const Library &library, const QStringList &args)
 
 int cmdUpgrade(const Library &library)
 {
-    Config config(library);
-    QString error;
-    auto db = openBusiness(library, config, false, &error);
-    if (!db) {
-        err() << "数据库连接错误！\n" << error << "\n";
+    const auto dm = startLibrary(library, err());
+    if (!dm)
         return 1;
-    }
+    Database *db = dm->db();
     try {
         const QStringList added = upgradeSchema(*db);
         out() << (added.isEmpty() ? QStringLiteral("数据库已是最新。") : QStringLiteral("补齐：") + added.join(QStringLiteral("，")))
@@ -207,13 +187,10 @@ int cmdMarc(const Library &library, const QString &command, QStringList args)
     const QString name = admin::takeOption(args, QStringLiteral("--operator"));
     if (name.isEmpty())
         return usage();
-    Config config(library);
-    QString error;
-    auto db = openBusiness(library, config, false, &error);
-    if (!db) {
-        err() << "数据库连接错误！\n" << error << "\n";
+    const auto dm = startLibrary(library, err());
+    if (!dm)
         return 1;
-    }
+    Database *db = dm->db();
     try {
         const Operator actor = login(*db, name, readPassword());
         if (command == QLatin1String("import-marc"))

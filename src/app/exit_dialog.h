@@ -1,3 +1,4 @@
+// 退出系统: how to leave when the main window closes (exit, back up and exit, switch operator, cancel).
 #pragma once
 
 #include <QDialog>

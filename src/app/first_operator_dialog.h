@@ -1,3 +1,4 @@
+// 第一个管理员: creates the first operator of a new library, with every right.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// 系统登录: the operator logs in; the first window of a run.
 #pragma once
 
 #include <QDialog>

@@ -18,7 +18,8 @@ int main(int argc, char *argv[])
     tushu::Tdm dm(home);
     dm.start();
     for (const tushu::StartupMessage &m : dm.messages())
-        tushu::ui::message(tushu::ui::MessageKind::Critical, QStringLiteral("图书馆管理系统"), m.text);
+        tushu::ui::message(tushu::ui::MessageKind::Critical, QStringLiteral("图书馆管理系统"),
+            m.detail.isEmpty() ? m.text : m.text + QLatin1Char('\n') + m.detail);
 
     int rc = 0;
     {

@@ -1,3 +1,4 @@
+// 图书馆管理系统: the main window with its menus, tool buttons and function keys.
 #pragma once
 
 #include "commands.h"

@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include "schema.h"
+#include "states.h"
 
 #include <QSet>
 #include <limits>
@@ -20,11 +21,6 @@ namespace {
 
 const QString kMarkColumn = QStringLiteral(R"(case when "选中" then '√' else '' end as "选中")");
 const QString kId = QStringLiteral(R"("书籍资料"."ID")");
-
-QString quoted(const QString &column)
-{
-    return QLatin1Char('"') + column + QLatin1Char('"');
-}
 
 SqlFragment whereOf(const QList<SqlFragment> &filters)
 {
@@ -49,7 +45,7 @@ QStringList writeOffColumns(Database &db, const CatalogueTables &t)
     QStringList out;
     for (const QString &c : db.columns(t.records)) {
         if (!own.contains(c) && target.contains(c))
-            out << quoted(c);
+            out << quoteIdentifier(c);
     }
     return out;
 }
@@ -156,7 +152,7 @@ QString catalogueColumns(bool light)
     }();
     QStringList out;
     for (const QString &c : light ? lightColumns : fullColumns)
-        out << (c == QStringLiteral("选中") ? kMarkColumn : quoted(c));
+        out << (c == QStringLiteral("选中") ? kMarkColumn : quoteIdentifier(c));
     return out.join(QLatin1Char(','));
 }
 
@@ -212,20 +208,22 @@ CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters,
     const SqlFragment w = whereOf(filters);
     CatalogueTotals t;
     // One pass over the rows for every count and sum.
-    QSqlQuery q = db.exec(QStringLiteral(R"(select count(*), sum(%1),
-            sum(cast(round(%2*100) as bigint)*%1),
-            sum(case when "在馆状态"='借出' then 1 else 0 end), sum(case when "在馆状态"='在馆' then 1 else 0 end),
-            sum(%1-"馆内剩余"), sum("馆内剩余") from %3)")
-                                  .arg(quoteIdentifier(tables.copies), quoteIdentifier(tables.price),
-                                       quoteIdentifier(tables.records))
-                              + w.sql,
-                          w.params);
+    const QVariantList states {state::kLent, state::kOnShelf};
+    QSqlQuery q = db.exec(QStringLiteral(R"(select count(*) as rows_counted, sum(%1) as copies,
+            sum(cast(round(%2*100) as bigint)*%1) as value_fen,
+            sum(case when "在馆状态"=? then 1 else 0 end) as rows_lent,
+            sum(case when "在馆状态"=? then 1 else 0 end) as rows_on_shelf,
+            sum(%1-"馆内剩余") as copies_lent, sum("馆内剩余") as copies_on_shelf from %3)")
+                              .arg(quoteIdentifier(tables.copies), quoteIdentifier(tables.price),
+                                   quoteIdentifier(tables.records))
+            + w.sql,
+        states + w.params);
     if (q.next()) {
-        t.rows = toCount(q.value(0));
-        t.copies = toCount(q.value(1));
-        t.value = Money::fromFen(toCount(q.value(2)));
-        t.lent = toCount(oneToOne ? q.value(3) : q.value(5));
-        t.remaining = toCount(oneToOne ? q.value(4) : q.value(6));
+        t.rows = toCount(q.value(QStringLiteral("rows_counted")));
+        t.copies = toCount(q.value(QStringLiteral("copies")));
+        t.value = Money::fromFen(toCount(q.value(QStringLiteral("value_fen"))));
+        t.lent = toCount(q.value(oneToOne ? QStringLiteral("rows_lent") : QStringLiteral("copies_lent")));
+        t.remaining = toCount(q.value(oneToOne ? QStringLiteral("rows_on_shelf") : QStringLiteral("copies_on_shelf")));
     }
     if (!tables.countTitles)
         return t;
@@ -432,7 +430,8 @@ DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne, const Catalo
         throw Error(t.gone);
     DeleteCheck c;
     c.title = q.value(0).toString();
-    c.offShelf = oneToOne ? q.value(1).toString().trimmed() != QStringLiteral("在馆") : q.value(2).toInt() != q.value(3).toInt();
+    c.offShelf
+        = oneToOne ? q.value(1).toString().trimmed() != state::kOnShelf : q.value(2).toInt() != q.value(3).toInt();
     c.openLoans = openLoanCount(db, bookId, t);
     return c;
 }
@@ -522,8 +521,8 @@ qint64 correctRows(Database &db, const QString &column, const QString &condition
 {
     const qint64 total = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1)").arg(condition)).toLongLong();
     const QString read = QStringLiteral(R"(select "ID",%1 from "书籍资料" where %2 and "ID">? order by "ID" limit ?)")
-                             .arg(quoted(column), condition);
-    const QString write = QStringLiteral(R"(update "书籍资料" set %1=? where "ID"=?)").arg(quoted(column));
+                             .arg(quoteIdentifier(column), condition);
+    const QString write = QStringLiteral(R"(update "书籍资料" set %1=? where "ID"=?)").arg(quoteIdentifier(column));
     qint64 last = 0; // IDs start at 1
     qint64 done = 0;
     qint64 changed = 0;

@@ -1,3 +1,4 @@
+// 添加修改图书类型: the code and name of one class of the book class tree.
 #pragma once
 
 #include <QDialog>

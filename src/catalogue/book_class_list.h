@@ -1,3 +1,4 @@
+// 图书类型设置: the book class tree, to add, change and delete classes.
 #pragma once
 
 #include <QDialog>

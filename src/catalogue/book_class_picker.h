@@ -1,3 +1,4 @@
+// 选择图书类型: picks a class from the book class tree.
 #pragma once
 
 #include "class_tree.h"

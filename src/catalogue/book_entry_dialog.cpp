@@ -580,10 +580,7 @@ void TfrmAddBook::recall(RecallBy by, const QString &column, const QString &valu
             return;
         qint64 id = 0;
         if (n == 1) {
-            const query::SqlFragment first = booksWith(column, value).pageSql(0, 1);
-            QSqlQuery q = db.exec(first.sql, first.params);
-            if (q.next())
-                id = q.value(QStringLiteral("ID")).toLongLong();
+            id = firstBookWith(db, column, value).value_or(0);
         } else {
             TfrmSelBook picker(m_ctx, this);
             picker.setBooks(booksWith(column, value));
@@ -709,12 +706,11 @@ void TfrmAddBook::copyFromNumber(const QString &number)
             ui::warn(QStringLiteral("没有找到此书籍！"), this);
             return;
         }
-        const query::SqlFragment first = booksWith(QStringLiteral("书籍编号"), value).pageSql(0, 1);
-        QSqlQuery q = db.exec(first.sql, first.params);
-        if (!q.next())
+        const std::optional<qint64> id = firstBookWith(db, QStringLiteral("书籍编号"), value);
+        if (!id)
             return;
         readInputs();
-        copyDescriptive(loadBookRecord(db, q.value(QStringLiteral("ID")).toLongLong()), m_record, RecallBy::Copy);
+        copyDescriptive(loadBookRecord(db, *id), m_record, RecallBy::Copy);
         showRecord();
     });
 }

@@ -1,3 +1,4 @@
+// 添加新书 / 修改书籍资料: catalogues a new book or edits one.
 #pragma once
 
 #include "book_records.h"

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "record_query_screen.h"
 #include "screen_style.h"
+#include "states.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,8 +89,8 @@ GridColumns loanColumns(bool returned)
         if (g.field == QStringLiteral("读者编号"))
             g.withExpression(returned ? QStringLiteral(R"("书籍归还清单"."读者索引")") : QStringLiteral(R"("书籍借阅清单"."读者索引")"));
         else if (g.field == QStringLiteral("操作员") || g.field == QStringLiteral("借阅日期"))
-            g.withExpression((returned ? QStringLiteral(R"("书籍归还清单".)") : QStringLiteral(R"("书籍借阅清单".)"))
-                             + QLatin1Char('"') + g.field + QLatin1Char('"'));
+            g.withExpression(
+                quoteIdentifier(returned ? QStringLiteral("书籍归还清单") : QStringLiteral("书籍借阅清单"), g.field));
     }
     return c;
 }
@@ -161,7 +162,7 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     const bool light = m_light;
     m_grid->setRowColour([light](const GridRow &row) -> std::optional<QColor> {
         const QVariant onShelf = row.value(QStringLiteral("馆内剩余"));
-        if (row.value(QStringLiteral("在馆状态")).toString().trimmed() == QStringLiteral("借出")
+        if (row.value(QStringLiteral("在馆状态")).toString().trimmed() == state::kLent
             || (!onShelf.isNull() && onShelf.toInt() == 0))
             return kLent;
         if (light) // the light list has no tinted rows
@@ -679,7 +680,7 @@ void Tfrmbook::showBorrowers()
     ui::attempt(this, [&] {
         // One-to-many rows stay 在馆 while copies are out: their borrowers are the open loans.
         if (m_ctx.settings().isOneToOne())
-            out = m_grid->currentValue(QStringLiteral("在馆状态")).toString().trimmed() != QStringLiteral("在馆");
+            out = m_grid->currentValue(QStringLiteral("在馆状态")).toString().trimmed() != state::kOnShelf;
         else
             out = openLoanCount(m_ctx.db(), id) > 0;
     });

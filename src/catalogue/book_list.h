@@ -1,3 +1,4 @@
+// 书籍资料管理: the book catalogue by class, with its searches, totals and entry.
 #pragma once
 
 #include "book_catalogue.h"

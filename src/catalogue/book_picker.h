@@ -1,3 +1,4 @@
+// 选择书籍: picks a book from the whole catalogue.
 #pragma once
 
 #include "paged_model.h"

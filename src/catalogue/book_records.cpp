@@ -6,6 +6,7 @@
 #include "numbering.h"
 #include "pinyin.h"
 #include "schema.h"
+#include "states.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -27,11 +28,6 @@ const QString kPinyin = QStringLiteral("拼音");
 const QString kPicture = QStringLiteral("图片");
 const QString kImage = QStringLiteral("bookimage");
 const QString kEntryDate = QStringLiteral("入库时间");
-
-QString quoted(const QString &column)
-{
-    return QLatin1Char('"') + column + QLatin1Char('"');
-}
 
 ColKind kindOf(const QString &table, const QString &column)
 {
@@ -177,13 +173,13 @@ qint64 insertRow(Database &db, const BookRecord &r, const QString &number, const
     QStringList cols;
     QVariantList params;
     for (const QString &c : loadColumns()) {
-        cols << quoted(c);
+        cols << quoteIdentifier(c);
         if (c == kNumber)
             params << number;
         else if (c == kVolume)
             params << volume;
         else if (c == kStatus)
-            params << (r.text(kStatus).isEmpty() ? QStringLiteral("在馆") : r.text(kStatus));
+            params << (r.text(kStatus).isEmpty() ? state::kOnShelf : r.text(kStatus));
         else if (oneToOne && (c == kTotal || c == kOnShelf))
             params << 1;
         else
@@ -283,7 +279,7 @@ SaveResult updateBook(Database &db, bool oneToOne, BookRecord &r, const QString 
         for (const QString &c : loadColumns()) {
             if (c == kTotal || c == kOnShelf || c == kStatus)
                 continue;
-            sets << quoted(c) + QStringLiteral("=?");
+            sets << quoteIdentifier(c) + QStringLiteral("=?");
             params << toDb(c, r.value(c));
         }
         params << r.id;
@@ -352,7 +348,7 @@ BookRecord newBookRecord()
     for (const QString &c : loadColumns())
         r.set(c, fromDb(c, QVariant()));
     r.set(kEntryDate, Clock::today());
-    r.set(kStatus, QStringLiteral("在馆"));
+    r.set(kStatus, state::kOnShelf);
     r.set(kTotal, 1);
     r.set(kOnShelf, 1);
     r.set(kPrice, QString());
@@ -364,27 +360,21 @@ BookRecord loadBookRecord(Database &db, qint64 id)
 {
     QStringList cols;
     for (const QString &c : loadColumns())
-        cols << quoted(c);
+        cols << quoteIdentifier(c);
     QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where "ID"=?)").arg(cols.join(QLatin1Char(','))), {id});
     if (!q.next())
         throw Error(QStringLiteral("此书籍已经被删除！"));
     BookRecord r;
     r.id = id;
-    for (int i = 0; i < loadColumns().size(); ++i)
-        r.set(loadColumns().at(i), fromDb(loadColumns().at(i), q.value(i)));
+    for (const QString &c : loadColumns())
+        r.set(c, fromDb(c, q.value(c)));
     r.loaded = r.values;
     return r;
 }
 
 QString proposeBookNumber(Database &db)
 {
-    NumberSettings s = readNumberSettings(db, NumberKind::Book);
-    QString number = formatNumber(s);
-    for (int i = 0; i < 100000 && numberExists(db, number); ++i) {
-        ++s.counter;
-        number = formatNumber(s);
-    }
-    return number;
+    return nextFreeNumber(db, NumberKind::Book);
 }
 
 QStringList copyVolumes(const CopyPlan &plan)
@@ -486,7 +476,7 @@ QString bookSelectList()
         QStringList cols;
         for (const ColumnDef &c : findTable(QStringLiteral("书籍资料"))->columns) {
             if (c.kind != ColKind::Image)
-                cols << quoted(QString::fromUtf8(c.name));
+                cols << quoteIdentifier(QString::fromUtf8(c.name));
         }
         return cols.join(QLatin1Char(','));
     }();
@@ -499,10 +489,10 @@ query::RecordQuery booksWith(const QString &column, const QString &value)
         throw Error(QStringLiteral("不能按此字段查找书籍：") + column);
     query::RecordQuery q;
     q.columns = bookSelectList();
-    q.from = quoted(kBooks);
-    q.orderBy = quoted(kNumber);
+    q.from = quoteIdentifier(kBooks);
+    q.orderBy = quoteIdentifier(kNumber);
     q.keyColumn = QStringLiteral(R"("ID")");
-    q.where({quoted(column) + QStringLiteral("=?"), {value.trimmed()}});
+    q.where({quoteIdentifier(column) + QStringLiteral("=?"), {value.trimmed()}});
     return q;
 }
 
@@ -510,6 +500,15 @@ qint64 countBooksWith(Database &db, const QString &column, const QString &value)
 {
     const query::SqlFragment sql = booksWith(column, value).countSql();
     return db.scalar(sql.sql, sql.params).toLongLong();
+}
+
+std::optional<qint64> firstBookWith(Database &db, const QString &column, const QString &value)
+{
+    const query::SqlFragment first = booksWith(column, value).pageSql(0, 1);
+    QSqlQuery q = db.exec(first.sql, first.params);
+    if (!q.next())
+        return std::nullopt;
+    return q.value(QStringLiteral("ID")).toLongLong();
 }
 
 void copyDescriptive(const BookRecord &from, BookRecord &to, RecallBy by)

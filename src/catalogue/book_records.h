@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QHash>
 #include <QVariant>
+#include <optional>
 
 namespace tushu::catalogue {
 
@@ -107,6 +108,8 @@ bool isJpeg(const QByteArray &bytes);
 // the book picker; another column is an error.
 query::RecordQuery booksWith(const QString &column, const QString &value);
 qint64 countBooksWith(Database &db, const QString &column, const QString &value);
+// The ID of the first of those books in 书籍编号 order; none when there is none.
+std::optional<qint64> firstBookWith(Database &db, const QString &column, const QString &value);
 // Every book column but the picture, as the lists and the picker select them.
 QString bookSelectList();
 

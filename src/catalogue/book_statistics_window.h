@@ -1,3 +1,4 @@
+// 书籍统计: the totals of the books the catalogue list shows.
 #pragma once
 
 #include "book_catalogue.h"

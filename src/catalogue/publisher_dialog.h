@@ -1,3 +1,4 @@
+// 添加修改出版社: the ISBN prefix, name and place of one publisher.
 #pragma once
 
 #include "publishers.h"

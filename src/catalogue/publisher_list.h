@@ -1,3 +1,4 @@
+// 出版社设置: the publishers, to add, change, delete or pick one.
 #pragma once
 
 #include "publishers.h"

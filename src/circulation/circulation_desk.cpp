@@ -3,6 +3,7 @@
 #include "app_context.h"
 #include "card_reader.h"
 #include "clock.h"
+#include "desk_reader_panel.h"
 #include "messages.h"
 #include "screen_style.h"
 
@@ -15,6 +16,7 @@
 #include <QShortcut>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -38,14 +40,8 @@ CirculationDesk::CirculationDesk(AppContext &ctx, const QString &caption, QWidge
     connect(m_readerBox, &QLineEdit::returnPressed, this, [this] { lookupReader(); });
     connect(m_readerBox, &QLineEdit::textEdited, this, [this] { readerEdited(); });
 
-    m_pickerButton = ui::makeButton(QStringLiteral("选择读者"), this);
-    m_pickerButton->setObjectName(QStringLiteral("pickReader"));
-    m_pickerButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_pickerButton, &QPushButton::clicked, this, &CirculationDesk::pickReader);
-    m_cardButton = ui::makeButton(QStringLiteral("读卡"), this);
-    m_cardButton->setObjectName(QStringLiteral("readCard"));
-    m_cardButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_cardButton, &QPushButton::clicked, this, &CirculationDesk::readCard);
+    m_pickerButton = makeDeskButton(QStringLiteral("选择读者"), QStringLiteral("pickReader"), [this] { pickReader(); });
+    m_cardButton = makeDeskButton(QStringLiteral("读卡"), QStringLiteral("readCard"), [this] { readCard(); });
 
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, [this] {
@@ -101,24 +97,24 @@ bool CirculationDesk::attempt(const std::function<void()> &action)
     return ui::attempt(this, action);
 }
 
-QLineEdit *CirculationDesk::makeField(const QString &objectName, int width)
+DeskReaderPanel *CirculationDesk::makeReaderPanel(int perRow)
 {
-    auto *field = new QLineEdit(this);
-    field->setObjectName(objectName);
-    field->setReadOnly(true);
-    field->setFocusPolicy(Qt::NoFocus);
-    field->setMinimumWidth(width);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background-color: #F0F0F0; }"));
-    return field;
+    m_readerPanel = new DeskReaderPanel(*this, perRow);
+    return m_readerPanel;
 }
 
-QHBoxLayout *CirculationDesk::makeReaderRow()
+void CirculationDesk::showFoundReader(const DeskReader &reader)
 {
-    auto *row = new QHBoxLayout;
-    row->addWidget(m_readerBox, 1);
-    row->addWidget(m_pickerButton);
-    row->addWidget(m_cardButton);
-    return row;
+    m_reader = reader;
+    if (m_readerPanel)
+        m_readerPanel->showReader(reader);
+}
+
+void CirculationDesk::forgetReader()
+{
+    m_reader.reset();
+    if (m_readerPanel)
+        m_readerPanel->clear();
 }
 
 QTreeWidget *CirculationDesk::makeBookList(const QString &objectName, const QStringList &titles, const QList<int> &widths)
@@ -158,6 +154,35 @@ QWidget *CirculationDesk::makeFooter(QWidget *middle)
     return footer;
 }
 
+QPushButton *CirculationDesk::makeDeskButton(
+    const QString &text, const QString &objectName, const std::function<void()> &action)
+{
+    QPushButton *button = ui::makeButton(text, this);
+    button->setObjectName(objectName);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, action);
+    return button;
+}
+
+QPushButton *CirculationDesk::addCommandButton(
+    QHBoxLayout *row, const QString &text, const QString &objectName, const std::function<void()> &action)
+{
+    QPushButton *button = makeDeskButton(text, objectName, action);
+    button->setMinimumWidth(96);
+    row->addWidget(button);
+    return button;
+}
+
+bool CirculationDesk::requireReader()
+{
+    if (m_readerBox->text().trimmed().isEmpty()) {
+        ui::warn(QStringLiteral("请先输入读者编号！"), this);
+        focusBox(m_readerBox);
+        return false;
+    }
+    return m_reader || lookupReader();
+}
+
 void CirculationDesk::bindKey(const QKeySequence &key, const std::function<void()> &action)
 {
     auto *shortcut = new QShortcut(key, this);
@@ -179,6 +204,52 @@ void CirculationDesk::focusBox(QLineEdit *box)
     box->selectAll();
 }
 
+QList<qint64> CirculationDesk::tickedLoans(const QTreeWidget *list)
+{
+    QList<qint64> out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked)
+            out << item->data(0, kSerialRole).toLongLong();
+    }
+    return out;
+}
+
+void CirculationDesk::tickAllLoans(QTreeWidget *list, bool ticked)
+{
+    {
+        const QSignalBlocker quiet(list);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    list->viewport()->update();
+}
+
+std::optional<QList<qint64>> CirculationDesk::tickedLoansToAct(
+    const QTreeWidget *list, const TickedLoanRefusals &refusals)
+{
+    if (m_readerBox->text().trimmed().isEmpty()) {
+        ui::warn(refusals.noReader, this);
+        focusBox(m_readerBox);
+        return std::nullopt;
+    }
+    if (!m_reader) {
+        lookupReader();
+        return std::nullopt;
+    }
+    if (list->topLevelItemCount() == 0) {
+        ui::warn(refusals.noLoans, this);
+        focusBox(m_readerBox);
+        return std::nullopt;
+    }
+    const QList<qint64> serials = tickedLoans(list);
+    if (serials.isEmpty()) {
+        ui::warn(refusals.noneTicked, this);
+        return std::nullopt;
+    }
+    return serials;
+}
+
 void CirculationDesk::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -191,11 +262,6 @@ void CirculationDesk::hideEvent(QHideEvent *event)
 {
     m_clock->stop();
     QDialog::hideEvent(event);
-}
-
-QString deskDate(const QDate &date)
-{
-    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 QString deskPrice(Money price)

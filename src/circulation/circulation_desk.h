@@ -1,26 +1,37 @@
+// (no caption of its own): the frame the lending, return and renewal desks share.
 #pragma once
 
 #include "circulation_hooks.h"
+#include "desk_reader.h"
 
 #include <QDialog>
-
-class QHBoxLayout;
-class QTreeWidget;
+#include <QList>
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QTreeWidget;
 
 namespace tushu::ui {
 
 class AppContext;
+class DeskReaderPanel;
+
+// The refusals of a desk that acts on the ticked loans of its list.
+struct TickedLoanRefusals {
+    QString noReader; // the reader box is empty
+    QString noLoans; // the reader looked up has no loans listed
+    QString noneTicked; // none of the listed loans is ticked
+};
 
 // What the lending, return and renewal desks share: the reader number box with its
-// picker and card buttons, the desk keys, and the footer with the operator and a clock
+// picker and card buttons, the reader panel and the reader looked up, the guards before
+// an action, the desk keys and buttons, and the footer with the operator and a clock
 // that ticks every second. The desks are ordinary windows beside the main window.
 class CirculationDesk : public QDialog {
     Q_OBJECT
@@ -39,6 +50,8 @@ public:
     QPushButton *cardButton() const { return m_cardButton; }
     QLabel *operatorLabel() const { return m_operatorLabel; }
     QLabel *clockLabel() const { return m_clockLabel; }
+    // The reader looked up; what the desk lists belongs to him.
+    const std::optional<circulation::DeskReader> &reader() const { return m_reader; }
 
     // The reader lookup of the desk for what the reader box holds; false when refused.
     virtual bool lookupReader() = 0;
@@ -54,20 +67,43 @@ protected:
 
     // Runs an action; a refusal is shown as a warning (a field refusal focuses its box).
     bool attempt(const std::function<void()> &action);
-    // A read-only box of the reader panel.
-    QLineEdit *makeField(const QString &objectName, int width = 90);
-    // The reader number box with the picker and card buttons beside it.
-    QHBoxLayout *makeReaderRow();
+    // The reader panel, with the reader number box and its buttons in the first row and
+    // `perRow` boxes to a row; the desk adds its fields.
+    DeskReaderPanel *makeReaderPanel(int perRow);
+    // Shows the reader looked up in the reader panel; forgetReader() empties it.
+    void showFoundReader(const circulation::DeskReader &reader);
+    void forgetReader();
     // A read-only list of books, one row per book, with these column titles and widths.
     QTreeWidget *makeBookList(const QString &objectName, const QStringList &titles, const QList<int> &widths);
     // The footer: the operator on the left, `middle` (if any), the clock on the right.
     QWidget *makeFooter(QWidget *middle = nullptr);
+    // A button of the desk. It takes no focus, so the box the operator types in keeps it.
+    QPushButton *makeDeskButton(const QString &text, const QString &objectName, const std::function<void()> &action);
+    // The same at the end of a row of the desk's command buttons, which are alike in width.
+    QPushButton *addCommandButton(
+        QHBoxLayout *row, const QString &text, const QString &objectName, const std::function<void()> &action);
+    // The reader the desk works for: "请先输入读者编号！" (the focus in the reader box) when
+    // the box is empty; a number typed but not looked up yet is looked up now. False when
+    // there is none.
+    bool requireReader();
     // A key of the desk, working wherever the focus is in the window.
     void bindKey(const QKeySequence &key, const std::function<void()> &action);
     // Puts the operator's name and the time into the footer again.
     void refreshFooter();
     // Focuses a box and selects its text.
     static void focusBox(QLineEdit *box);
+
+    // The role of column 0 of a loan list that holds the loan's 序号.
+    static constexpr int kSerialRole = Qt::UserRole;
+    // The 序号 of the ticked loans of a list, in list order.
+    static QList<qint64> tickedLoans(const QTreeWidget *list);
+    // Ticks or unticks every loan of a list, telling the list once.
+    static void tickAllLoans(QTreeWidget *list, bool ticked);
+    // The guard before acting on the ticked loans of a list: the reader box must hold a
+    // number; a number typed but not looked up yet is looked up and nothing more is done,
+    // so the loans are seen first; the list must hold loans and some must be ticked. The
+    // 序号 of the ticked loans, or nothing after a refusal (shown, the focus where it helps).
+    std::optional<QList<qint64>> tickedLoansToAct(const QTreeWidget *list, const TickedLoanRefusals &refusals);
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -76,6 +112,8 @@ protected:
     QLineEdit *m_readerBox;
     QPushButton *m_pickerButton;
     QPushButton *m_cardButton;
+    std::optional<circulation::DeskReader> m_reader;
+    DeskReaderPanel *m_readerPanel = nullptr;
 
 private:
     void updatePickerButton();
@@ -86,8 +124,6 @@ private:
     std::optional<circulation::CirculationHooks> m_ownHooks;
 };
 
-// A loan's date as the desks show it: "yyyy-MM-dd".
-QString deskDate(const QDate &date);
 // A book's price as the desk lists show it: "25.00".
 QString deskPrice(Money price);
 

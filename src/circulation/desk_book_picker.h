@@ -1,3 +1,4 @@
+// 选择书籍: picks a book for a desk by a search over one field of the catalogue.
 #pragma once
 
 #include "record_picker.h"

@@ -1,3 +1,4 @@
+// (caption given by the desk): a small list to choose one row from, below a desk's box.
 #pragma once
 
 #include <QDialog>

@@ -3,7 +3,9 @@
 #include "app_context.h"
 #include "loans_view.h"
 #include "clock.h"
+#include "dates.h"
 #include "desk_chooser.h"
+#include "desk_reader_panel.h"
 #include "reader_names.h"
 #include "messages.h"
 #include "screen_style.h"
@@ -60,13 +62,6 @@ protected:
     }
 };
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 } // namespace
 
 TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent)
@@ -101,44 +96,22 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent)
         view->setUniformItemSizes(true);
     connect(m_name, &QComboBox::activated, this, [this](int index) { lookupByName(m_name->itemText(index)); });
     connect(m_name->lineEdit(), &QLineEdit::returnPressed, this, [this] { lookupByName(m_name->currentText()); });
-    m_type = makeField(QStringLiteral("type"));
-    m_sex = makeField(QStringLiteral("sex"), 60);
-    m_limit = makeField(QStringLiteral("limit"), 60);
-    m_days = makeField(QStringLiteral("days"), 60);
-    m_open = makeField(QStringLiteral("open"), 60);
     m_photo = new QLabel(this);
     m_photo->setObjectName(QStringLiteral("photo"));
     m_photo->setFixedSize(kPhotoSize);
     m_photo->setFrameShape(QFrame::StyledPanel);
     m_photo->setAlignment(Qt::AlignCenter);
     m_photo->setToolTip(QStringLiteral("读者照片"));
-    auto *loans = ui::makeButton(QStringLiteral("已借信息"), this);
-    loans->setObjectName(QStringLiteral("showLoans"));
-    loans->setFocusPolicy(Qt::NoFocus);
-    connect(loans, &QPushButton::clicked, this, &TfrmbookLend::showLoans);
+    QPushButton *loans
+        = makeDeskButton(QStringLiteral("已借信息"), QStringLiteral("showLoans"), [this] { showLoans(); });
 
-    auto *readerPanel = new QGroupBox(QStringLiteral("读者信息"), this);
-    auto *rg = new QGridLayout(readerPanel);
-    QHBoxLayout *readerRow = makeReaderRow();
-    rg->addWidget(caption(QStringLiteral("读者编号【F2】"), this), 0, 0);
-    rg->addLayout(readerRow, 0, 1, 1, 3);
-    rg->addWidget(caption(QStringLiteral("读者姓名"), this), 0, 4);
-    rg->addWidget(m_name, 0, 5);
-    rg->addWidget(caption(QStringLiteral("读者类型"), this), 1, 0);
-    rg->addWidget(m_type, 1, 1);
-    rg->addWidget(caption(QStringLiteral("读者性别"), this), 1, 2);
-    rg->addWidget(m_sex, 1, 3);
-    rg->addWidget(caption(QStringLiteral("可借数量"), this), 1, 4);
-    rg->addWidget(m_limit, 1, 5);
-    rg->addWidget(caption(QStringLiteral("可借天数"), this), 2, 0);
-    rg->addWidget(m_days, 2, 1);
-    rg->addWidget(caption(QStringLiteral("已借数量"), this), 2, 2);
-    rg->addWidget(m_open, 2, 3);
-    rg->addWidget(loans, 2, 5);
-    rg->addWidget(m_photo, 0, 6, 3, 1);
-    rg->setColumnStretch(1, 1);
-    rg->setColumnStretch(3, 1);
-    rg->setColumnStretch(5, 1);
+    using Field = DeskReaderPanel::Field;
+    DeskReaderPanel *readerPanel = makeReaderPanel(3);
+    readerPanel->addBox(QStringLiteral("读者姓名"), m_name);
+    for (Field field : {Field::Type, Field::Sex, Field::Limit, Field::Days, Field::Open})
+        readerPanel->addField(field);
+    readerPanel->addBox(QString(), loans);
+    readerPanel->addAside(m_photo);
 
     // The book panel.
     m_bookNumber = new QLineEdit(this);
@@ -150,20 +123,18 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent)
     connect(m_bookNumber, &QLineEdit::returnPressed, this, [this] { addBook(BookSearch::Number); });
     connect(m_isbn, &QLineEdit::returnPressed, this, [this] { addBook(BookSearch::Isbn); });
     connect(m_title, &QLineEdit::returnPressed, this, [this] { addBook(BookSearch::Title); });
-    auto *pickBookButton = ui::makeButton(QStringLiteral("选择书籍"), this);
-    pickBookButton->setObjectName(QStringLiteral("pickBook"));
-    pickBookButton->setFocusPolicy(Qt::NoFocus);
-    connect(pickBookButton, &QPushButton::clicked, this, &TfrmbookLend::pickBook);
+    QPushButton *pickBookButton
+        = makeDeskButton(QStringLiteral("选择书籍"), QStringLiteral("pickBook"), [this] { pickBook(); });
     auto *bookPanel = new QGroupBox(QStringLiteral("书籍信息"), this);
     auto *bg = new QGridLayout(bookPanel);
-    bg->addWidget(caption(QStringLiteral("书籍编号【F3】"), this), 0, 0);
+    bg->addWidget(deskCaption(QStringLiteral("书籍编号【F3】"), this), 0, 0);
     auto *numberRow = new QHBoxLayout;
     numberRow->addWidget(m_bookNumber, 1);
     numberRow->addWidget(pickBookButton);
     bg->addLayout(numberRow, 0, 1);
-    bg->addWidget(caption(QStringLiteral("标准ISBN"), this), 0, 2);
+    bg->addWidget(deskCaption(QStringLiteral("标准ISBN"), this), 0, 2);
     bg->addWidget(m_isbn, 0, 3);
-    bg->addWidget(caption(QStringLiteral("书籍名称"), this), 0, 4);
+    bg->addWidget(deskCaption(QStringLiteral("书籍名称"), this), 0, 4);
     bg->addWidget(m_title, 0, 5);
     m_bookNumber->setMinimumWidth(140);
     bg->setColumnStretch(1, 3);
@@ -181,18 +152,10 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent)
     // The command buttons.
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto addButton = [&](const QString &text, const QString &name, auto slot) {
-        QPushButton *b = ui::makeButton(text, this);
-        b->setObjectName(name);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumWidth(96);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
-    addButton(QStringLiteral("借阅【F5】"), QStringLiteral("lend"), [this] { lend(); });
-    addButton(QStringLiteral("删除【F6】"), QStringLiteral("remove"), [this] { removeSelected(); });
-    addButton(QStringLiteral("清空【F7】"), QStringLiteral("clear"), [this] { clearScreen(); });
-    addButton(QStringLiteral("关闭ESC"), QStringLiteral("close"), [this] { close(); });
+    addCommandButton(buttons, QStringLiteral("借阅【F5】"), QStringLiteral("lend"), [this] { lend(); });
+    addCommandButton(buttons, QStringLiteral("删除【F6】"), QStringLiteral("remove"), [this] { removeSelected(); });
+    addCommandButton(buttons, QStringLiteral("清空【F7】"), QStringLiteral("clear"), [this] { clearScreen(); });
+    addCommandButton(buttons, QStringLiteral("关闭ESC"), QStringLiteral("close"), [this] { close(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(tools);
@@ -254,18 +217,16 @@ void TfrmbookLend::fillNames()
 
 void TfrmbookLend::clearReaderPanel()
 {
-    m_reader.reset();
+    forgetReader();
     m_pending.clear();
     m_list->clear();
     m_name->setEditText(QString());
-    for (QLineEdit *field : {m_type, m_sex, m_limit, m_days, m_open})
-        field->clear();
     m_photo->clear();
 }
 
 void TfrmbookLend::readerEdited()
 {
-    if (m_reader || !m_pending.isEmpty() || !m_type->text().isEmpty())
+    if (m_reader || !m_pending.isEmpty() || m_readerPanel->showsReader())
         clearReaderPanel();
 }
 
@@ -281,12 +242,8 @@ void TfrmbookLend::clearScreen()
 
 void TfrmbookLend::showReader(const DeskReader &r)
 {
+    showFoundReader(r);
     m_name->setEditText(r.name);
-    m_sex->setText(r.sex);
-    m_type->setText(r.type);
-    m_limit->setText(QString::number(r.loanLimit));
-    m_days->setText(QString::number(r.loanDays));
-    m_open->setText(QString::number(r.openLoans));
     QPixmap picture;
     if (!r.photo.isEmpty() && picture.loadFromData(r.photo))
         m_photo->setPixmap(picture.scaled(m_photo->contentsRect().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -304,7 +261,6 @@ bool TfrmbookLend::lookupReader()
     if (!m_reader || m_reader->number != found.number) {
         clearReaderPanel();
     }
-    m_reader = found;
     showReader(found);
     focusBox(m_bookNumber);
     return true;
@@ -349,13 +305,7 @@ std::optional<DeskBook> TfrmbookLend::chooseAmong(const QList<DeskBook> &books, 
 bool TfrmbookLend::addBook(BookSearch by)
 {
     QLineEdit *box = bookBox(by);
-    if (m_readerBox->text().trimmed().isEmpty()) {
-        ui::warn(QStringLiteral("请先输入读者编号！"), this);
-        focusBox(m_readerBox);
-        return false;
-    }
-    // A number typed but not looked up yet is looked up now.
-    if (!m_reader && !lookupReader())
+    if (!requireReader())
         return false;
     try {
         checkLoanLimit(*m_reader, int(m_pending.size()));
@@ -400,7 +350,7 @@ bool TfrmbookLend::addBook(BookSearch by)
     item->setText(PriceColumn, deskPrice(loan.book.price));
     item->setTextAlignment(PriceColumn, Qt::AlignRight | Qt::AlignVCenter);
     item->setText(PublisherColumn, loan.book.publisher);
-    item->setText(DueColumn, deskDate(loan.due));
+    item->setText(DueColumn, formatDate(loan.due));
     item->setText(IdColumn, QString::number(loan.book.id));
     item->setText(SecrecyColumn, loan.book.secrecy);
     m_list->scrollToItem(item);
@@ -425,12 +375,7 @@ void TfrmbookLend::pickBook()
 
 bool TfrmbookLend::lend()
 {
-    if (m_readerBox->text().trimmed().isEmpty()) {
-        ui::warn(QStringLiteral("请先输入读者编号！"), this);
-        focusBox(m_readerBox);
-        return false;
-    }
-    if (!m_reader && !lookupReader())
+    if (!requireReader())
         return false;
     if (m_pending.isEmpty()) {
         ui::warn(QStringLiteral("请输入书籍信息！"), this);

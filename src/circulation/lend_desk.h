@@ -1,3 +1,4 @@
+// 书籍借阅: lends books to a reader.
 #pragma once
 
 #include "loans.h"
@@ -28,7 +29,6 @@ public:
     // The columns of the pending list.
     enum Column { NumberColumn, TitleColumn, ClassColumn, PriceColumn, PublisherColumn, DueColumn, IdColumn, SecrecyColumn };
 
-    const std::optional<tushu::circulation::DeskReader> &reader() const { return m_reader; }
     const QList<tushu::circulation::PendingLoan> &pending() const { return m_pending; }
     QTreeWidget *pendingList() const { return m_list; }
     QComboBox *nameBox() const { return m_name; }
@@ -66,18 +66,12 @@ private:
                                                             QLineEdit *anchor);
 
     QComboBox *m_name;
-    QLineEdit *m_type;
-    QLineEdit *m_sex;
-    QLineEdit *m_limit;
-    QLineEdit *m_days;
-    QLineEdit *m_open;
     QLabel *m_photo;
     QLineEdit *m_bookNumber;
     QLineEdit *m_isbn;
     QLineEdit *m_title;
     QTreeWidget *m_list;
     TfrmbookLendOk *m_loansView = nullptr;
-    std::optional<tushu::circulation::DeskReader> m_reader;
     QList<tushu::circulation::PendingLoan> m_pending;
     bool m_inNameLookup = false;
     bool m_namesLoaded = false;

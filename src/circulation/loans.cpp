@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "record_query.h"
+#include "states.h"
 
 #include <QSet>
 
@@ -45,6 +46,25 @@ QString firstReservation(Database &db, qint64 bookId, const QDate &today)
                      {bookId, dateToDb(today)})
         .toString()
         .trimmed();
+}
+
+// The one-to-one lending rule for one copy: the same copy twice ("此书已经在借阅列表中！"),
+// a copy reserved for another reader ("此书已经被" + number + "号读者预定！", the earliest
+// reservation decides), any other copy not on the shelf ("此书不在馆内！"). The refusal,
+// or nothing when the copy may be lent to this reader.
+std::optional<QString> oneToOneRefusal(
+    Database &db, const QString &readerNumber, const DeskBook &book, bool alreadyListed, const QDate &today)
+{
+    if (alreadyListed)
+        return QStringLiteral("此书已经在借阅列表中！");
+    if (book.state == state::kReserved) {
+        const QString holder = firstReservation(db, book.id, today);
+        if (!holder.isEmpty() && holder != readerNumber)
+            return QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！");
+    } else if (book.state != state::kOnShelf) {
+        return QStringLiteral("此书不在馆内！");
+    }
+    return std::nullopt;
 }
 
 QList<OpenLoan> loansWhere(Database &db, const QString &condition, const QVariantList &params)
@@ -122,23 +142,17 @@ PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskB
     for (const PendingLoan &p : pending)
         alreadyPending += p.book.id == book.id ? 1 : 0;
     if (oneToOne) {
-        if (alreadyPending > 0)
-            throw Error(QStringLiteral("此书已经在借阅列表中！"));
-        if (book.state == QStringLiteral("已被预定")) {
-            const QString holder = firstReservation(db, book.id, today);
-            if (!holder.isEmpty() && holder != reader.number)
-                throw Error(QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！"));
-        } else if (book.state != QStringLiteral("在馆")) {
-            throw Error(QStringLiteral("此书不在馆内！"));
-        }
+        if (const std::optional<QString> refusal = oneToOneRefusal(db, reader.number, book, alreadyPending > 0, today))
+            throw Error(*refusal);
     } else if (book.onShelf - alreadyPending < 1) {
         throw Error(QStringLiteral("此书馆内剩余不足！"));
     }
     return {book, today.addDays(reader.loanDays)};
 }
 
-void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
-               bool oneToOne, const QDate &today)
+// One attempt at a loan; lendBooks runs it again when another desk got in the way.
+static void lendOnce(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
+    bool oneToOne, const QDate &today)
 {
     requireRight(actor, Right::BasicOperations);
     if (bookIds.isEmpty())
@@ -152,21 +166,18 @@ void lendBooks(Database &db, const Operator &actor, const QString &readerNumber,
     const int open = db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)"), {reader.number}).toInt();
     if (open + bookIds.size() > reader.loanLimit)
         throw Error(QStringLiteral("借阅数量已经到达可借数量！"));
+    // The reader is held; the books follow in the order of their keys, as at every desk.
+    db.lockRows(
+        QStringLiteral(R"("书籍资料")"), QStringLiteral(R"("ID")"), QVariantList(bookIds.begin(), bookIds.end()));
     QSet<qint64> seen;
     for (qint64 id : bookIds) {
         const std::optional<DeskBook> book = bookById(db, id);
         if (!book)
             throw Error(QStringLiteral("没有找到该书籍编号！"));
         if (oneToOne) {
-            if (seen.contains(id))
-                throw Error(bookRefusal(*book, QStringLiteral("此书已经在借阅列表中！")));
-            if (book->state == QStringLiteral("已被预定")) {
-                const QString holder = firstReservation(db, id, today);
-                if (!holder.isEmpty() && holder != reader.number)
-                    throw Error(bookRefusal(*book, QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！")));
-            } else if (book->state != QStringLiteral("在馆")) {
-                throw Error(bookRefusal(*book, QStringLiteral("此书不在馆内！")));
-            }
+            if (const std::optional<QString> refusal
+                = oneToOneRefusal(db, reader.number, *book, seen.contains(id), today))
+                throw Error(bookRefusal(*book, *refusal));
             if (db.execAffected(QStringLiteral(R"(update "书籍资料" set "在馆状态"='借出',"借出次数"="借出次数"+1
                     where "ID"=? and "在馆状态"=?)"),
                                 {id, book->state})
@@ -184,6 +195,12 @@ void lendBooks(Database &db, const Operator &actor, const QString &readerNumber,
         db.exec(QStringLiteral(R"(delete from "读者预定" where "书籍索引"=?)"), {id});
     }
     tx.commit();
+}
+
+void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
+    bool oneToOne, const QDate &today)
+{
+    retryOnConflict(db, [&] { lendOnce(db, actor, readerNumber, bookIds, oneToOne, today); });
 }
 
 QList<OpenLoan> openLoansOfReader(Database &db, const QString &readerNumber)
@@ -231,14 +248,32 @@ QString plainAmount(Money m)
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
-void returnLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
-                 bool oneToOne, const QDate &today)
+// Holds the reader's row, then the books of the loans in the order of their keys, so that
+// desks lending and returning the same books never wait for each other in a circle.
+static void lockReaderAndBooks(Database &db, const QString &readerNumber, const QList<qint64> &serials)
+{
+    db.lockRows(QStringLiteral(R"("读者资料")"), QStringLiteral(R"("读者编号")"), {readerNumber});
+    if (db.isSqlite() || serials.isEmpty())
+        return;
+    const QString marks = QStringList(serials.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    QVariantList keys(serials.begin(), serials.end());
+    QSqlQuery q
+        = db.exec(QStringLiteral(R"(select "书籍索引" from "书籍借阅清单" where "序号" in (%1))").arg(marks), keys);
+    QVariantList books;
+    while (q.next())
+        books << q.value(0);
+    db.lockRows(QStringLiteral(R"("书籍资料")"), QStringLiteral(R"("ID")"), books);
+}
+
+static void returnOnce(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+    bool oneToOne, const QDate &today)
 {
     requireRight(actor, Right::BasicOperations);
     if (serials.isEmpty())
         throw Error(QStringLiteral("请选中要归还的书籍！"));
     Transaction tx(db);
     const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Return, today);
+    lockReaderAndBooks(db, reader.number, serials);
     QSet<qint64> done;
     for (qint64 serial : serials) {
         if (done.contains(serial))
@@ -264,14 +299,21 @@ void returnLoans(Database &db, const Operator &actor, const QString &readerNumbe
     tx.commit();
 }
 
-void renewLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
-                const QDate &today)
+void returnLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+    bool oneToOne, const QDate &today)
+{
+    retryOnConflict(db, [&] { returnOnce(db, actor, readerNumber, serials, oneToOne, today); });
+}
+
+static void renewOnce(
+    Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials, const QDate &today)
 {
     requireRight(actor, Right::BasicOperations);
     if (serials.isEmpty())
         throw Error(QStringLiteral("请选中要续借的书籍！"));
     Transaction tx(db);
     const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Lend, today);
+    db.lockRows(QStringLiteral(R"("读者资料")"), QStringLiteral(R"("读者编号")"), {reader.number});
     for (qint64 serial : QSet<qint64>(serials.begin(), serials.end())) {
         // The loan keeps its row: it is lent again today, so nothing can be lost between two statements.
         if (db.execAffected(QStringLiteral(R"(update "书籍借阅清单" set "借阅日期"=?,"应还日期"=?,"操作员"=?
@@ -281,6 +323,12 @@ void renewLoans(Database &db, const Operator &actor, const QString &readerNumber
             throw Error(QStringLiteral("该借阅记录已经归还！"));
     }
     tx.commit();
+}
+
+void renewLoans(
+    Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials, const QDate &today)
+{
+    retryOnConflict(db, [&] { renewOnce(db, actor, readerNumber, serials, today); });
 }
 
 } // namespace tushu::circulation

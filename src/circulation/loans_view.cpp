@@ -16,16 +16,6 @@ using namespace tushu::query;
 
 namespace {
 
-QString q(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-QString qq(const QString &table, const QString &column)
-{
-    return q(table) + QLatin1Char('.') + q(column);
-}
-
 const QString kBooks = QStringLiteral("书籍资料");
 const QString kReaders = QStringLiteral("读者资料");
 const QString kLoans = QStringLiteral("书籍借阅清单");
@@ -60,8 +50,8 @@ TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent)
     QStringList select;
     GridColumns columns;
     for (auto [table, column] : design) {
-        select << qq(table, column.field);
-        column.withExpression(qq(table, column.field));
+        select << quoteIdentifier(table, column.field);
+        column.withExpression(quoteIdentifier(table, column.field));
         columns << column;
     }
     m_select = select.join(QLatin1Char(','));
@@ -81,11 +71,14 @@ void TfrmbookLendOk::showReader(const QString &readerNumber)
 {
     RecordQuery query;
     query.columns = m_select;
-    query.from = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
-                     .arg(q(kLoans), q(kBooks), qq(kBooks, QStringLiteral("ID")), qq(kLoans, QStringLiteral("书籍索引")),
-                          q(kReaders), qq(kReaders, QStringLiteral("读者编号")), qq(kLoans, QStringLiteral("读者索引")));
-    query.where({qq(kLoans, QStringLiteral("读者索引")) + QStringLiteral("=?"), {readerNumber.trimmed()}});
-    query.keyColumn = qq(kLoans, QStringLiteral("序号"));
+    query.from
+        = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
+              .arg(quoteIdentifier(kLoans), quoteIdentifier(kBooks), quoteIdentifier(kBooks, QStringLiteral("ID")),
+                  quoteIdentifier(kLoans, QStringLiteral("书籍索引")), quoteIdentifier(kReaders),
+                  quoteIdentifier(kReaders, QStringLiteral("读者编号")),
+                  quoteIdentifier(kLoans, QStringLiteral("读者索引")));
+    query.where({quoteIdentifier(kLoans, QStringLiteral("读者索引")) + QStringLiteral("=?"), {readerNumber.trimmed()}});
+    query.keyColumn = quoteIdentifier(kLoans, QStringLiteral("序号"));
     try {
         m_grid->setQuery(query);
     } catch (const Error &e) {

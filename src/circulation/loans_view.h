@@ -1,3 +1,4 @@
+// 已借信息: the open loans of one reader.
 #pragma once
 
 #include <QDialog>

@@ -2,13 +2,12 @@
 
 #include "app_context.h"
 #include "clock.h"
+#include "dates.h"
+#include "desk_reader_panel.h"
 #include "messages.h"
 #include "screen_style.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -20,49 +19,13 @@ namespace tushu::ui {
 using namespace tushu;
 using namespace tushu::circulation;
 
-namespace {
-
-constexpr int kSerialRole = Qt::UserRole;
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-} // namespace
-
 Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent)
     : CirculationDesk(ctx, QStringLiteral("书籍续借"), parent)
 {
-    m_name = makeField(QStringLiteral("name"));
-    m_sex = makeField(QStringLiteral("sex"), 60);
-    m_type = makeField(QStringLiteral("type"));
-    m_limit = makeField(QStringLiteral("limit"), 60);
-    m_days = makeField(QStringLiteral("days"), 60);
-    m_open = makeField(QStringLiteral("open"), 60);
-
-    auto *panel = new QGroupBox(QStringLiteral("读者信息"), this);
-    auto *g = new QGridLayout(panel);
-    QHBoxLayout *readerRow = makeReaderRow();
-    g->addWidget(caption(QStringLiteral("读者编号【F2】"), this), 0, 0);
-    g->addLayout(readerRow, 0, 1, 1, 3);
-    g->addWidget(caption(QStringLiteral("读者姓名"), this), 0, 4);
-    g->addWidget(m_name, 0, 5);
-    g->addWidget(caption(QStringLiteral("读者性别"), this), 1, 0);
-    g->addWidget(m_sex, 1, 1);
-    g->addWidget(caption(QStringLiteral("读者类型"), this), 1, 2);
-    g->addWidget(m_type, 1, 3);
-    g->addWidget(caption(QStringLiteral("可借数量"), this), 1, 4);
-    g->addWidget(m_limit, 1, 5);
-    g->addWidget(caption(QStringLiteral("可借天数"), this), 2, 0);
-    g->addWidget(m_days, 2, 1);
-    g->addWidget(caption(QStringLiteral("已借数量"), this), 2, 2);
-    g->addWidget(m_open, 2, 3);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    g->setColumnStretch(5, 1);
+    using Field = DeskReaderPanel::Field;
+    DeskReaderPanel *panel = makeReaderPanel(3);
+    for (Field field : {Field::Name, Field::Sex, Field::Type, Field::Limit, Field::Days, Field::Open})
+        panel->addField(field);
 
     m_list = makeBookList(QStringLiteral("loans"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
                              QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("应还日期"),
@@ -72,20 +35,12 @@ Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent)
     m_list->setMinimumSize(860, 240);
 
     auto *buttons = new QHBoxLayout;
-    auto addButton = [&](const QString &text, const QString &name, auto slot) {
-        QPushButton *b = ui::makeButton(text, this);
-        b->setObjectName(name);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumWidth(90);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
-    addButton(QStringLiteral("选中全部"), QStringLiteral("tickAll"), [this] { tickAll(true); });
-    addButton(QStringLiteral("取消选中"), QStringLiteral("untickAll"), [this] { tickAll(false); });
+    addCommandButton(buttons, QStringLiteral("选中全部"), QStringLiteral("tickAll"), [this] { tickAll(true); });
+    addCommandButton(buttons, QStringLiteral("取消选中"), QStringLiteral("untickAll"), [this] { tickAll(false); });
     buttons->addStretch(1);
-    addButton(QStringLiteral("续借【F5】"), QStringLiteral("renew"), [this] { renew(); });
-    addButton(QStringLiteral("清空【F7】"), QStringLiteral("clear"), [this] { clearScreen(); });
-    addButton(QStringLiteral("关闭ESC"), QStringLiteral("close"), [this] { close(); });
+    addCommandButton(buttons, QStringLiteral("续借【F5】"), QStringLiteral("renew"), [this] { renew(); });
+    addCommandButton(buttons, QStringLiteral("清空【F7】"), QStringLiteral("clear"), [this] { clearScreen(); });
+    addCommandButton(buttons, QStringLiteral("关闭ESC"), QStringLiteral("close"), [this] { close(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(panel);
@@ -108,21 +63,13 @@ void Tfrmbookxulend::showEvent(QShowEvent *event)
 
 QList<qint64> Tfrmbookxulend::tickedLoans() const
 {
-    QList<qint64> out;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_list->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked)
-            out << item->data(0, kSerialRole).toLongLong();
-    }
-    return out;
+    return CirculationDesk::tickedLoans(m_list);
 }
 
 void Tfrmbookxulend::clearReaderPanel()
 {
-    m_reader.reset();
+    forgetReader();
     m_list->clear();
-    for (QLineEdit *field : {m_name, m_sex, m_type, m_limit, m_days, m_open})
-        field->clear();
 }
 
 void Tfrmbookxulend::readerEdited()
@@ -150,13 +97,7 @@ bool Tfrmbookxulend::lookupReader()
     clearReaderPanel();
     if (!ok)
         return false;
-    m_reader = found;
-    m_name->setText(found.name);
-    m_sex->setText(found.sex);
-    m_type->setText(found.type);
-    m_limit->setText(QString::number(found.loanLimit));
-    m_days->setText(QString::number(found.loanDays));
-    m_open->setText(QString::number(found.openLoans));
+    showFoundReader(found);
     for (const OpenLoan &loan : loans) {
         auto *item = new QTreeWidgetItem(m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -168,9 +109,9 @@ bool Tfrmbookxulend::lookupReader()
         item->setText(PriceColumn, deskPrice(loan.book.price));
         item->setTextAlignment(PriceColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(PublisherColumn, loan.book.publisher);
-        item->setText(DueColumn, deskDate(loan.due));
+        item->setText(DueColumn, formatDate(loan.due));
         item->setText(IdColumn, QString::number(loan.book.id));
-        item->setText(LentColumn, deskDate(loan.lent));
+        item->setText(LentColumn, formatDate(loan.lent));
         if (loan.due.isValid() && loan.due < Clock::today())
             item->setForeground(DueColumn, QColor(0xB0, 0, 0));
     }
@@ -179,33 +120,18 @@ bool Tfrmbookxulend::lookupReader()
 
 void Tfrmbookxulend::tickAll(bool ticked)
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        m_list->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    tickAllLoans(m_list, ticked);
 }
 
 bool Tfrmbookxulend::renew()
 {
-    if (m_readerBox->text().trimmed().isEmpty()) {
-        ui::warn(QStringLiteral("请先输入读者编号！"), this);
-        focusBox(m_readerBox);
+    const std::optional<QList<qint64>> serials = tickedLoansToAct(m_list,
+        {QStringLiteral("请先输入读者编号！"), QStringLiteral("该读者没有续借图书信息！"),
+            QStringLiteral("请选中要续借的书籍！")});
+    if (!serials)
         return false;
-    }
-    if (!m_reader) {
-        lookupReader();
-        return false;
-    }
-    if (m_list->topLevelItemCount() == 0) {
-        ui::warn(QStringLiteral("该读者没有续借图书信息！"), this);
-        focusBox(m_readerBox);
-        return false;
-    }
-    const QList<qint64> serials = tickedLoans();
-    if (serials.isEmpty()) {
-        ui::warn(QStringLiteral("请选中要续借的书籍！"), this);
-        return false;
-    }
     const QString number = m_reader->number;
-    if (!attempt([&] { renewLoans(m_ctx.db(), m_ctx.op(), number, serials, Clock::today()); }))
+    if (!attempt([&] { renewLoans(m_ctx.db(), m_ctx.op(), number, *serials, Clock::today()); }))
         return false;
     ui::info(QStringLiteral("书籍续借成功！"), this);
     clearScreen();

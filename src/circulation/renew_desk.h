@@ -1,3 +1,4 @@
+// 书籍续借: lends a reader's loans again from today.
 #pragma once
 
 #include "loans.h"
@@ -19,7 +20,6 @@ public:
 
     enum Column { NumberColumn, TitleColumn, ClassColumn, PriceColumn, PublisherColumn, DueColumn, IdColumn, LentColumn };
 
-    const std::optional<tushu::circulation::DeskReader> &reader() const { return m_reader; }
     QTreeWidget *loanList() const { return m_list; }
     QList<qint64> tickedLoans() const;
 
@@ -39,14 +39,7 @@ protected:
 private:
     void clearReaderPanel();
 
-    QLineEdit *m_name;
-    QLineEdit *m_sex;
-    QLineEdit *m_type;
-    QLineEdit *m_limit;
-    QLineEdit *m_days;
-    QLineEdit *m_open;
     QTreeWidget *m_list;
-    std::optional<tushu::circulation::DeskReader> m_reader;
 };
 
 } // namespace tushu::ui

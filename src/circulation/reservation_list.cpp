@@ -25,11 +25,6 @@ using namespace tushu::query;
 
 namespace {
 
-QString q(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 GridColumn col(const char *field, int width, ColumnFormat format = ColumnFormat::Text, const QString &title = QString())
 {
     const QString f = QString::fromUtf8(field);
@@ -40,9 +35,9 @@ RecordQuery reservationsQuery()
 {
     RecordQuery query;
     query.columns = QStringLiteral(R"("读者编号","读者姓名","联系电话","当前本数","书籍名称","中图分类","书籍索引","预定日期","终止日期")");
-    query.from = q(QStringLiteral("读者预定"));
+    query.from = quoteIdentifier(QStringLiteral("读者预定"));
     query.orderBy = QStringLiteral(R"("预定日期" desc,"读者编号")");
-    query.keyColumn = q(QStringLiteral("书籍索引"));
+    query.keyColumn = quoteIdentifier(QStringLiteral("书籍索引"));
     return query;
 }
 
@@ -50,9 +45,9 @@ RecordQuery requestsQuery()
 {
     RecordQuery query;
     query.columns = QStringLiteral(R"("序号","读者编号","读者姓名","单位部门","联系电话","书籍名称","中图分类","书籍编号","书籍索引","申请日期")");
-    query.from = q(QStringLiteral("申请归还"));
+    query.from = quoteIdentifier(QStringLiteral("申请归还"));
     query.orderBy = QStringLiteral(R"("申请日期" desc,"读者编号")");
-    query.keyColumn = q(QStringLiteral("序号"));
+    query.keyColumn = quoteIdentifier(QStringLiteral("序号"));
     return query;
 }
 

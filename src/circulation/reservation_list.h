@@ -1,3 +1,4 @@
+// 查看读者预定: the reservations and return requests of the library's web side.
 #pragma once
 
 #include <QDialog>

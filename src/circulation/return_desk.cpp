@@ -2,13 +2,13 @@
 
 #include "app_context.h"
 #include "clock.h"
+#include "dates.h"
 #include "desk_chooser.h"
+#include "desk_reader_panel.h"
 #include "reader_names.h"
 #include "messages.h"
 #include "screen_style.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,16 +25,8 @@ using namespace tushu::circulation;
 
 namespace {
 
-constexpr int kSerialRole = Qt::UserRole;
 constexpr int kRentRole = Qt::UserRole + 1;
 constexpr int kFineRole = Qt::UserRole + 2;
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
 
 QLabel *amountLabel(const QString &name, QWidget *parent)
 {
@@ -54,30 +46,13 @@ Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
     m_book->setObjectName(QStringLiteral("book"));
     m_book->setMinimumWidth(120);
     connect(m_book, &QLineEdit::returnPressed, this, [this] { scanBook(); });
-    m_name = makeField(QStringLiteral("name"));
-    m_type = makeField(QStringLiteral("type"));
-    m_sex = makeField(QStringLiteral("sex"), 60);
-    m_count = makeField(QStringLiteral("count"), 60);
 
-    auto *panel = new QGroupBox(QStringLiteral("读者信息"), this);
-    auto *g = new QGridLayout(panel);
-    QHBoxLayout *readerRow = makeReaderRow();
-    g->addWidget(caption(QStringLiteral("读者编号【F2】"), this), 0, 0);
-    g->addLayout(readerRow, 0, 1, 1, 3);
-    g->addWidget(caption(QStringLiteral("书籍编号【F3】"), this), 0, 4);
-    g->addWidget(m_book, 0, 5, 1, 3);
-    g->addWidget(caption(QStringLiteral("读者姓名"), this), 1, 0);
-    g->addWidget(m_name, 1, 1);
-    g->addWidget(caption(QStringLiteral("读者类型"), this), 1, 2);
-    g->addWidget(m_type, 1, 3);
-    g->addWidget(caption(QStringLiteral("读者性别"), this), 1, 4);
-    g->addWidget(m_sex, 1, 5);
-    g->addWidget(caption(QStringLiteral("借阅数量"), this), 1, 6);
-    g->addWidget(m_count, 1, 7);
-    g->setColumnStretch(1, 2);
-    g->setColumnStretch(3, 2);
-    g->setColumnStretch(5, 1);
-    g->setColumnStretch(7, 1);
+    using Field = DeskReaderPanel::Field;
+    DeskReaderPanel *panel = makeReaderPanel(4);
+    panel->addBox(QStringLiteral("书籍编号【F3】"), m_book, 2);
+    for (Field field : {Field::Name, Field::Type, Field::Sex, Field::Count})
+        panel->addField(field);
+    panel->setStretches({2, 2, 1, 1});
 
     m_list = makeBookList(QStringLiteral("loans"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
                              QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("借阅日期"),
@@ -89,21 +64,12 @@ Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
     connect(m_list, &QTreeWidget::itemChanged, this, [this] { updateTotals(); });
 
     auto *buttons = new QHBoxLayout;
-    auto addButton = [&](const QString &text, const QString &name, auto slot) {
-        QPushButton *b = ui::makeButton(text, this);
-        b->setObjectName(name);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumWidth(90);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-        return b;
-    };
-    addButton(QStringLiteral("选中全部"), QStringLiteral("tickAll"), [this] { tickAll(true); });
-    addButton(QStringLiteral("取消选中"), QStringLiteral("untickAll"), [this] { tickAll(false); });
+    addCommandButton(buttons, QStringLiteral("选中全部"), QStringLiteral("tickAll"), [this] { tickAll(true); });
+    addCommandButton(buttons, QStringLiteral("取消选中"), QStringLiteral("untickAll"), [this] { tickAll(false); });
     buttons->addStretch(1);
-    addButton(QStringLiteral("归还【F5】"), QStringLiteral("return"), [this] { returnBooks(); });
-    addButton(QStringLiteral("清空【F7】"), QStringLiteral("clear"), [this] { clearScreen(); });
-    addButton(QStringLiteral("关闭ESC"), QStringLiteral("close"), [this] { close(); });
+    addCommandButton(buttons, QStringLiteral("归还【F5】"), QStringLiteral("return"), [this] { returnBooks(); });
+    addCommandButton(buttons, QStringLiteral("清空【F7】"), QStringLiteral("clear"), [this] { clearScreen(); });
+    addCommandButton(buttons, QStringLiteral("关闭ESC"), QStringLiteral("close"), [this] { close(); });
 
     // The amounts due sit in the footer, with the deduction from the deposit.
     auto *money = new QWidget(this);
@@ -118,10 +84,8 @@ Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
     m->addWidget(m_rentTotal);
     m->addWidget(new QLabel(QStringLiteral("合计："), money));
     m->addWidget(m_total);
-    auto *deduct = ui::makeButton(QStringLiteral("从押金里扣"), money);
-    deduct->setObjectName(QStringLiteral("deduct"));
-    deduct->setFocusPolicy(Qt::NoFocus);
-    connect(deduct, &QPushButton::clicked, this, &Tfrmbookreturn::deductFromDeposit);
+    QPushButton *deduct
+        = makeDeskButton(QStringLiteral("从押金里扣"), QStringLiteral("deduct"), [this] { deductFromDeposit(); });
     m->addSpacing(12);
     m->addWidget(deduct);
 
@@ -160,13 +124,7 @@ QList<qint64> Tfrmbookreturn::listedLoans() const
 
 QList<qint64> Tfrmbookreturn::tickedLoans() const
 {
-    QList<qint64> out;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_list->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked)
-            out << item->data(0, kSerialRole).toLongLong();
-    }
-    return out;
+    return CirculationDesk::tickedLoans(m_list);
 }
 
 Money Tfrmbookreturn::totalDue() const
@@ -197,10 +155,8 @@ void Tfrmbookreturn::updateTotals()
 
 void Tfrmbookreturn::clearReaderPanel()
 {
-    m_reader.reset();
+    forgetReader();
     m_list->clear();
-    for (QLineEdit *field : {m_name, m_type, m_sex, m_count})
-        field->clear();
     updateTotals();
 }
 
@@ -234,8 +190,8 @@ void Tfrmbookreturn::addLoan(const OpenLoan &loan, bool ticked)
     item->setText(ClassColumn, loan.book.className);
     item->setText(PriceColumn, deskPrice(loan.book.price));
     item->setText(PublisherColumn, loan.book.publisher);
-    item->setText(LentColumn, deskDate(loan.lent));
-    item->setText(DueColumn, deskDate(loan.due));
+    item->setText(LentColumn, formatDate(loan.lent));
+    item->setText(DueColumn, formatDate(loan.due));
     item->setText(DaysColumn, QString::number(a.days));
     item->setText(RentColumn, plainAmount(a.rent));
     item->setText(OverdueColumn, a.overdueText());
@@ -257,11 +213,7 @@ bool Tfrmbookreturn::lookupReader()
     }
     // A lookup starts the list afresh.
     clearReaderPanel();
-    m_reader = found;
-    m_name->setText(found.name);
-    m_type->setText(found.type);
-    m_sex->setText(found.sex);
-    m_count->setText(QString::number(found.openLoans));
+    showFoundReader(found);
     if (found.openLoans == 0) {
         ui::info(QStringLiteral("该读者还未借阅书籍！"), this);
         focusBox(m_readerBox);
@@ -292,7 +244,7 @@ std::optional<OpenLoan> Tfrmbookreturn::chooseHolder(const QList<OpenLoan> &loan
                 name = readerNameOf(m_ctx.db(), l.reader);
             } catch (const Error &) {
             }
-            rows << QStringList{l.reader, name, l.book.displayTitle(), deskDate(l.lent), deskDate(l.due)};
+            rows << QStringList {l.reader, name, l.book.displayTitle(), formatDate(l.lent), formatDate(l.due)};
         }
         index = chooseRow(m_book, QStringLiteral("选择读者"),
                           {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("书籍名称"),
@@ -343,12 +295,7 @@ bool Tfrmbookreturn::scanBook()
         return found;
     }
 
-    if (m_readerBox->text().trimmed().isEmpty()) {
-        ui::warn(QStringLiteral("请先输入读者编号！"), this);
-        focusBox(m_readerBox);
-        return false;
-    }
-    if (!m_reader && !lookupReader())
+    if (!requireReader())
         return false;
     QList<OpenLoan> loans;
     if (!attempt([&] { loans = openLoansOfBook(m_ctx.db(), number); }))
@@ -373,39 +320,22 @@ bool Tfrmbookreturn::scanBook()
 
 void Tfrmbookreturn::tickAll(bool ticked)
 {
-    {
-        const QSignalBlocker quiet(m_list);
-        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-            m_list->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
-    }
-    m_list->viewport()->update();
+    tickAllLoans(m_list, ticked);
     updateTotals();
 }
 
 bool Tfrmbookreturn::returnBooks()
 {
-    if (m_readerBox->text().trimmed().isEmpty()) {
-        ui::warn(QStringLiteral("请先输入读者编号或书籍编号！"), this);
-        focusBox(m_readerBox);
+    // A number typed but not looked up yet is listed first, so the amounts are seen before anything is returned.
+    const std::optional<QList<qint64>> serials = tickedLoansToAct(m_list,
+        {QStringLiteral("请先输入读者编号或书籍编号！"), QStringLiteral("该读者没有借阅图书！"),
+            QStringLiteral("请选中要归还的书籍！")});
+    if (!serials)
         return false;
-    }
-    // A number typed but not looked up yet: list first, so the amounts are seen before anything is returned.
-    if (!m_reader) {
-        lookupReader();
-        return false;
-    }
-    if (m_list->topLevelItemCount() == 0) {
-        ui::warn(QStringLiteral("该读者没有借阅图书！"), this);
-        focusBox(m_readerBox);
-        return false;
-    }
-    const QList<qint64> serials = tickedLoans();
-    if (serials.isEmpty()) {
-        ui::warn(QStringLiteral("请选中要归还的书籍！"), this);
-        return false;
-    }
     const QString number = m_reader->number;
-    if (!attempt([&] { returnLoans(m_ctx.db(), m_ctx.op(), number, serials, m_ctx.settings().isOneToOne(), Clock::today()); }))
+    if (!attempt([&] {
+            returnLoans(m_ctx.db(), m_ctx.op(), number, *serials, m_ctx.settings().isOneToOne(), Clock::today());
+        }))
         return false;
     ui::info(QStringLiteral("书籍归还成功！"), this);
     clearScreen();

@@ -1,3 +1,4 @@
+// 书籍归还: takes books back, with rent and overdue fines.
 #pragma once
 
 #include "loans.h"
@@ -28,7 +29,6 @@ public:
         DaysColumn, RentColumn, OverdueColumn, FineColumn, IdColumn
     };
 
-    const std::optional<tushu::circulation::DeskReader> &reader() const { return m_reader; }
     QLineEdit *bookBox() const { return m_book; }
     QTreeWidget *loanList() const { return m_list; }
     QLabel *fineTotal() const { return m_fineTotal; }
@@ -64,15 +64,10 @@ private:
     std::optional<tushu::circulation::OpenLoan> chooseHolder(const QList<tushu::circulation::OpenLoan> &loans);
 
     QLineEdit *m_book;
-    QLineEdit *m_name;
-    QLineEdit *m_type;
-    QLineEdit *m_sex;
-    QLineEdit *m_count;
     QTreeWidget *m_list;
     QLabel *m_fineTotal;
     QLabel *m_rentTotal;
     QLabel *m_total;
-    std::optional<tushu::circulation::DeskReader> m_reader;
 };
 
 } // namespace tushu::ui

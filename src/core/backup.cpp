@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "clock.h"
+#include "log_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,13 @@ void backupDatabase(Database &db, const QString &target)
         throw Error(QStringLiteral("无法创建备份文件夹：%1").arg(fi.absolutePath()));
     const QString temp = fi.absoluteFilePath() + QStringLiteral(".part");
     QFile::remove(temp);
+    // A backup holds readers' personal data and the operators' hashes: only its owner
+    // reads it. The copy is written into this empty file, which keeps its rights.
+    {
+        QFile part(temp);
+        if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw Error(QStringLiteral("数据库备份失败：无法写入 %1").arg(temp));
+    }
     if (db.isSqlite()) {
         try {
             db.exec(QStringLiteral("vacuum into ?"), {temp});
@@ -55,9 +63,12 @@ void backupDatabase(Database &db, const QString &target)
         if (!finished || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
             QFile::remove(temp);
             const QString why = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
-            throw Error(QStringLiteral("数据库备份失败：%1").arg(why.isEmpty() ? proc.errorString() : why));
+            appendLog(
+                db.logFile(), QStringLiteral("pg_dump -- ") + (why.isEmpty() ? proc.errorString() : why), p.password);
+            throw Error(QStringLiteral("数据库备份失败：pg_dump 没有完成，详细信息已写入 log 文件夹！"));
         }
     }
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(fi.absoluteFilePath());
     if (!QFile::rename(temp, fi.absoluteFilePath())) {
         QFile::remove(temp);

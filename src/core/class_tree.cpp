@@ -34,7 +34,8 @@ QList<ClassNode> loadClassTree(Database &db, const QString &table)
 {
     if (table != QStringLiteral("图书类型") && table != QStringLiteral("音像制品类型"))
         throw Error(QStringLiteral("没有这个分类表：%1").arg(table));
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "ID","分类号","分类名称","父号" from "%1" order by "分类号","ID")").arg(table));
+    QSqlQuery q = db.exec(QStringLiteral(R"(select "ID","分类号","分类名称","父号" from %1 order by "分类号","ID")")
+                              .arg(quoteIdentifier(table)));
     QList<ClassNode> all;
     QSet<qint64> ids;
     while (q.next()) {

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "housekeeping.h"
+#include "log_file.h"
 #include "schema.h"
 
 #include <QFile>
@@ -37,7 +38,63 @@ QString Tdm::describeFile(const QString &path)
     return QStringLiteral("%1 不是 SQLite 数据库（文件开头：%2）").arg(path, QString::fromLatin1(head.left(16).toHex(' ')));
 }
 
-void Tdm::start()
+void Tdm::logFailure(const QString &what, const QString &databaseText) const
+{
+    if (!databaseText.isEmpty())
+        appendLog(m_library.logPath(), what + QStringLiteral(" -- ") + databaseText, m_config.pw());
+}
+
+void Tdm::openBusiness(Opening opening)
+{
+    const int net = m_config.net();
+    QString error;
+    QString databaseText;
+    if (net == 1) {
+        m_dateDelimiter = QStringLiteral("'");
+        m_embedded = false;
+        m_db = Database::openPostgres(m_config.businessServer(), &error, &databaseText);
+        if (!m_db) {
+            logFailure(QStringLiteral("connect"), databaseText);
+            message(QStringLiteral("数据库连接错误！"), error);
+        }
+    } else if (net == 0) {
+        m_dateDelimiter = QStringLiteral("#");
+        m_embedded = true;
+        const QString path = m_library.databasePath();
+        const QFileInfo file(path);
+        if (opening == Opening::Existing && (!file.exists() || (file.isFile() && file.size() == 0))) {
+            message(QStringLiteral("数据库文件不存在或为空！"),
+                path + QStringLiteral("（新图书馆请先运行 tushu-admin init）"));
+            return;
+        }
+        m_db = Database::openSqlite(path, opening == Opening::CreateNew, &error, &databaseText);
+        if (!m_db) {
+            logFailure(QStringLiteral("open ") + path, databaseText);
+            const QString what = describeFile(path);
+            message(QStringLiteral("数据库连接错误！"),
+                what.startsWith(QLatin1String("SQLite")) ? what + QStringLiteral("：") + error : what);
+        }
+    } else {
+        m_dateDelimiter.clear();
+        message(QStringLiteral("配置文件中 net=%1 不是有效的值，没有打开业务数据库！")
+                    .arg(m_config.ini().value(QStringLiteral("setnet"), QStringLiteral("net")).value_or(QString())),
+            QStringLiteral("net=0 使用内置数据库 excel/excel.cab，net=1 使用 PostgreSQL 服务器（sn、sa、pw、dn）；"
+                           "配置文件：%1")
+                .arg(m_config.ini().path()));
+    }
+    if (!m_db)
+        return;
+    m_db->setLogFile(m_library.logPath());
+    if (opening == Opening::Existing && !m_db->hasTables()) {
+        // An empty database is a library that was never made: only init makes one.
+        m_db.reset();
+        message(m_embedded ? QStringLiteral("数据库文件不存在或为空！") : QStringLiteral("数据库不存在或为空！"),
+            (m_embedded ? m_library.databasePath() : m_config.businessServer().database)
+                + QStringLiteral("（新图书馆请先运行 tushu-admin init）"));
+    }
+}
+
+void Tdm::start(Opening opening)
 {
     m_messages.clear();
     if (!m_config.isReadable()) {
@@ -47,37 +104,24 @@ void Tdm::start()
     m_tc = m_config.tc();
     m_cqb = m_config.cqb();
     m_pass = m_config.pass();
-    const int net = m_config.net();
+    openBusiness(opening);
+    if (opening == Opening::CreateNew || (m_config.net() == 0 && !m_db))
+        return;
 
     QString error;
-    if (net == 1) {
-        m_dateDelimiter = QStringLiteral("'");
-        m_embedded = false;
-        m_db = Database::openPostgres(m_config.businessServer(), &error);
-        if (!m_db)
-            message(QStringLiteral("数据库连接错误！"), error);
-    } else if (net == 0) {
-        m_dateDelimiter = QStringLiteral("#");
-        m_embedded = true;
-        const QString path = m_library.databasePath();
-        m_db = Database::openSqlite(path, false, &error);
-        if (!m_db) {
-            message(QStringLiteral("数据库连接错误！"), QFileInfo::exists(path) ? describeFile(path) + QStringLiteral("：") + error : error);
-            return;
-        }
-    } else {
-        m_dateDelimiter.clear();
-    }
-
     // The remote MARC catalogue is tried quietly; the main window shows the outcome.
     const PgParams remote = m_config.remoteCatalogue();
     if (!remote.host.isEmpty())
         m_allmarc = Database::openGeneric(m_config.remoteCatalogueDriver(), remote, &error);
 
     if (m_cqb == 1) {
-        m_masternew = Database::openGeneric(m_config.extendedCatalogueDriver(), m_config.extendedCatalogue(), &error);
-        if (!m_masternew)
+        QString databaseText;
+        m_masternew = Database::openGeneric(
+            m_config.extendedCatalogueDriver(), m_config.extendedCatalogue(), &error, &databaseText);
+        if (!m_masternew) {
+            logFailure(QStringLiteral("connect masternew"), databaseText);
             message(QStringLiteral("超强版数据库连接错误！"), error);
+        }
     }
 
     if (m_db) {
@@ -87,11 +131,25 @@ void Tdm::start()
             const int version = storedSchemaVersion(*m_db);
             if (version > 0 && version < kSchemaVersion)
                 upgradeSchema(*m_db);
-            clearExpiredReservations(*m_db, Clock::today());
+            retryOnConflict(*m_db, [&] { clearExpiredReservations(*m_db, Clock::today()); });
         } catch (const Error &e) {
             message(e.message());
         }
     }
+}
+
+QStringList Tdm::filesReadableByOthers() const
+{
+    QStringList files {m_config.ini().path()};
+    if (m_config.isReadable() && m_config.net() == 0)
+        files << m_library.databasePath();
+    QStringList out;
+    for (const QString &f : files) {
+        const QFileInfo fi(f);
+        if (fi.exists() && (fi.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+            out << f;
+    }
+    return out;
 }
 
 void Tdm::finish()

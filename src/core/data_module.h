@@ -23,9 +23,15 @@ public:
     explicit Tdm(const QString &home);
     ~Tdm();
 
+    // Whether start() may make the embedded database. Only a new library is made with a
+    // new database (tushu-admin init); every other start opens the one that exists.
+    enum class Opening { Existing, CreateNew };
+
     // The start-up sequence: read the configuration, open the connections, clear
-    // expired reservations. Messages go to messages(); it never throws.
-    void start();
+    // expired reservations. Messages go to messages(); it never throws. The engine's own
+    // text of a failure goes to the library's log (log/database.log), never a password.
+    // CreateNew opens (or makes) the business database and stops there.
+    void start(Opening opening = Opening::Existing);
 
     const Library &library() const { return m_library; }
     Config &config() { return m_config; }
@@ -53,8 +59,14 @@ public:
     // What a file that is not an SQLite database looks like, for the admin command.
     static QString describeFile(const QString &path);
 
+    // The configuration (it may hold the server's password) and the embedded database
+    // (readers' personal data, operators' hashes) when users other than the owner may read them.
+    QStringList filesReadableByOthers() const;
+
 private:
     void message(const QString &text, const QString &detail = QString());
+    void openBusiness(Opening opening);
+    void logFailure(const QString &what, const QString &databaseText) const;
 
     Library m_library;
     Config m_config;

@@ -1,10 +1,16 @@
 #include "database.h"
 
+#include "log_file.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
+#include <chrono>
+#include <thread>
 
 namespace tushu {
 
@@ -14,13 +20,6 @@ QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("tushu_%1").arg(counter.fetchAndAddOrdered(1));
-}
-
-bool isUnique(const QSqlError &e)
-{
-    const QString code = e.nativeErrorCode();
-    return code == QLatin1String("23505") || code == QLatin1String("2067")
-        || e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
 }
 
 QString errorText(const QSqlError &e)
@@ -33,7 +32,146 @@ QString errorText(const QSqlError &e)
     return text;
 }
 
+// Why a connection to a server could not be made, in the librarian's words.
+QString connectFailure(const QString &text, const PgParams &params)
+{
+    const QString server = params.port > 0 ? QStringLiteral("%1:%2").arg(params.host).arg(params.port) : params.host;
+    if (text.contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("no password supplied"), Qt::CaseInsensitive))
+        return QStringLiteral("数据库服务器 %1 不接受用户 %2 的密码！").arg(server, params.user);
+    if (text.contains(QLatin1String("role \""), Qt::CaseInsensitive) && text.contains(QLatin1String("does not exist")))
+        return QStringLiteral("数据库服务器 %1 上没有用户 %2！").arg(server, params.user);
+    if (text.contains(QLatin1String("database \""), Qt::CaseInsensitive)
+        && text.contains(QLatin1String("does not exist")))
+        return QStringLiteral("数据库服务器 %1 上没有数据库 %2！").arg(server, params.database);
+    if (text.contains(QLatin1String("too many")) || text.contains(QLatin1String("remaining connection slots")))
+        return QStringLiteral("数据库服务器 %1 的连接数已满，请稍后再试！").arg(server);
+    if (text.contains(QLatin1String("pg_hba.conf")))
+        return QStringLiteral("数据库服务器 %1 不允许这台电脑以用户 %2 连接！").arg(server, params.user);
+    return QStringLiteral("无法连接数据库服务器 %1，请检查服务器地址和网络！").arg(server);
+}
+
+void setFailure(QString *errorText, QString *databaseText, const QString &message, const QString &engineText)
+{
+    if (errorText)
+        *errorText = message;
+    if (databaseText)
+        *databaseText = engineText;
+}
+
 } // namespace
+
+DbError::Cause classifyDbError(Database::Kind kind, const QString &code, const QString &text)
+{
+    using Cause = DbError::Cause;
+    const auto has = [&](const char *part) { return text.contains(QLatin1String(part), Qt::CaseInsensitive); };
+    if (kind == Database::Kind::SQLite) {
+        bool numeric = false;
+        const int primary = code.toInt(&numeric) & 0xff;
+        if (numeric) {
+            switch (primary) {
+            case 5: // SQLITE_BUSY
+            case 6: // SQLITE_LOCKED
+                return Cause::Conflict;
+            case 8: // SQLITE_READONLY
+                return Cause::ReadOnly;
+            case 10: // SQLITE_IOERR
+            case 14: // SQLITE_CANTOPEN
+                return Cause::IoError;
+            case 11: // SQLITE_CORRUPT
+            case 26: // SQLITE_NOTADB
+                return Cause::Damaged;
+            case 13: // SQLITE_FULL
+                return Cause::DiskFull;
+            case 23: // SQLITE_AUTH
+                return Cause::NoPermission;
+            default:
+                break;
+            }
+        }
+        if (has("UNIQUE constraint failed"))
+            return Cause::Unique;
+        if (has("no such table") || has("no such column") || has("has no column named"))
+            return Cause::MissingSchema;
+        if (has("database is locked") || has("database table is locked"))
+            return Cause::Conflict;
+        if (has("readonly database"))
+            return Cause::ReadOnly;
+        if (has("database or disk is full"))
+            return Cause::DiskFull;
+        if (has("disk I/O error"))
+            return Cause::IoError;
+        if (has("malformed") || has("file is not a database"))
+            return Cause::Damaged;
+        return Cause::Other;
+    }
+    if (code == QLatin1String("23505"))
+        return Cause::Unique;
+    if (code == QLatin1String("40P01") || code == QLatin1String("40001") || code == QLatin1String("55P03"))
+        return Cause::Conflict;
+    if (code == QLatin1String("25006"))
+        return Cause::ReadOnly;
+    if (code == QLatin1String("53100"))
+        return Cause::DiskFull;
+    if (code == QLatin1String("42P01") || code == QLatin1String("42703"))
+        return Cause::MissingSchema;
+    if (code == QLatin1String("42501"))
+        return Cause::NoPermission;
+    if (code == QLatin1String("58030"))
+        return Cause::IoError;
+    if (code.startsWith(QLatin1String("XX00")))
+        return Cause::Damaged;
+    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"))
+        || has("server closed the connection") || has("no connection to the server") || has("connection to server")
+        || has("terminating connection"))
+        return Cause::Connection;
+    return Cause::Other;
+}
+
+QString dbErrorMessage(DbError::Cause cause)
+{
+    using Cause = DbError::Cause;
+    switch (cause) {
+    case Cause::Unique:
+        return QStringLiteral("这条记录已经存在，不能重复保存！");
+    case Cause::Conflict:
+        return QStringLiteral("数据库正忙：别的借还台正在改动同样的读者或书籍，请稍后再试！");
+    case Cause::ReadOnly:
+        return QStringLiteral("数据库是只读的，不能保存修改！");
+    case Cause::DiskFull:
+        return QStringLiteral("磁盘空间已满，数据库不能保存修改！");
+    case Cause::IoError:
+        return QStringLiteral("读写数据库文件出错，请检查磁盘和文件夹权限！");
+    case Cause::MissingSchema:
+        return QStringLiteral("数据库缺少本程序需要的表或字段，请先运行“升级程序”（tushu-admin upgrade）！");
+    case Cause::Connection:
+        return QStringLiteral("与数据库服务器的连接已经断开，请检查网络后重新启动程序！");
+    case Cause::Damaged:
+        return QStringLiteral("数据库文件已经损坏，请用备份恢复！");
+    case Cause::NoPermission:
+        return QStringLiteral("数据库用户没有操作这张表的权限！");
+    case Cause::Other:
+        break;
+    }
+    return QStringLiteral("数据库操作失败，详细信息已写入 log 文件夹！");
+}
+
+void retryOnConflict(Database &db, const std::function<void()> &action)
+{
+    const bool outermost = db.transactionDepth() == 0;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            action();
+            return;
+        } catch (const DbError &e) {
+            if (!outermost || !e.isConflict() || attempt >= kConflictAttempts)
+                throw;
+        }
+        // Desks that met head-on wait different times, so they do not meet again.
+        const int wait = QRandomGenerator::global()->bounded(5, 25) * attempt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    }
+}
 
 void PgParams::setHostPort(const QString &hostPort)
 {
@@ -90,22 +228,35 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(m_name, false);
 }
 
-std::unique_ptr<Database> Database::openSqlite(const QString &path, bool create, QString *error)
+std::unique_ptr<Database> Database::openSqlite(const QString &path, bool create, QString *error, QString *databaseText)
 {
     const QFileInfo fi(path);
-    if (!create && !fi.exists()) {
-        if (error)
-            *error = QStringLiteral("数据库文件不存在：%1").arg(path);
+    const bool isNew = !fi.exists() || (fi.isFile() && fi.size() == 0);
+    if (!create && isNew) {
+        setFailure(error, databaseText, QStringLiteral("数据库文件不存在或为空：%1").arg(path), QString());
         return nullptr;
+    }
+    if (create && isNew) {
+        // The database holds readers' personal data and the operators' hashes: only its
+        // owner reads it (SQLite gives its journal files the same rights).
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            setFailure(error, databaseText, QStringLiteral("无法创建数据库文件：%1").arg(path), file.errorString());
+            return nullptr;
+        }
     }
     std::unique_ptr<Database> d(new Database(Kind::SQLite, nextConnectionName()));
     d->m_filePath = fi.absoluteFilePath();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->m_name);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    // mode=rw: an existing file is opened, never a new one made in its place.
+    QUrl uri = QUrl::fromLocalFile(fi.absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=rw"));
+    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
     if (!db.open()) {
-        if (error)
-            *error = errorText(db.lastError());
+        const QString text = errorText(db.lastError());
+        setFailure(error, databaseText, QStringLiteral("无法打开数据库文件：%1").arg(path), text);
         return nullptr;
     }
     try {
@@ -115,18 +266,17 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path, bool create,
         d->exec(QStringLiteral("pragma synchronous=normal"));
         d->exec(QStringLiteral("pragma foreign_keys=off"));
     } catch (const DbError &e) {
-        if (error)
-            *error = e.message();
+        setFailure(error, databaseText, e.message(), e.databaseText());
         return nullptr;
     }
     return d;
 }
 
-std::unique_ptr<Database> Database::openGeneric(const QString &driver, const PgParams &params, QString *error)
+std::unique_ptr<Database> Database::openGeneric(
+    const QString &driver, const PgParams &params, QString *error, QString *databaseText)
 {
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        if (error)
-            *error = QStringLiteral("没有数据库驱动：%1").arg(driver);
+        setFailure(error, databaseText, QStringLiteral("没有数据库驱动：%1").arg(driver), QString());
         return nullptr;
     }
     const Kind kind = driver == QLatin1String("QSQLITE") ? Kind::SQLite : Kind::PostgreSQL;
@@ -143,22 +293,24 @@ std::unique_ptr<Database> Database::openGeneric(const QString &driver, const PgP
         db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
-        if (error)
-            *error = errorText(db.lastError());
+        const QString text = errorText(db.lastError());
+        setFailure(error, databaseText,
+            kind == Kind::SQLite ? QStringLiteral("无法打开数据库：%1").arg(params.database)
+                                 : connectFailure(text, params),
+            text);
         return nullptr;
     }
     return d;
 }
 
-std::unique_ptr<Database> Database::openPostgres(const PgParams &params, QString *error)
+std::unique_ptr<Database> Database::openPostgres(const PgParams &params, QString *error, QString *databaseText)
 {
-    auto d = openGeneric(QStringLiteral("QPSQL"), params, error);
+    auto d = openGeneric(QStringLiteral("QPSQL"), params, error, databaseText);
     if (d) {
         try {
             d->exec(QStringLiteral("set client_min_messages to warning"));
         } catch (const DbError &e) {
-            if (error)
-                *error = e.message();
+            setFailure(error, databaseText, e.message(), e.databaseText());
             return nullptr;
         }
     }
@@ -168,7 +320,16 @@ std::unique_ptr<Database> Database::openPostgres(const PgParams &params, QString
 void Database::raise(const QSqlQuery &query) const
 {
     const QSqlError e = query.lastError();
-    throw DbError(errorText(e), e.nativeErrorCode(), isUnique(e));
+    const QString text = errorText(e);
+    const DbError::Cause cause = classifyDbError(m_kind, e.nativeErrorCode(), text);
+    // A duplicate number is the operator's to correct, not a fault to look into.
+    if (cause != DbError::Cause::Unique)
+        appendLog(m_logFile,
+            QStringLiteral("%1 [%2] %3 -- %4")
+                .arg(isSqlite() ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"), e.nativeErrorCode(), text,
+                    query.lastQuery().left(400)),
+            m_pg.password);
+    throw DbError(cause, dbErrorMessage(cause), text, e.nativeErrorCode());
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
@@ -187,6 +348,23 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
     if (!q.exec())
         raise(q);
     return q;
+}
+
+PreparedStatement Database::prepare(const QString &sql)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        raise(q);
+    return PreparedStatement(this, std::move(q));
+}
+
+void PreparedStatement::exec()
+{
+    if (!m_db)
+        throw Error(QStringLiteral("没有准备好的数据库语句。"));
+    if (!m_query.exec())
+        m_db->raise(m_query);
 }
 
 int Database::execAffected(const QString &sql, const QVariantList &params)
@@ -221,6 +399,17 @@ bool Database::hasTable(const QString &table) const
                         {table}).toInt() > 0;
 }
 
+bool Database::hasTables() const
+{
+    auto *self = const_cast<Database *>(this);
+    if (isSqlite())
+        return self->scalar(QStringLiteral("select count(*) from sqlite_master where type='table'")).toInt() > 0;
+    return self->scalar(
+                   QStringLiteral("select count(*) from information_schema.tables where table_schema=current_schema()"))
+               .toInt()
+        > 0;
+}
+
 QStringList Database::columns(const QString &table) const
 {
     auto *self = const_cast<Database *>(this);
@@ -238,6 +427,15 @@ QStringList Database::columns(const QString &table) const
 bool Database::hasColumn(const QString &table, const QString &column) const
 {
     return columns(table).contains(column, Qt::CaseInsensitive);
+}
+
+void Database::lockRows(const QString &table, const QString &keyColumn, const QVariantList &keys)
+{
+    if (isSqlite() || keys.isEmpty())
+        return;
+    const QString marks = QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    // The server locks the rows as the sort hands them over: in key order.
+    exec(QStringLiteral("select 1 from %1 where %2 in (%3) order by %2 for update").arg(table, keyColumn, marks), keys);
 }
 
 void Database::begin()

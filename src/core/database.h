@@ -7,9 +7,37 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace tushu {
+
+class Database;
+
+// A statement prepared once and run many times with new values. Failures throw DbError.
+class PreparedStatement {
+public:
+    PreparedStatement() = default;
+    PreparedStatement(PreparedStatement &&) = default;
+    PreparedStatement &operator=(PreparedStatement &&) = default;
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+    // Binds a value to a named placeholder (":name") or to a position (from 0).
+    void bind(const QString &placeholder, const QVariant &value) { m_query.bindValue(placeholder, value); }
+    void bind(int position, const QVariant &value) { m_query.bindValue(position, value); }
+    // Runs the statement with the values bound; the query is positioned before the first row.
+    void exec();
+    bool next() { return m_query.next(); }
+    QVariant value(int column) const { return m_query.value(column); }
+    // Lets go of the result; the statement stays prepared.
+    void finish() { m_query.finish(); }
+
+private:
+    friend class Database;
+    PreparedStatement(const Database *db, QSqlQuery query) : m_db(db), m_query(std::move(query)) { }
+    const Database *m_db = nullptr;
+    QSqlQuery m_query;
+};
 
 // Where a PostgreSQL database lives. The password is only ever handed to the driver.
 struct PgParams {
@@ -25,7 +53,8 @@ struct PgParams {
 };
 
 // One open connection to the business database (or another catalogue database).
-// Every statement goes through exec() with bound values; failures throw DbError.
+// Every statement goes through exec() with bound values; failures throw DbError, whose
+// engine text is written to the connection's log file when it has one.
 class Database {
 public:
     enum class Kind { SQLite, PostgreSQL };
@@ -34,12 +63,17 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens an SQLite file. With create=false a missing file or a file that is
-    // not an SQLite database is an error (errorText says which).
-    static std::unique_ptr<Database> openSqlite(const QString &path, bool create, QString *errorText);
-    static std::unique_ptr<Database> openPostgres(const PgParams &params, QString *errorText);
+    // Opens an SQLite file. With create=false a missing or empty file, or a file that is
+    // not an SQLite database, is an error; a file it creates is readable by its owner only.
+    // On failure errorText says why in the system's words and databaseText holds the
+    // engine's own text.
+    static std::unique_ptr<Database> openSqlite(
+        const QString &path, bool create, QString *errorText, QString *databaseText = nullptr);
+    static std::unique_ptr<Database> openPostgres(
+        const PgParams &params, QString *errorText, QString *databaseText = nullptr);
     // A connection through any Qt driver, for the optional catalogue databases.
-    static std::unique_ptr<Database> openGeneric(const QString &driver, const PgParams &params, QString *errorText);
+    static std::unique_ptr<Database> openGeneric(
+        const QString &driver, const PgParams &params, QString *errorText, QString *databaseText = nullptr);
 
     Kind kind() const { return m_kind; }
     bool isSqlite() const { return m_kind == Kind::SQLite; }
@@ -51,6 +85,8 @@ public:
 
     // Runs a statement with bound values; the query is positioned before the first row.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+    // Prepares a statement to run many times.
+    PreparedStatement prepare(const QString &sql);
     // Runs a statement and returns the number of rows it changed.
     int execAffected(const QString &sql, const QVariantList &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
@@ -59,9 +95,17 @@ public:
     qint64 insertReturningId(const QString &sql, const QVariantList &params = {});
 
     bool hasTable(const QString &table) const;
+    // False for a database without a single table (one that was never set up).
+    bool hasTables() const;
     // Column names of a table, in the engine's order, as stored.
     QStringList columns(const QString &table) const;
     bool hasColumn(const QString &table, const QString &column) const;
+
+    // Holds the rows of table (a quoted name) whose keyColumn is among keys until the
+    // transaction ends, taking them in key order: actions that lock what they touch this
+    // way, the reader before the books, never wait for each other in a circle. Only the
+    // server needs it: an SQLite write transaction holds the whole file.
+    void lockRows(const QString &table, const QString &keyColumn, const QVariantList &keys);
 
     // Transactions nest: the outermost begins (IMMEDIATE on SQLite), inner ones are savepoints.
     void begin();
@@ -69,17 +113,38 @@ public:
     void rollback();
     int transactionDepth() const { return m_depth; }
 
+    // The file failures are logged to (log/database.log of the library); empty for none.
+    void setLogFile(const QString &path) { m_logFile = path; }
+    const QString &logFile() const { return m_logFile; }
+
+private:
+    friend class PreparedStatement;
     // Throws the DbError of a failed query.
     [[noreturn]] void raise(const QSqlQuery &query) const;
 
-private:
     Database(Kind kind, QString name);
     Kind m_kind;
     QString m_name;
     QString m_filePath;
+    QString m_logFile;
     PgParams m_pg;
     int m_depth = 0;
 };
+
+// What an engine's error code and text mean.
+DbError::Cause classifyDbError(Database::Kind kind, const QString &nativeCode, const QString &databaseText);
+// The librarian's words for a cause of failure.
+QString dbErrorMessage(DbError::Cause cause);
+
+// How many times in all retryOnConflict runs an action.
+constexpr int kConflictAttempts = 6;
+
+// Runs an action that holds its own Transaction, and runs it again from the start when the
+// database made it give way to another desk (a deadlock, a serialization failure, a busy
+// file), waiting a little longer each time; after kConflictAttempts the DbError goes to the
+// caller. Inside a transaction of the caller the action runs once: only the outermost
+// transaction can start again. Every desk action that writes goes through here.
+void retryOnConflict(Database &db, const std::function<void()> &action);
 
 // Rolls back unless commit() was called: every action that writes more than one
 // statement holds one of these for its whole length.

@@ -29,18 +29,40 @@ private:
     QString m_field;
 };
 
-// A failure reported by the database engine; message() is the engine's own text.
+// A failure reported by the database engine. message() is what the librarian is told, in
+// the system's words; databaseText() is the engine's own text, for the log only.
 class DbError : public Error {
 public:
-    DbError(QString message, QString nativeCode, bool uniqueViolation)
-        : Error(std::move(message)), m_nativeCode(std::move(nativeCode)), m_unique(uniqueViolation) {}
+    enum class Cause {
+        Other,
+        Unique, // a unique index refused the row (a record number that exists already)
+        Conflict, // a deadlock, a serialization failure, a busy file: worth running again
+        ReadOnly, // the database accepts no changes
+        DiskFull, // no room left for the database
+        IoError, // the file cannot be read or written
+        MissingSchema, // a table or column the program uses is missing: the upgrade adds it
+        Connection, // the connection to the server was lost
+        Damaged, // the file is damaged or is no database
+        NoPermission, // the server's user may not touch the table
+    };
+    DbError(Cause cause, QString message, QString databaseText, QString nativeCode)
+        : Error(std::move(message)),
+          m_cause(cause),
+          m_databaseText(std::move(databaseText)),
+          m_nativeCode(std::move(nativeCode))
+    {
+    }
+    Cause cause() const { return m_cause; }
+    const QString &databaseText() const { return m_databaseText; }
     const QString &nativeCode() const { return m_nativeCode; }
-    // True when a unique index refused the row (a record number that exists already).
-    bool isUniqueViolation() const { return m_unique; }
+    bool isUniqueViolation() const { return m_cause == Cause::Unique; }
+    // True when the action may succeed if it is run again from its start.
+    bool isConflict() const { return m_cause == Cause::Conflict; }
 
 private:
+    Cause m_cause;
+    QString m_databaseText;
     QString m_nativeCode;
-    bool m_unique;
 };
 
 } // namespace tushu

@@ -1,6 +1,7 @@
 #include "housekeeping.h"
 
 #include "dates.h"
+#include "states.h"
 
 #include <QSet>
 
@@ -10,11 +11,11 @@ void releaseReservedCopies(Database &db, const QList<qint64> &bookIds, const QDa
 {
     const QVariant day = dateToDb(today);
     for (qint64 id : QSet<qint64>(bookIds.begin(), bookIds.end())) {
-        db.exec(QStringLiteral(R"(update "书籍资料" set "在馆状态"='在馆'
-            where "ID"=? and "在馆状态"='已被预定'
+        db.exec(QStringLiteral(R"(update "书籍资料" set "在馆状态"=?
+            where "ID"=? and "在馆状态"=?
               and not exists (select 1 from "读者预定" where "书籍索引"=? and ("终止日期" is null or "终止日期">=?))
               and not exists (select 1 from "书籍借阅清单" where "书籍索引"=?))"),
-                {id, id, day, id});
+            {state::kOnShelf, id, state::kReserved, id, day, id});
     }
 }
 
@@ -27,6 +28,8 @@ int clearExpiredReservations(Database &db, const QDate &today)
     while (q.next())
         held << q.value(0).toLongLong();
     q.finish();
+    // The books before their reservations, as the lending desk takes them.
+    db.lockRows(QStringLiteral(R"("书籍资料")"), QStringLiteral(R"("ID")"), QVariantList(held.begin(), held.end()));
     const int removed = db.execAffected(QStringLiteral(R"(delete from "读者预定" where "终止日期"<?)"), {day});
     releaseReservedCopies(db, held, today);
     tx.commit();

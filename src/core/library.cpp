@@ -43,7 +43,7 @@ const QStringList &Library::folders()
         QStringLiteral("set_ini"), QStringLiteral("excel"),   QStringLiteral("database"),
         QStringLiteral("photo"),   QStringLiteral("skin"),    QStringLiteral("bookpic"),
         QStringLiteral("bookpic/x"), QStringLiteral("bookpic/reader"), QStringLiteral("report"),
-        QStringLiteral("backup"),
+        QStringLiteral("backup"),  QStringLiteral("log"),
     };
     return f;
 }

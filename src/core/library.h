@@ -21,6 +21,8 @@ public:
 
     QString iniPath() const { return path(QStringLiteral("set_ini/init_ini.ini")); }
     QString databasePath() const { return path(QStringLiteral("excel/excel.cab")); }
+    // Where the engines' own texts of database failures are written.
+    QString logPath() const { return path(QStringLiteral("log/database.log")); }
     QString layoutPath(const QString &name, bool workingCopy) const;
 
     // The folders a library has.

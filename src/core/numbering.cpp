@@ -29,11 +29,6 @@ KindColumns columnsOf(NumberKind kind)
     return {"读者编号宽度", "读者前置字符", "读者后置字符", "读者编号值", "读者资料", "读者编号"};
 }
 
-QString q(const char *name)
-{
-    return QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
-}
-
 // The length of a text in bytes of its GBK form: two for a Chinese character, one for
 // an ASCII one.
 qsizetype gbkLength(const QString &text)
@@ -47,7 +42,8 @@ qsizetype gbkLength(const QString &text)
 // on to it.
 QString firstFreeNumber(Database &db, const KindColumns &c, NumberSettings &s)
 {
-    const QString exists = QStringLiteral("select count(*) from %1 where %2=?").arg(q(c.table), q(c.number));
+    const QString exists
+        = QStringLiteral("select count(*) from %1 where %2=?").arg(quoteIdentifier(c.table), quoteIdentifier(c.number));
     QString number = formatNumber(s);
     while (db.scalar(exists, {number}).toInt() > 0) {
         ++s.counter;
@@ -96,8 +92,9 @@ void writeNumberSettings(Database &db, NumberKind kind, const NumberSettings &s)
 {
     const KindColumns c = columnsOf(kind);
     db.exec(QStringLiteral("update \"系统信息\" set %1=?, %2=?, %3=?, %4=?")
-                .arg(q(c.width), q(c.prefix), q(c.suffix), q(c.counter)),
-            {s.width, s.prefix, s.suffix, s.counter});
+                .arg(quoteIdentifier(c.width), quoteIdentifier(c.prefix), quoteIdentifier(c.suffix),
+                    quoteIdentifier(c.counter)),
+        {s.width, s.prefix, s.suffix, s.counter});
 }
 
 int getNumLength(Database &db, NumberKind kind)
@@ -119,7 +116,7 @@ QString nextFreeNumber(Database &db, NumberKind kind)
 void incNum(Database &db, NumberKind kind)
 {
     const KindColumns c = columnsOf(kind);
-    db.exec(QStringLiteral("update \"系统信息\" set %1=%1+1").arg(q(c.counter)));
+    db.exec(QStringLiteral("update \"系统信息\" set %1=%1+1").arg(quoteIdentifier(c.counter)));
 }
 
 QString takeNextNumber(Database &db, NumberKind kind, const std::function<void(const QString &)> &store)
@@ -127,11 +124,11 @@ QString takeNextNumber(Database &db, NumberKind kind, const std::function<void(c
     const KindColumns c = columnsOf(kind);
     Transaction tx(db);
     // Lock the settings row first, so two desks on a server database queue here.
-    db.exec(QStringLiteral("update \"系统信息\" set %1=%1").arg(q(c.counter)));
+    db.exec(QStringLiteral("update \"系统信息\" set %1=%1").arg(quoteIdentifier(c.counter)));
     NumberSettings s = readNumberSettings(db, kind);
     const QString number = firstFreeNumber(db, c, s);
     store(number);
-    db.exec(QStringLiteral("update \"系统信息\" set %1=?").arg(q(c.counter)), {s.counter + 1});
+    db.exec(QStringLiteral("update \"系统信息\" set %1=?").arg(quoteIdentifier(c.counter)), {s.counter + 1});
     tx.commit();
     return number;
 }

@@ -12,16 +12,16 @@ QString rightsSelectList()
 {
     QStringList cols;
     for (Right r : allRights())
-        cols << QLatin1Char('"') + rightColumn(r) + QLatin1Char('"');
+        cols << quoteIdentifier(rightColumn(r));
     return cols.join(QLatin1Char(','));
 }
 
-QList<Right> rightsFrom(const QSqlQuery &q, int firstColumn)
+QList<Right> rightsFrom(const QSqlQuery &q)
 {
     QList<Right> out;
-    for (int i = 0; i < allRights().size(); ++i) {
-        if (q.value(firstColumn + i).toBool())
-            out << allRights().at(i);
+    for (Right r : allRights()) {
+        if (q.value(rightColumn(r)).toBool())
+            out << r;
     }
     return out;
 }
@@ -95,7 +95,7 @@ QList<Operator> listOperators(Database &db)
     QSqlQuery q = db.exec(QStringLiteral(R"(select "用户名",%1 from "管理员")").arg(rightsSelectList()));
     QList<Operator> out;
     while (q.next())
-        out.append({q.value(0).toString(), rightsFrom(q, 1)});
+        out.append({q.value(QStringLiteral("用户名")).toString(), rightsFrom(q)});
     return out;
 }
 
@@ -151,7 +151,7 @@ void updateOperator(Database &db, const Operator &actor, const QString &oldName,
         values << hashPassword(newPassword);
     }
     for (Right r : allRights()) {
-        sets << QLatin1Char('"') + rightColumn(r) + QStringLiteral("\"=?");
+        sets << quoteIdentifier(rightColumn(r)) + QStringLiteral("=?");
         values << rights.contains(r);
     }
     values << oldName;
@@ -181,7 +181,7 @@ Operator login(Database &db, const QString &rawName, const QString &password)
                           {name});
     if (!q.next() || !passwordMatches(q.value(0).toString(), password))
         throw FieldError(QStringLiteral("密码输入错误！"), QStringLiteral("password"));
-    Operator op{name, rightsFrom(q, 1)};
+    Operator op {name, rightsFrom(q)};
     const QString stored = q.value(0).toString();
     q.finish();
     if (!isPasswordHash(stored))

@@ -247,26 +247,22 @@ QString columnType(const ColumnDef &c, Database::Kind kind)
     return QStringLiteral("text");
 }
 
-QString quoted(const char *name)
-{
-    return QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
-}
-
 QString indexStatement(const TableDef &t, const IndexDef &ix, Database::Kind kind)
 {
     QStringList cols;
     QString name = (ix.caseless ? QStringLiteral("ixc_") : QStringLiteral("ix_")) + QString::fromUtf8(t.name);
     for (const char *c : ix.columns) {
         if (!ix.caseless)
-            cols << quoted(c);
+            cols << quoteIdentifier(c);
         else if (kind == Database::Kind::SQLite)
-            cols << quoted(c) + QStringLiteral(" collate nocase");
+            cols << quoteIdentifier(c) + QStringLiteral(" collate nocase");
         else
-            cols << QStringLiteral("upper(%1) text_pattern_ops").arg(quoted(c));
+            cols << QStringLiteral("upper(%1) text_pattern_ops").arg(quoteIdentifier(c));
         name += QLatin1Char('_') + QString::fromUtf8(c);
     }
-    return QStringLiteral("create %1index if not exists \"%2\" on %3 (%4)")
-        .arg(ix.unique ? QStringLiteral("unique ") : QString(), name, quoted(t.name), cols.join(QLatin1Char(',')));
+    return QStringLiteral("create %1index if not exists %2 on %3 (%4)")
+        .arg(ix.unique ? QStringLiteral("unique ") : QString(), quoteIdentifier(name), quoteIdentifier(t.name),
+            cols.join(QLatin1Char(',')));
 }
 
 // Makes the substring-search structures the database lacks, each in a savepoint: a server
@@ -354,9 +350,10 @@ QStringList createTableStatements(const TableDef &table, Database::Kind kind)
 {
     QStringList cols;
     for (const ColumnDef &c : table.columns)
-        cols << quoted(c.name) + QLatin1Char(' ') + columnType(c, kind);
+        cols << quoteIdentifier(c.name) + QLatin1Char(' ') + columnType(c, kind);
     QStringList out;
-    out << QStringLiteral("create table if not exists %1 (%2)").arg(quoted(table.name), cols.join(QStringLiteral(", ")));
+    out << QStringLiteral("create table if not exists %1 (%2)")
+               .arg(quoteIdentifier(table.name), cols.join(QStringLiteral(", ")));
     for (const IndexDef &ix : table.indexes)
         out << indexStatement(table, ix, kind);
     return out;
@@ -409,7 +406,8 @@ QStringList upgradeSchema(Database &db)
             const QString col = QString::fromUtf8(c.name);
             if (have.contains(col, Qt::CaseInsensitive) || c.kind == ColKind::AutoId)
                 continue;
-            db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(quoted(t.name), quoted(c.name), columnType(c, db.kind())));
+            db.exec(QStringLiteral("alter table %1 add column %2 %3")
+                        .arg(quoteIdentifier(t.name), quoteIdentifier(c.name), columnType(c, db.kind())));
             added << table + QLatin1Char('.') + col;
         }
         for (const IndexDef &ix : t.indexes)

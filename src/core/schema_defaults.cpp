@@ -65,9 +65,9 @@ void installDefaults(Database &db)
             if (!c)
                 throw Error(QStringLiteral("默认数据中的字段不存在：%1.%2").arg(d.table, name));
             cols << c;
-            quotedCols << QLatin1Char('"') + QString::fromUtf8(c->name) + QLatin1Char('"');
+            quotedCols << quoteIdentifier(c->name);
         }
-        const QString quotedTable = QLatin1Char('"') + QString::fromUtf8(def->name) + QLatin1Char('"');
+        const QString quotedTable = quoteIdentifier(def->name);
         if (db.scalar(QStringLiteral("select count(*) from %1").arg(quotedTable)).toInt() > 0)
             continue;
         QStringList marks;

@@ -48,7 +48,8 @@ QString cleanValue(const QString &value)
 
 bool listHolds(Database &db, const QString &list, const QString &value)
 {
-    return db.scalar(QStringLiteral("select count(*) from \"%1\" where \"%1\"=?").arg(list), {value}).toInt() > 0;
+    return db.scalar(QStringLiteral("select count(*) from %1 where %1=?").arg(quoteIdentifier(list)), {value}).toInt()
+        > 0;
 }
 
 } // namespace
@@ -111,7 +112,7 @@ QString titleColumnsSql(const QString &text)
     if (cols.isEmpty())
         cols = parseTitleColumns(kDefaultTitleColumns);
     for (QString &c : cols)
-        c = QLatin1Char('"') + c + QLatin1Char('"');
+        c = quoteIdentifier(c);
     return cols.join(QLatin1Char(','));
 }
 
@@ -159,7 +160,7 @@ void saveSystemParameters(Database &db, const Operator &actor, const SystemParam
         throw FieldError(QStringLiteral("每页显示记录数输入错误！"), QStringLiteral("分页记录"));
     if (overdue.isEmpty())
         throw FieldError(QStringLiteral("请选择软件启动时是否显示到期超期记录！"), QStringLiteral("显示超期"));
-    if (overdue != QStringLiteral("是") && overdue != QStringLiteral("否"))
+    if (overdue != state::kYes && overdue != state::kNo)
         throw FieldError(QStringLiteral("请选择软件启动时是否显示到期超期记录！"), QStringLiteral("显示超期"));
     if (in.titleColumns.trimmed().isEmpty())
         throw FieldError(QStringLiteral("请选择书籍种类条件！"), QStringLiteral("种类条件"));
@@ -225,7 +226,7 @@ void addListValue(Database &db, const Operator &actor, const QString &list, cons
     Transaction tx(db);
     if (listHolds(db, list, v))
         throw FieldError(QStringLiteral("项目名称已经存在！"), QStringLiteral("value"));
-    db.exec(QStringLiteral("insert into \"%1\" (\"%1\") values (?)").arg(list), {v});
+    db.exec(QStringLiteral("insert into %1 (%1) values (?)").arg(quoteIdentifier(list)), {v});
     tx.commit();
 }
 
@@ -240,7 +241,7 @@ void renameListValue(Database &db, const Operator &actor, const QString &list, c
     Transaction tx(db);
     if (listHolds(db, list, v))
         throw FieldError(QStringLiteral("项目名称已经存在！"), QStringLiteral("value"));
-    db.exec(QStringLiteral("update \"%1\" set \"%1\"=? where \"%1\"=?").arg(list), {v, oldValue});
+    db.exec(QStringLiteral("update %1 set %1=? where %1=?").arg(quoteIdentifier(list)), {v, oldValue});
     tx.commit();
 }
 
@@ -248,7 +249,7 @@ void deleteListValue(Database &db, const Operator &actor, const QString &list, c
 {
     requireRight(actor, Right::SystemSettings);
     requireList(list);
-    db.exec(QStringLiteral("delete from \"%1\" where \"%1\"=?").arg(list), {value});
+    db.exec(QStringLiteral("delete from %1 where %1=?").arg(quoteIdentifier(list)), {value});
 }
 
 std::array<NumberSettingsText, 3> loadNumberSettingsText(Database &db)

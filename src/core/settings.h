@@ -3,6 +3,7 @@
 #include "database.h"
 #include "numbering.h"
 #include "operators.h"
+#include "states.h"
 
 #include <QStringList>
 #include <array>
@@ -12,7 +13,7 @@ namespace tushu {
 // What the login keeps until the next login and the other screens read.
 struct LoginSettings {
     QString libraryName;
-    QString showOverdue = QStringLiteral("否"); // "是" / "否"
+    QString showOverdue = state::kNo; // state::kYes / state::kNo
     int oneToOne = 1;
     QString titleColumns = QStringLiteral("[书籍名称],[标准ISBN],[作者信息],[出版社名]");
     int cardYears = 3;

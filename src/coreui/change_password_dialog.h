@@ -1,3 +1,4 @@
+// 管理员密码修改: the operator changes his own password.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// 设置数据字典: the values of the drop-down lists.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// 图书馆名称设置: the library name shown in the main window's title.
 #pragma once
 
 #include "one_value_dialog.h"

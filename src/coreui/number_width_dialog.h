@@ -1,3 +1,4 @@
+// 设置编号宽度: width, prefix, suffix and next value of the record numbers.
 #pragma once
 
 #include <QDialog>

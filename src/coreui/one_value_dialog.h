@@ -1,3 +1,4 @@
+// (caption given by the caller): a settings screen for one value.
 #pragma once
 
 #include <QDialog>

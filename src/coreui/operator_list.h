@@ -1,3 +1,4 @@
+// 管理员设置: the operators, their passwords and their rights.
 #pragma once
 
 #include "operators.h"

@@ -1,3 +1,4 @@
+// 预约天数设置: how many days a reservation holds.
 #pragma once
 
 #include "one_value_dialog.h"

@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "screen_style.h"
 #include "settings.h"
+#include "states.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -60,7 +61,7 @@ TfrmsysSet::TfrmsysSet(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     addRow(QStringLiteral("书籍、期刊每页显示记录数量："), m_rowsPerPage);
     m_showOverdue = new QComboBox(basic);
     m_showOverdue->setObjectName(QStringLiteral("显示超期"));
-    m_showOverdue->addItems({QStringLiteral("是"), QStringLiteral("否")});
+    m_showOverdue->addItems({state::kYes, state::kNo});
     addRow(QStringLiteral("软件启动时显示到期超期记录："), m_showOverdue);
 
     auto *relation = new QWidget(basic);

@@ -1,3 +1,4 @@
+// 系统参数设置: card validity, fines, page size, title counts and the return mode.
 #pragma once
 
 #include <QDialog>

@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace {
 
 constexpr int kLeaderLength = 24;
 constexpr int kEntryLength = 12;
+// How far a field's length in the directory may be off for the record to be repaired
+// from its terminators: a slip of a few units, not a different layout.
+constexpr int kRepairSlack = 8;
 
 // GB18030 is a superset of GBK with the same bytes for every GBK character, and it
 // can write every character a record may hold.
@@ -186,6 +190,27 @@ QString tagOf(View v, qsizetype pos)
     return QString(units, 3);
 }
 
+bool isTerminator(int c)
+{
+    return c == kFieldTerminator || c == kRecordTerminator;
+}
+
+// Whether units [from, to) hold a field or record terminator.
+template<class View> bool holdsTerminator(View v, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        if (isTerminator(unitAt(v, i)))
+            return true;
+    }
+    return false;
+}
+
+struct Entry {
+    qsizetype at; // of the entry in the directory
+    int length; // as the directory gives it, terminator included
+    int start; // in the data area
+};
+
 // Takes the directory and the fields out of a record whose positions count units of
 // View (bytes or characters); slice() turns a stretch of units into text.
 template <class View, class Slice>
@@ -200,30 +225,89 @@ bool parseFields(View v, RawRecord &out, const TagSet *tags, Slice slice)
     if (base > n)
         return false;
     const qsizetype dirEnd = base - 1; // the directory's terminator
-    const qsizetype entries = dirEnd > kLeaderLength ? (dirEnd - kLeaderLength) / kEntryLength : 0;
+    const qsizetype count = dirEnd > kLeaderLength ? (dirEnd - kLeaderLength) / kEntryLength : 0;
     const qsizetype dataLength = n - base;
-    out.fields.reserve(entries);
-    for (qsizetype e = 0; e < entries; ++e) {
+    QVarLengthArray<Entry, 64> entries;
+    entries.reserve(count);
+    bool exact = true;
+    for (qsizetype e = 0; e < count; ++e) {
         const qsizetype at = kLeaderLength + e * kEntryLength;
         const int length = digitsAt(v, at + 3, 4);
         const int start = digitsAt(v, at + 7, 5);
         if (length < 0 || start < 0)
             return false;
-        if (qsizetype(start) + length > dataLength)
-            return false;
-        if (tags && !tags->contains(char16_t(unitAt(v, at)), char16_t(unitAt(v, at + 1)), char16_t(unitAt(v, at + 2))))
+        entries.append({at, length, start});
+        if (!exact)
             continue;
-        QString tag = tagOf(v, at);
-        qsizetype size = length;
-        // The field's own terminator is not part of its text.
-        if (size > 0) {
-            const int last = unitAt(v, base + start + size - 1);
-            if (last == kFieldTerminator || last == kRecordTerminator)
-                --size;
+        // The field ends with its terminator (the last one may end with the record's)
+        // and holds none before it.
+        const qsizetype end = qsizetype(start) + length; // in the data area
+        if (length < 1 || end > dataLength) {
+            exact = false;
+            continue;
         }
-        out.fields.append({std::move(tag), slice(base + start, size)});
+        const int last = unitAt(v, base + end - 1);
+        exact = (last == kFieldTerminator || (last == kRecordTerminator && end == dataLength))
+            && !holdsTerminator(v, base + start, base + end - 1);
     }
+    auto keep = [&](const Entry &e) {
+        return !tags
+            || tags->contains(char16_t(unitAt(v, e.at)), char16_t(unitAt(v, e.at + 1)), char16_t(unitAt(v, e.at + 2)));
+    };
+    if (exact) {
+        out.fields.reserve(count);
+        for (const Entry &e : entries) {
+            if (keep(e))
+                out.fields.append({tagOf(v, e.at), slice(base + e.start, e.length - 1)});
+        }
+        return true;
+    }
+
+    // The data area cut at its field terminators: one piece a field, in the directory's
+    // order, each about as long as the directory says.
+    out.layout = FieldLayout::Broken;
+    const qsizetype dataEnd = unitAt(v, n - 1) == kRecordTerminator ? n - 1 : n;
+    QVarLengthArray<qsizetype, 64> pieceStarts;
+    pieceStarts.reserve(count + 1);
+    for (qsizetype p = base; p < dataEnd;) {
+        if (pieceStarts.size() > count)
+            return false;
+        pieceStarts.append(p);
+        while (p < dataEnd && unitAt(v, p) != kFieldTerminator) {
+            if (unitAt(v, p) == kRecordTerminator)
+                return false;
+            ++p;
+        }
+        ++p; // past the terminator (or the end)
+    }
+    if (pieceStarts.size() != count)
+        return false;
+    auto pieceSize = [&](qsizetype i) {
+        const qsizetype next = i + 1 < count ? pieceStarts[i + 1] - 1 : dataEnd;
+        return next - pieceStarts[i] - (i + 1 == count && unitAt(v, dataEnd - 1) == kFieldTerminator ? 1 : 0);
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0 && entries[i].start <= entries[i - 1].start)
+            return false;
+        if (qAbs(pieceSize(i) - (entries[i].length - 1)) > kRepairSlack)
+            return false;
+    }
+    out.fields.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (keep(entries[i]))
+            out.fields.append({tagOf(v, entries[i].at), slice(pieceStarts[i], pieceSize(i))});
+    }
+    out.layout = FieldLayout::Repaired;
     return true;
+}
+
+// Empties a record that could not be read, keeping why.
+bool refuse(RawRecord &out)
+{
+    const FieldLayout layout = out.layout;
+    out.clear();
+    out.layout = layout;
+    return false;
 }
 
 } // namespace
@@ -362,53 +446,103 @@ qsizetype encodedLength(const QString &text, MarcCharset charset)
     return encodeText(text, charset).size();
 }
 
+bool isBetweenRecords(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == 0x1A || c == kRecordTerminator;
+}
+
+RecordSpan recordAt(QByteArrayView data, qsizetype start)
+{
+    const qsizetype n = qMin(data.size(), start + kRecordWindow);
+    // The first record terminator or line break, found in one pass over the record itself.
+    qsizetype p = start;
+    while (p < n && data[p] != kRecordTerminator && data[p] != '\n')
+        ++p;
+    if (p < n && data[p] == kRecordTerminator)
+        return {start, p + 1 - start};
+    auto upToLineBreak = [&](qsizetype end) {
+        while (end > start && data[end - 1] == '\r')
+            --end;
+        return RecordSpan {start, end - start};
+    };
+    // The leader's length may put the end at a later record terminator or line break: the
+    // line break found is inside the record.
+    const int declared = digitsAt(data, start, 5);
+    if (declared > 0 && start + declared <= n) {
+        const qsizetype end = start + declared - 1;
+        qsizetype q = end;
+        while (q < n && data[q] == '\r')
+            ++q;
+        const bool lineBreak = q < n && data[q] == '\n';
+        if ((data[end] == kRecordTerminator || lineBreak)
+            && (end <= p || data.sliced(p, end - p).indexOf(kRecordTerminator) < 0))
+            return lineBreak ? upToLineBreak(end) : RecordSpan {start, declared};
+    }
+    if (p == n)
+        return {start, n - start}; // the end of the input, or no end within the window
+    return upToLineBreak(p);
+}
+
 QList<RecordSpan> splitRecords(QByteArrayView data)
 {
     QList<RecordSpan> out;
     const qsizetype n = data.size();
     qsizetype pos = 0;
-    auto isJunk = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == 0x1A || c == kRecordTerminator;
-    };
-    while (pos < n) {
-        while (pos < n && isJunk(data[pos]))
+    for (;;) {
+        while (pos < n && isBetweenRecords(data[pos]))
             ++pos;
         if (pos >= n)
             break;
-        const qsizetype start = pos;
-        const qsizetype rt = data.indexOf(kRecordTerminator, start);
-        // Only a line break before the next terminator matters (or any, when none is left).
-        const QByteArrayView before = rt < 0 ? data.sliced(start) : data.sliced(start, rt - start);
-        const qsizetype inLine = before.indexOf('\n');
-        const qsizetype nl = inLine < 0 ? -1 : start + inLine;
-        auto lineEnd = [&](qsizetype at) {
-            qsizetype end = at;
-            while (end > start && (data[end - 1] == '\r'))
-                --end;
-            return end;
-        };
-        if (rt < 0) {
-            // No terminator left: a record per line, the last one running to the end.
-            const qsizetype end = nl < 0 ? n : lineEnd(nl);
-            out.append({start, end - start});
-            pos = nl < 0 ? n : nl + 1;
-            continue;
-        }
-        if (nl >= 0 && nl < rt) {
-            // A line break before the next terminator: the line is a record of its own
-            // when the leader's length says so (with or without its terminator).
-            const qsizetype end = lineEnd(nl);
-            const int declared = digitsAt(data, start, 5);
-            if (declared > 0 && (end - start == declared || end - start + 1 == declared)) {
-                out.append({start, end - start});
-                pos = nl + 1;
-                continue;
-            }
-        }
-        out.append({start, rt + 1 - start});
-        pos = rt + 1;
+        const RecordSpan span = recordAt(data, pos);
+        out.append(span);
+        pos = span.offset + span.size;
     }
     return out;
+}
+
+RecordReader::RecordReader(QIODevice &device) : m_device(device)
+{
+}
+
+void RecordReader::fill(qsizetype needed)
+{
+    // What the caller has seen is dropped first, so the buffer never holds more than the
+    // window and one read.
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_dropped += m_pos;
+        m_pos = 0;
+    }
+    while (!m_atEnd && m_buffer.size() < needed) {
+        const qsizetype held = m_buffer.size();
+        m_buffer.resize(held + kChunk);
+        const qint64 got = m_device.read(m_buffer.data() + held, kChunk);
+        m_buffer.resize(held + qMax<qint64>(got, 0));
+        if (got < 0)
+            m_failed = true;
+        if (got <= 0)
+            m_atEnd = true;
+    }
+}
+
+bool RecordReader::next(QByteArrayView &record)
+{
+    for (;;) {
+        while (m_pos < m_buffer.size() && isBetweenRecords(m_buffer.at(m_pos)))
+            ++m_pos;
+        if (m_pos < m_buffer.size())
+            break;
+        if (m_atEnd)
+            return false;
+        fill(1);
+    }
+    if (m_buffer.size() - m_pos < kRecordWindow)
+        fill(kRecordWindow);
+    const RecordSpan span = recordAt(m_buffer, m_pos);
+    m_offset = m_dropped + span.offset;
+    record = QByteArrayView(m_buffer).sliced(span.offset, span.size);
+    m_pos = span.offset + span.size;
+    return true;
 }
 
 bool decodeRecordText(const QString &text, RawRecord &out, MarcCharset preferred)
@@ -439,10 +573,8 @@ bool decodeRecordText(const QString &text, RawRecord &out, MarcCharset preferred
         const MarcCharset cs = out.charset;
         ok = parseFields(b, out, nullptr, [&](qsizetype at, qsizetype size) { return decodeBytes(b.sliced(at, size), cs); });
     }
-    if (!ok) {
-        out.clear();
-        return false;
-    }
+    if (!ok)
+        return refuse(out);
     return true;
 }
 
@@ -476,18 +608,14 @@ bool decodeRecord(QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint, co
             out.unit = TcUnicode;
             const QStringView v(text);
             ok = parseFields(v, out, tags, [&](qsizetype at, qsizetype size) { return v.mid(at, size).toString(); });
-            if (!ok)
-                out.clear();
-            return ok;
+            return ok || refuse(out);
         }
     }
     const MarcCharset cs = out.charset;
     ok = parseFields(bytes, out, tags,
                      [&](qsizetype at, qsizetype size) { return decodeBytes(bytes.sliced(at, size), cs); });
-    if (!ok) {
-        out.clear();
-        return false;
-    }
+    if (!ok)
+        return refuse(out);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -25,17 +26,26 @@ struct RawField {
     QString text;
 };
 
+// How a record's fields were found.
+enum class FieldLayout {
+    Exact, // each field ends with its terminator where the directory says
+    Repaired, // the directory's lengths were a few units off; the fields were cut at their terminators
+    Broken, // the directory's lengths were wrong and the terminators did not tell where the fields lie
+};
+
 struct RawRecord {
     QString leader; // 24 characters
     QList<RawField> fields; // in directory order
     TMarcCode unit = TcAnsi;
     MarcCharset charset = MarcCharset::Gbk;
+    FieldLayout layout = FieldLayout::Exact;
     void clear()
     {
         leader.clear();
         fields.clear();
         unit = TcAnsi;
         charset = MarcCharset::Gbk;
+        layout = FieldLayout::Exact;
     }
 };
 
@@ -62,19 +72,68 @@ struct RecordSpan {
     qsizetype size = 0;
 };
 
-// Cuts the content of a MARC file into records. Records end at the record terminator
-// 0x1D; what lies between records (line breaks, blanks, NUL and 0x1A padding, doubled
-// terminators) is passed over. Without terminators each line is one record.
+// How far past a record's start its end is looked for: the longest record a leader can
+// describe, and the line break after it. A record without an end in this window is cut
+// at its end.
+inline constexpr qsizetype kRecordWindow = kMaxRecordLength + 1;
+
+// Whether a byte is what lies between records: line breaks, blanks, NUL and 0x1A
+// padding, a doubled record terminator.
+bool isBetweenRecords(char c);
+
+// The record that starts at `start` (not between records). It ends at the first record
+// terminator, or at a line break before it unless the leader's length puts the end at a
+// later terminator or line break (the first line break is then inside the record).
+// Without either it runs to the end of the data, or is cut at the end of the window.
+// Looks at no byte beyond start + kRecordWindow, so `data` needs to hold only that much
+// (less at the end of the input). A record ended by a line break does not include it.
+RecordSpan recordAt(QByteArrayView data, qsizetype start);
+
+// Cuts the content of a MARC file into records (recordAt after each stretch between
+// records): records end at the record terminator 0x1D, or one per line.
 QList<RecordSpan> splitRecords(QByteArrayView data);
+
+// Reads the records of a device one after another, holding no more than a record's
+// window and one read ahead of it.
+class RecordReader {
+public:
+    explicit RecordReader(QIODevice &device);
+    // The next record's bytes, valid until the next call; false at the end of the input
+    // (or when it could not be read: see failed()).
+    bool next(QByteArrayView &record);
+    // Where the last record began in the input.
+    qint64 offset() const { return m_offset; }
+    bool failed() const { return m_failed; }
+    // What it reads at a time, and the most it asks of the device beyond a record's start.
+    static constexpr qsizetype kChunk = 65536;
+    static constexpr qsizetype kReadAhead = kRecordWindow + kChunk;
+
+private:
+    // Reads until `needed` bytes from m_pos are held or the input ends.
+    void fill(qsizetype needed);
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0; // in m_buffer
+    qint64 m_dropped = 0; // bytes of the input dropped from the front of m_buffer
+    qint64 m_offset = 0;
+    bool m_atEnd = false;
+    bool m_failed = false;
+};
 
 // Reads one record from its bytes. The charset comes from the hint, else from the
 // record: leader position 10 "a" or valid UTF-8 text means UTF-8, anything else GBK.
 // The unit: bytes when the leader's length is the record's byte count, characters
 // when it is its character count, bytes otherwise. With `tags`, only the fields
 // whose tag is in the set are kept (the others are still checked).
-// Returns false, with `out` emptied, when the bytes are not a record: fewer than 24,
-// no number in leader positions 13-17, a directory entry that is not numeric or
-// points outside the record. A base address of 0 gives a record without fields.
+// Every field must end with the field terminator where the directory says (the last one
+// may end with the record terminator instead) and hold no terminator before that. When
+// one does not, the record is repaired from its terminators if that is unambiguous: the
+// data area cut at its field terminators gives as many pieces as the directory has
+// entries, in the directory's order, each within a few units of the length the directory
+// gives it (`layout` Repaired). Otherwise the record is refused (false, `layout` Broken).
+// Returns false, with `out` emptied, also when the bytes are not a record: fewer than 24,
+// no number in leader positions 13-17, a directory entry that is not numeric.
+// A base address of 0 gives a record without fields.
 bool decodeRecord(QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint = MarcCharsetHint::Auto,
                   const TagSet *tags = nullptr);
 

@@ -312,7 +312,9 @@ void TMarc::parseText(const QString &text, MarcCharset preferred, bool detect)
     m_marc = text;
     if (text.isEmpty())
         return;
-    if (!marc::decodeRecordText(text, m_raw, preferred)) {
+    const bool ok = marc::decodeRecordText(text, m_raw, preferred);
+    m_layout = m_raw.layout;
+    if (!ok) {
         m_fields.clear();
         m_id.clear();
         return;
@@ -331,6 +333,7 @@ bool TMarc::setRecordBytes(QByteArrayView bytes, MarcCharsetHint hint)
 {
     marc::RawRecord &raw = m_raw;
     const bool ok = marc::decodeRecord(bytes, raw, hint);
+    m_layout = raw.layout;
     m_marc.clear();
     m_bytes.resize(bytes.size());
     if (!bytes.isEmpty())

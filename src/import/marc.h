@@ -58,6 +58,9 @@ public:
     // Reads a record from its bytes (a file's record). False, with an empty field list,
     // when the bytes are not a record. The text becomes the decoded record.
     bool setRecordBytes(QByteArrayView bytes, MarcCharsetHint hint = MarcCharsetHint::Auto);
+    // How the last record set was read: its fields where the directory says, repaired from
+    // their terminators, or refused for that.
+    marc::FieldLayout layout() const { return m_layout; }
     // The fields as an ISO 2709 record in the charset's bytes, in list order. Throws Error
     // for a field or record too long to describe.
     QByteArray toIso2709(MarcCharset charset) const;
@@ -133,6 +136,7 @@ private:
     MarcCharset m_charset = MarcCharset::Gbk;
     QString m_id;
     TNewWxlx m_wxlx = NwCnBook;
+    marc::FieldLayout m_layout = marc::FieldLayout::Exact;
     const MarcDictionary *m_dictionary;
 };
 

@@ -115,9 +115,14 @@ int marcDump(const QStringList &arguments, QTextStream &out, QTextStream &err)
     for (int i = 0; i < file.recordCount(); ++i) {
         if (!record.setRecordBytes(file.record(i), hint)) {
             ++bad;
-            err << QStringLiteral("第%1条记录无法读取！").arg(i + 1) << "\n";
+            if (record.layout() == marc::FieldLayout::Broken)
+                err << QStringLiteral("第%1条记录的字段长度与目录不符，无法修复！").arg(i + 1) << "\n";
+            else
+                err << QStringLiteral("第%1条记录无法读取！").arg(i + 1) << "\n";
             continue;
         }
+        if (record.layout() == marc::FieldLayout::Repaired)
+            err << QStringLiteral("第%1条记录的字段长度与目录不符，已按分隔符修复。").arg(i + 1) << "\n";
         out << marcLines(record) << "\n";
     }
     out.flush();
@@ -152,7 +157,7 @@ int importMarcCommand(Database &db, const Operator &actor, const QString &titleC
         for (const QString &reason : result.reasons)
             err << reason << "\n";
         out << result.message(kind) << "\n";
-        return result.refused == 0 && result.skipped == 0 ? 0 : 3;
+        return result.refused == 0 && result.skipped == 0 && result.malformed == 0 ? 0 : 3;
     } catch (const Error &e) {
         err << e.message() << "\n";
         return 1;

@@ -16,11 +16,6 @@ TMarcCategory exportCategory()
 
 namespace {
 
-QString q(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 struct Slot {
     QString tag;
     QChar code; // '@' for a control field's value
@@ -42,15 +37,15 @@ MarcExportResult exportMarc(Database &db, const Operator &actor, const MarcMappi
                                                                         : QStringLiteral("期刊编号");
     const QString priceName = books ? QStringLiteral("书籍价格") : QStringLiteral("期刊价格");
 
-    QStringList select{q(numberName)};
+    QStringList select{quoteIdentifier(numberName)};
     QList<Slot> places;
     for (int i = 0; i < mapping.rows.size(); ++i) {
         const MarcMappingRow &r = mapping.rows.at(i);
         if (targets.at(i).isEmpty() || r.tag.size() != 3 || r.code.size() != 1)
             continue;
-        int at = int(select.indexOf(q(targets.at(i))));
+        int at = int(select.indexOf(quoteIdentifier(targets.at(i))));
         if (at < 0) {
-            select << q(targets.at(i));
+            select << quoteIdentifier(targets.at(i));
             at = int(select.size() - 1);
         }
         places.append({r.tag, r.code.at(0), at, targets.at(i) == priceName});
@@ -58,8 +53,8 @@ MarcExportResult exportMarc(Database &db, const Operator &actor, const MarcMappi
     // Fields in tag order; within a field the subfields in mapping order.
     std::stable_sort(places.begin(), places.end(), [](const Slot &a, const Slot &b) { return a.tag < b.tag; });
 
-    const int total = db.scalar(QStringLiteral("select count(*) from %1").arg(q(table))).toInt();
-    QSqlQuery rows = db.exec(QStringLiteral(R"(select %1 from %2 order by "ID")").arg(select.join(QLatin1Char(',')), q(table)));
+    const int total = db.scalar(QStringLiteral("select count(*) from %1").arg(quoteIdentifier(table))).toInt();
+    QSqlQuery rows = db.exec(QStringLiteral(R"(select %1 from %2 order by "ID")").arg(select.join(QLatin1Char(',')), quoteIdentifier(table)));
     MarcExportResult result;
     int done = 0;
     TMarc record;

@@ -10,11 +10,13 @@
 #include "settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace tushu {
@@ -22,11 +24,6 @@ namespace tushu {
 namespace {
 
 const QChar kDelimiter = QLatin1Char(marc::kSubfieldDelimiter);
-
-QString q(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
 
 const char *mappingTable(MarcImportKind kind)
 {
@@ -187,7 +184,7 @@ private:
         if (first.size() == last.size()) {
             // Numbers of one width differ only in their digits: the chunk is a range of
             // the number index (what else lies in it is never asked for).
-            found = m_db.exec(QStringLiteral("select %1 from %2 where %1 between ? and ?").arg(q(m_column), q(m_table)),
+            found = m_db.exec(QStringLiteral("select %1 from %2 where %1 between ? and ?").arg(quoteIdentifier(m_column), quoteIdentifier(m_table)),
                               {first, last});
         } else {
             s = m_settings;
@@ -198,7 +195,7 @@ private:
                 numbers << formatNumber(s);
             }
             found = m_db.exec(QStringLiteral("select %1 from %2 where %1 in (%3)")
-                                  .arg(q(m_column), q(m_table), marks.join(QLatin1Char(','))),
+                                  .arg(quoteIdentifier(m_column), quoteIdentifier(m_table), marks.join(QLatin1Char(','))),
                               numbers);
         }
         while (found.next())
@@ -334,7 +331,7 @@ MarcMapping loadMarcMapping(Database &db, MarcImportKind kind)
     m.kind = kind;
     const QString caption = kind == MarcImportKind::Books ? QStringLiteral("图书字段") : QStringLiteral("期刊字段");
     QSqlQuery rows = db.exec(QStringLiteral(R"(select "序号","marc字段","标识",%1,"导入数据库字段","列宽" from %2 order by "序号","marc字段","标识")")
-                                 .arg(q(caption), q(QString::fromLatin1(mappingTable(kind)))));
+                                 .arg(quoteIdentifier(caption), quoteIdentifier(QString::fromLatin1(mappingTable(kind)))));
     while (rows.next()) {
         MarcMappingRow r;
         r.order = rows.value(0).toInt();
@@ -353,7 +350,7 @@ void storeMarcMappingPositions(Database &db, const Operator &actor, const MarcMa
     requireRight(actor, Right::SystemAdministration);
     Transaction tx(db);
     const QString sql = QStringLiteral(R"(update %1 set "导入标识"=? where "序号"=? and "导入标识"<>?)")
-                            .arg(q(QString::fromLatin1(mappingTable(mapping.kind))));
+                            .arg(quoteIdentifier(QString::fromLatin1(mappingTable(mapping.kind))));
     for (int i = 0; i < mapping.rows.size(); ++i)
         db.exec(sql, {i, mapping.rows.at(i).order, i});
     tx.commit();
@@ -392,10 +389,35 @@ QString marcTargetTable(MarcImportKind kind, MarcImportTarget target)
 
 MarcFile MarcFile::load(const QString &path)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Error(QStringLiteral("%1不是普通文件（设备、管道或文件夹），无法读取MARC数据！").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法读取文件：%1").arg(path));
-    return fromBytes(f.readAll());
+    if (f.isSequential())
+        throw Error(QStringLiteral("%1不是普通文件（设备、管道或文件夹），无法读取MARC数据！").arg(path));
+    try {
+        return read(f, f.size());
+    } catch (const Error &) {
+        throw Error(QStringLiteral("无法读取文件：%1").arg(path));
+    }
+}
+
+MarcFile MarcFile::read(QIODevice &device, qint64 sizeHint)
+{
+    MarcFile f;
+    if (sizeHint > 0 && sizeHint < (qint64(1) << 31))
+        f.m_data.reserve(qsizetype(sizeHint));
+    marc::RecordReader reader(device);
+    QByteArrayView record;
+    while (reader.next(record)) {
+        f.m_spans.append({f.m_data.size(), record.size()});
+        f.m_data.append(record);
+    }
+    if (reader.failed())
+        throw Error(QStringLiteral("无法读取MARC数据：%1").arg(device.errorString()));
+    return f;
 }
 
 MarcFile MarcFile::fromBytes(QByteArray data)
@@ -433,10 +455,15 @@ MarcPreview::MarcPreview(const MarcFile &file, const MarcMapping &mapping, MarcC
     for (int i = 0; i < total; ++i) {
         if (progress && i % 1000 == 0 && !progress(i, total))
             break;
-        if (marc::decodeRecord(file.record(i), raw, charset, &m_tags) && hasDirectory(raw))
+        if (marc::decodeRecord(file.record(i), raw, charset, &m_tags) && hasDirectory(raw)) {
             m_records.push_back(i);
-        else
+            if (raw.layout == marc::FieldLayout::Repaired)
+                ++m_repaired;
+        } else if (raw.layout == marc::FieldLayout::Broken) {
+            ++m_malformed;
+        } else {
             ++m_skipped;
+        }
     }
     if (progress)
         progress(total, total);
@@ -461,18 +488,23 @@ QStringList MarcPreview::cells(int row) const
 QString MarcImportResult::message(MarcImportKind kind) const
 {
     Q_UNUSED(kind);
-    if (!cancelled && skipped == 0 && refused == 0)
+    if (!cancelled && skipped == 0 && refused == 0 && repaired == 0 && malformed == 0)
         return QStringLiteral("导入数据成功！");
-    if (cancelled)
-        return QStringLiteral("导入已取消：导入%1条，跳过%2条（无法读取），拒绝%3条（编号已经存在等），未导入%4条！")
-            .arg(imported)
-            .arg(skipped)
-            .arg(refused)
-            .arg(notReached);
-    return QStringLiteral("导入数据完成：导入%1条，跳过%2条（无法读取），拒绝%3条（编号已经存在等）！")
-        .arg(imported)
-        .arg(skipped)
-        .arg(refused);
+    QString out = cancelled
+        ? QStringLiteral("导入已取消：导入%1条，跳过%2条（无法读取），拒绝%3条（编号已经存在等），未导入%4条！")
+              .arg(imported)
+              .arg(skipped)
+              .arg(refused)
+              .arg(notReached)
+        : QStringLiteral("导入数据完成：导入%1条，跳过%2条（无法读取），拒绝%3条（编号已经存在等）！")
+              .arg(imported)
+              .arg(skipped)
+              .arg(refused);
+    if (repaired > 0 || malformed > 0)
+        out += QStringLiteral("\n字段长度与目录不符的记录：按分隔符修复%1条，无法修复而拒绝%2条。")
+                   .arg(repaired)
+                   .arg(malformed);
+    return out;
 }
 
 namespace {
@@ -517,19 +549,19 @@ private:
     int m_pricePos = -1, m_numberPos = -1, m_classPos = -1, m_accessionPos = -1;
     bool m_autoAccession = false, m_manualCall = false;
     QList<int> m_titleKeyCols; // the title-count columns among the insert's columns, -1 when absent
-    QSqlQuery m_insert;
-    QSqlQuery m_exists;
+    PreparedStatement m_insert;
+    PreparedStatement m_exists;
     QVariantList m_defaults;
     QList<int> m_bound; // the columns whose values are bound, in statement order
     QStringList m_names; // their placeholders
     // Rows stored several to a statement while nothing fails.
     static constexpr int kRowsPerStatement = 40;
     QList<QVariantList> m_pending;
-    QHash<int, QSqlQuery> m_multi; // by row count
+    std::map<int, PreparedStatement> m_multi; // by row count
     QList<QStringList> m_multiNames;
     QString m_columnList;
     QStringList m_literals;
-    QSqlQuery &multiInsert(int rows);
+    PreparedStatement &multiInsert(int rows);
     void flush();
     QHash<QString, Money> m_prices; // getJG of the price texts seen, most files repeat a few
     bool m_careful = true;          // a savepoint per row (PostgreSQL after a failure)
@@ -623,7 +655,7 @@ void Importer::prepare()
 
     QStringList quoted, marks;
     for (int i = 0; i < m_columns.size(); ++i) {
-        quoted << q(m_columns.at(i));
+        quoted << quoteIdentifier(m_columns.at(i));
         if (literals.at(i).isEmpty()) {
             // Named placeholders: Qt binds them by a lookup, positional ones cost a
             // formatted name per value.
@@ -634,10 +666,8 @@ void Importer::prepare()
             marks << literals.at(i);
         }
     }
-    m_insert = QSqlQuery(m_db.handle());
-    if (!m_insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                              .arg(q(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-        m_db.raise(m_insert);
+    m_insert = m_db.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(quoteIdentifier(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     m_columnList = quoted.join(QLatin1Char(','));
     m_literals = literals;
     for (int r = 0; r < kRowsPerStatement; ++r) {
@@ -647,10 +677,7 @@ void Importer::prepare()
         m_multiNames << names;
     }
     if (m_catalogue) {
-        m_exists = QSqlQuery(m_db.handle());
-        m_exists.setForwardOnly(true);
-        if (!m_exists.prepare(QStringLiteral("select count(*) from %1 where %2=?").arg(q(m_table), q(numberName))))
-            m_db.raise(m_exists);
+        m_exists = m_db.prepare(QStringLiteral("select count(*) from %1 where %2=?").arg(quoteIdentifier(m_table), quoteIdentifier(numberName)));
     }
 }
 
@@ -673,11 +700,11 @@ Money Importer::price(const QString &text)
     return value;
 }
 
-QSqlQuery &Importer::multiInsert(int rows)
+PreparedStatement &Importer::multiInsert(int rows)
 {
     auto it = m_multi.find(rows);
     if (it != m_multi.end())
-        return *it;
+        return it->second;
     QStringList tuples;
     for (int r = 0; r < rows; ++r) {
         QStringList marks;
@@ -686,27 +713,28 @@ QSqlQuery &Importer::multiInsert(int rows)
             marks << (m_literals.at(i).isEmpty() ? m_multiNames.at(r).at(bound++) : m_literals.at(i));
         tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    QSqlQuery query(m_db.handle());
-    if (!query.prepare(QStringLiteral("insert into %1 (%2) values %3").arg(q(m_table), m_columnList, tuples.join(QLatin1Char(',')))))
-        m_db.raise(query);
-    return *m_multi.insert(rows, query);
+    const QString sql
+        = QStringLiteral("insert into %1 (%2) values %3").arg(quoteIdentifier(m_table), m_columnList, tuples.join(QLatin1Char(',')));
+    return m_multi.emplace(rows, m_db.prepare(sql)).first->second;
 }
 
 void Importer::flush()
 {
     if (m_pending.isEmpty())
         return;
-    QSqlQuery &query = multiInsert(int(m_pending.size()));
+    PreparedStatement &query = multiInsert(int(m_pending.size()));
     for (int r = 0; r < m_pending.size(); ++r) {
         const QVariantList &values = m_pending.at(r);
         const QStringList &names = m_multiNames.at(r);
         for (int i = 0; i < m_bound.size(); ++i)
-            query.bindValue(names.at(i), values.at(m_bound.at(i)));
+            query.bind(names.at(i), values.at(m_bound.at(i)));
     }
-    const bool ok = query.exec();
     m_pending.clear();
-    if (!ok)
+    try {
+        query.exec();
+    } catch (const DbError &) {
         throw CarefulRetry();
+    }
 }
 
 bool Importer::store(const QVariantList &values, int row, bool *uniqueViolation)
@@ -726,14 +754,9 @@ bool Importer::store(const QVariantList &values, int row, bool *uniqueViolation)
     if (savepoint)
         m_db.begin();
     for (int i = 0; i < m_bound.size(); ++i)
-        m_insert.bindValue(m_names.at(i), values.at(m_bound.at(i)));
-    if (m_insert.exec()) {
-        if (savepoint)
-            m_db.commit();
-        return true;
-    }
+        m_insert.bind(m_names.at(i), values.at(m_bound.at(i)));
     try {
-        m_db.raise(m_insert);
+        m_insert.exec();
     } catch (const DbError &e) {
         if (savepoint)
             m_db.rollback();
@@ -742,7 +765,9 @@ bool Importer::store(const QVariantList &values, int row, bool *uniqueViolation)
             refuse(row, e.message());
         return false;
     }
-    return false;
+    if (savepoint)
+        m_db.commit();
+    return true;
 }
 
 void Importer::importRecord(int row, NumberPool *pool)
@@ -807,9 +832,8 @@ void Importer::importRecord(int row, NumberPool *pool)
         if (numbers.isEmpty())
             refuse(row, m_kind == MarcImportKind::Books ? QStringLiteral("没有书籍编号") : QStringLiteral("没有期刊编号"));
         for (const QString &number : std::as_const(numbers)) {
-            m_exists.bindValue(0, number);
-            if (!m_exists.exec())
-                m_db.raise(m_exists);
+            m_exists.bind(0, number);
+            m_exists.exec();
             const bool taken = m_exists.next() && m_exists.value(0).toLongLong() > 0;
             m_exists.finish();
             if (taken) {
@@ -838,6 +862,8 @@ MarcImportResult Importer::run(const MarcProgress &progress)
 {
     prepare();
     m_result.skipped = m_preview.skipped();
+    m_result.repaired = m_preview.repaired();
+    m_result.malformed = m_preview.malformed();
     const int total = m_preview.rowCount();
     const int batch = m_options.batchSize > 0 ? m_options.batchSize : (m_db.isSqlite() ? 20000 : 1000);
     // The catalogue's indexes outgrow SQLite's page cache during a large import; a larger
@@ -867,7 +893,7 @@ MarcImportResult Importer::run(const MarcProgress &progress)
     } cacheSize(m_db);
     const NumberKind numberKind = m_kind == MarcImportKind::Books ? NumberKind::Book : NumberKind::Periodical;
     const bool autoNumber = m_catalogue && m_options.autoNumber;
-    const QString counter = q(counterColumn(m_kind));
+    const QString counter = quoteIdentifier(counterColumn(m_kind));
     int row = 0;
     bool stop = false; // asked for during a batch, done after it
     while (row < total) {

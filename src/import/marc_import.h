@@ -55,8 +55,11 @@ QStringList checkMarcMapping(const MarcMapping &mapping, const QString &table);
 // The content of a MARC file cut into records.
 class MarcFile {
 public:
-    // Reads a file; throws Error when it cannot be read.
+    // Reads a file record by record. Throws Error when it cannot be read or is not a
+    // regular file: a device or a pipe may never end.
     static MarcFile load(const QString &path);
+    // Reads a device record by record to its end; throws Error when reading fails.
+    static MarcFile read(QIODevice &device, qint64 sizeHint = 0);
     static MarcFile fromBytes(QByteArray data);
 
     // 总记录数: the records the file holds.
@@ -86,6 +89,10 @@ public:
     int rowCount() const { return int(m_records.size()); }
     // Records left out because they could not be read.
     int skipped() const { return m_skipped; }
+    // Records whose fields do not end where the directory says: repaired from their
+    // terminators (and among the rows), or refused (and left out).
+    int repaired() const { return m_repaired; }
+    int malformed() const { return m_malformed; }
     QStringList cells(int row) const;
     const MarcMapping &mapping() const { return m_mapping; }
 
@@ -100,6 +107,8 @@ private:
     MarcCharsetHint m_charset = MarcCharsetHint::Auto;
     std::vector<int> m_records; // the readable records, by number in the file
     int m_skipped = 0;
+    int m_repaired = 0;
+    int m_malformed = 0;
 };
 
 struct MarcImportOptions {
@@ -113,11 +122,13 @@ struct MarcImportOptions {
 struct MarcImportResult {
     int imported = 0;  // rows stored
     int skipped = 0;   // records that could not be read (from the preview)
+    int repaired = 0; // records whose field lengths were repaired from their terminators (from the preview)
+    int malformed = 0; // records refused because their field lengths were wrong beyond repair (from the preview)
     int refused = 0;   // rows the database refused (a number that exists, a value too long) or without a number
     bool cancelled = false;
     int notReached = 0; // preview rows left when the import was cancelled
     QStringList reasons; // the first few refusals, for a log
-    // "导入数据成功！" when every record went in; otherwise the three counts.
+    // "导入数据成功！" when every record went in as it was; otherwise the counts.
     QString message(MarcImportKind kind) const;
 };
 

@@ -1,3 +1,4 @@
+// 导入图书marc数据: imports book records from a MARC file.
 #pragma once
 
 #include "marc_import_window.h"

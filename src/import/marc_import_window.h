@@ -1,3 +1,4 @@
+// (caption given by the screen): what the two MARC import screens share.
 #pragma once
 
 #include "marc_import.h"

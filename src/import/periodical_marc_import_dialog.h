@@ -1,3 +1,4 @@
+// 导入期刊Marc数据: imports periodical records from a MARC file.
 #pragma once
 
 #include "marc_import_window.h"

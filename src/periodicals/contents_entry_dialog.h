@@ -1,6 +1,5 @@
-#pragma once
-
 // 添加期刊目录 / 修改期刊目录: enters one article of an issue's table of contents.
+#pragma once
 
 #include "periodical_contents.h"
 

@@ -1,7 +1,5 @@
+// 期刊目录管理: the contents catalogue of the issues, one row per article, with search, entry, print and export.
 #pragma once
-
-// 期刊目录管理: the contents catalogue of the periodical issues, one row per article, with its
-// search, adding, changing, deleting, printing and export.
 
 #include "periodical_contents.h"
 

@@ -1,7 +1,5 @@
+// 超强版查询期刊数据库: finds a periodical in the extended catalogue for the entry dialog.
 #pragma once
-
-// 超强版查询期刊数据库: finds a periodical in the extended catalogue and hands its row to the
-// entry dialog.
 
 #include "extended_catalogue.h"
 

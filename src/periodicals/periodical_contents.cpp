@@ -80,12 +80,12 @@ ContentsEntry loadContentsEntry(Database &db, qint64 id)
         throw Error(QStringLiteral("此目录已经被删除！"));
     ContentsEntry e;
     e.id = id;
-    e.periodical = q.value(0).toString();
-    e.issue = q.value(1).toString();
-    e.title = q.value(2).toString();
-    e.keywords = q.value(3).toString();
-    e.author = q.value(4).toString();
-    e.note = q.value(5).toString();
+    e.periodical = q.value(QStringLiteral("期刊名称")).toString();
+    e.issue = q.value(QStringLiteral("期刊刊次")).toString();
+    e.title = q.value(QStringLiteral("标题")).toString();
+    e.keywords = q.value(QStringLiteral("关键词")).toString();
+    e.author = q.value(QStringLiteral("作者")).toString();
+    e.note = q.value(QStringLiteral("备注")).toString();
     return e;
 }
 

@@ -1,7 +1,5 @@
+// 添加修改期刊资料: enters a new periodical (添加新期刊资料) or changes one (修改期刊资料).
 #pragma once
-
-// 添加修改期刊资料: enters a new periodical (caption "添加新期刊资料") or changes one
-// ("修改期刊资料").
 
 #include "periodical_records.h"
 

@@ -1,8 +1,5 @@
+// 期刊资料管理: the periodical catalogue by class, with its searches, totals, pages, loans and entry.
 #pragma once
-
-// 期刊资料管理: the periodical catalogue page by page (分页记录 rows a page), found by class,
-// number, pinyin or title, with its totals, each periodical's cover and loans, and the way
-// into adding, changing and deleting periodicals and into the contents catalogue.
 
 #include "periodical_catalogue.h"
 

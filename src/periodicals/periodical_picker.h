@@ -1,6 +1,5 @@
+// 选择期刊: picks a periodical by a search over one field of the catalogue.
 #pragma once
-
-// 选择期刊: picks a periodical from the catalogue by a search over one of its fields.
 
 #include "record_picker.h"
 

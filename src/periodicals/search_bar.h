@@ -1,6 +1,5 @@
-#pragma once
-
 // The quick-search bar of the periodical screens: a text, the field choices and 模糊查询.
+#pragma once
 
 #include <QWidget>
 

@@ -1,3 +1,4 @@
+// (no caption): the small "please wait" window of long work, with a progress bar.
 #pragma once
 
 #include <QWidget>

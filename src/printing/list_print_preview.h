@@ -1,3 +1,4 @@
+// 预览: the preview of a printed list.
 #pragma once
 
 #include "preview_base.h"

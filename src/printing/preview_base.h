@@ -1,3 +1,4 @@
+// (no caption of its own): what both print previews share.
 #pragma once
 
 #include <QDialog>

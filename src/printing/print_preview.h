@@ -1,3 +1,4 @@
+// 打印预览: the preview of a report, with zoom, pages and the printer.
 #pragma once
 
 #include "preview_base.h"

@@ -1,3 +1,4 @@
+// (no caption): the "please wait" window without a progress bar.
 #pragma once
 
 #include "export_progress.h"

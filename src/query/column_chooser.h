@@ -1,3 +1,4 @@
+// 选择输出列: which columns a list shows and how wide.
 #pragma once
 
 #include "grid_column.h"

@@ -1,3 +1,4 @@
+// 选择列值: picks one of the values a text field holds.
 #pragma once
 
 #include <QDialog>

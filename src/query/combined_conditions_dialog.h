@@ -1,3 +1,4 @@
+// 综合查询条件: the saved conditions of a table, to open or delete one.
 #pragma once
 
 #include <QDialog>

@@ -1,5 +1,6 @@
 #include "grid_column.h"
 
+#include "database.h"
 #include "dates.h"
 #include "money.h"
 
@@ -49,9 +50,7 @@ QString GridColumn::sqlExpression() const
 {
     if (!expression.isEmpty())
         return expression;
-    QString name = field;
-    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    return quoteIdentifier(field);
 }
 
 Qt::Alignment defaultAlignment(ColumnFormat format)

@@ -1,3 +1,4 @@
+// (no caption): the list grid every list screen shows its rows in.
 #pragma once
 
 #include "grid_column.h"

@@ -49,11 +49,6 @@ FieldKind kindOf(ColKind k)
     return FieldKind::Other;
 }
 
-QString quote(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 [[noreturn]] void formatError(const QString &what)
 {
     throw Error(QStringLiteral("查询条件格式错误：%1").arg(what));
@@ -257,7 +252,7 @@ QString Field::label() const
 
 QString Field::sqlName() const
 {
-    return qualified ? quote(table) + QLatin1Char('.') + quote(name) : quote(name);
+    return qualified ? quoteIdentifier(table, name) : quoteIdentifier(name);
 }
 
 QList<Field> fieldsForTables(const QString &tableText)
@@ -608,10 +603,10 @@ QStringList distinctValues(Database &db, const Field &field, int limit)
         known = known || field.name == QString::fromUtf8(c.name);
     if (!known)
         return {};
-    const QString col = quote(field.name);
+    const QString col = quoteIdentifier(field.name);
     QSqlQuery q = db.exec(QStringLiteral("select distinct %1 from %2 where %1 is not null order by %1 limit ?")
-                              .arg(col, quote(field.table)),
-                          {limit});
+                              .arg(col, quoteIdentifier(field.table)),
+        {limit});
     QStringList out;
     while (q.next())
         out << q.value(0).toString();

@@ -1,3 +1,4 @@
+// 查询: builds a condition over the fields a screen names.
 #pragma once
 
 #include "query_condition.h"

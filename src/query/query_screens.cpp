@@ -4,6 +4,7 @@
 
 #include "dates.h"
 #include "schema.h"
+#include "states.h"
 
 namespace tushu::query {
 
@@ -11,23 +12,13 @@ namespace {
 
 using F = ColumnFormat;
 
-QString q(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-QString qq(const QString &table, const QString &column)
-{
-    return q(table) + QLatin1Char('.') + q(column);
-}
-
 // Every column of a table but its pictures: the grid may show any of them.
 QString allColumns(const QString &table)
 {
     QStringList cols;
     for (const ColumnDef &c : findTable(table)->columns) {
         if (c.kind != ColKind::Image)
-            cols << qq(table, QString::fromUtf8(c.name));
+            cols << quoteIdentifier(table, QString::fromUtf8(c.name));
     }
     return cols.join(QLatin1Char(','));
 }
@@ -43,42 +34,42 @@ struct JoinCol {
 };
 
 // A loan screen: the columns come from three tables, each named with its table.
-void setJoinColumns(FindSpec &s, const QList<JoinCol> &cols, const QString &key)
+void setJoinColumns(QueryScreenDesign &s, const QList<JoinCol> &cols, const QString &key)
 {
     QStringList select;
     for (JoinCol jc : cols) {
-        select << qq(jc.table, jc.column.field);
-        jc.column.withExpression(qq(jc.table, jc.column.field));
+        select << quoteIdentifier(jc.table, jc.column.field);
+        jc.column.withExpression(quoteIdentifier(jc.table, jc.column.field));
         s.columns << jc.column;
     }
     s.base.columns = select.join(QLatin1Char(','));
     s.base.keyColumn = key;
 }
 
-FindSpec recordSpec(FindKind kind)
+QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
 {
-    FindSpec s;
+    QueryScreenDesign s;
     s.kind = kind;
     s.footerColour = QColor(195, 229, 253);
-    if (kind == FindKind::Books) {
+    if (kind == QueryScreenKind::Books) {
         const QString t = QStringLiteral("书籍资料");
         s.caption = QStringLiteral("书籍资料查询");
         s.layoutName = QStringLiteral("bookfind");
         s.reportTitle = QStringLiteral("书籍资料报表");
         s.tableText = t;
         s.base.columns = allColumns(t);
-        s.base.from = q(t);
-        s.base.keyColumn = q(QStringLiteral("ID"));
+        s.base.from = quoteIdentifier(t);
+        s.base.keyColumn = quoteIdentifier(QStringLiteral("ID"));
         s.wholeRows = true;
         s.paintLent = true;
-        s.showAllOrder = q(QStringLiteral("书籍编号"));
-        s.todayColumn = q(QStringLiteral("入库时间"));
+        s.showAllOrder = quoteIdentifier(QStringLiteral("书籍编号"));
+        s.todayColumn = quoteIdentifier(QStringLiteral("入库时间"));
         s.todayWhat = QStringLiteral("入库书籍");
-        s.tree = FindSpec::Tree::Classes;
-        s.classColumn = q(QStringLiteral("中图分类"));
-        s.options = {{QStringLiteral("按书籍编号"), q(QStringLiteral("书籍编号")), true},
-                     {QStringLiteral("按书名拼音"), q(QStringLiteral("拼音")), true},
-                     {QStringLiteral("按书籍名称"), q(QStringLiteral("书籍名称")), false}};
+        s.tree = QueryScreenDesign::Tree::Classes;
+        s.classColumn = quoteIdentifier(QStringLiteral("中图分类"));
+        s.options = {{QStringLiteral("按书籍编号"), quoteIdentifier(QStringLiteral("书籍编号")), true},
+            {QStringLiteral("按书名拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
+            {QStringLiteral("按书籍名称"), quoteIdentifier(QStringLiteral("书籍名称")), false}};
         s.columns = {
             col("在馆状态", 60), col("书籍编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")),
             col("书籍名称", 200).withFooter(FooterKind::Count), col("当前本数", 60, F::Text, "卷册号"),
@@ -91,24 +82,24 @@ FindSpec recordSpec(FindKind kind)
             col("印刷版面", 100), col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum), col("入库时间", 100, F::Date),
             col("备注信息", 200), col("内容简介", 500),
         };
-    } else if (kind == FindKind::Periodicals) {
+    } else if (kind == QueryScreenKind::Periodicals) {
         const QString t = QStringLiteral("期刊资料");
         s.caption = QStringLiteral("期刊资料查询");
         s.layoutName = QStringLiteral("qkfind");
         s.reportTitle = QStringLiteral("期刊资料报表");
         s.tableText = t;
         s.base.columns = allColumns(t);
-        s.base.from = q(t);
-        s.base.keyColumn = q(QStringLiteral("ID"));
+        s.base.from = quoteIdentifier(t);
+        s.base.keyColumn = quoteIdentifier(QStringLiteral("ID"));
         s.paintLent = true;
-        s.showAllOrder = q(QStringLiteral("期刊编号"));
-        s.todayColumn = q(QStringLiteral("入库时间"));
+        s.showAllOrder = quoteIdentifier(QStringLiteral("期刊编号"));
+        s.todayColumn = quoteIdentifier(QStringLiteral("入库时间"));
         s.todayWhat = QStringLiteral("入库期刊");
-        s.tree = FindSpec::Tree::Classes;
-        s.classColumn = q(QStringLiteral("中图分类"));
-        s.options = {{QStringLiteral("按期刊编号"), q(QStringLiteral("期刊编号")), true},
-                     {QStringLiteral("按期刊拼音"), q(QStringLiteral("拼音")), true},
-                     {QStringLiteral("按期刊名称"), q(QStringLiteral("期刊名称")), false}};
+        s.tree = QueryScreenDesign::Tree::Classes;
+        s.classColumn = quoteIdentifier(QStringLiteral("中图分类"));
+        s.options = {{QStringLiteral("按期刊编号"), quoteIdentifier(QStringLiteral("期刊编号")), true},
+            {QStringLiteral("按期刊拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
+            {QStringLiteral("按期刊名称"), quoteIdentifier(QStringLiteral("期刊名称")), false}};
         s.columns = {
             col("在馆状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
             col("期刊编号", 100).withFooter(FooterKind::Count), col("期刊名称", 200), col("标准ISSN", 100),
@@ -126,18 +117,18 @@ FindSpec recordSpec(FindKind kind)
         s.reportTitle = QStringLiteral("读者资料报表");
         s.tableText = t;
         s.base.columns = allColumns(t);
-        s.base.from = q(t);
-        s.base.keyColumn = q(QStringLiteral("读者编号"));
+        s.base.from = quoteIdentifier(t);
+        s.base.keyColumn = quoteIdentifier(QStringLiteral("读者编号"));
         s.footerColour = QColor(232, 251, 250);
-        s.showAllOrder = q(QStringLiteral("读者编号"));
-        s.todayColumn = q(QStringLiteral("办证日期"));
+        s.showAllOrder = quoteIdentifier(QStringLiteral("读者编号"));
+        s.todayColumn = quoteIdentifier(QStringLiteral("办证日期"));
         s.todayWhat = QStringLiteral("办证读者");
-        s.tree = FindSpec::Tree::ReaderTypes;
+        s.tree = QueryScreenDesign::Tree::ReaderTypes;
         s.expiryButton = true;
         s.cardButton = true;
-        s.options = {{QStringLiteral("按读者编号"), q(QStringLiteral("读者编号")), true},
-                     {QStringLiteral("按姓名拼音"), q(QStringLiteral("拼音")), true},
-                     {QStringLiteral("按读者姓名"), q(QStringLiteral("读者姓名")), false}};
+        s.options = {{QStringLiteral("按读者编号"), quoteIdentifier(QStringLiteral("读者编号")), true},
+            {QStringLiteral("按姓名拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
+            {QStringLiteral("按读者姓名"), quoteIdentifier(QStringLiteral("读者姓名")), false}};
         s.columns = {
             col("读者状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
             col("读者编号", 100).withFooter(FooterKind::Count), col("读者姓名", 80), col("读者性别", 50),
@@ -150,13 +141,14 @@ FindSpec recordSpec(FindKind kind)
     return s;
 }
 
-FindSpec loanSpec(FindKind kind)
+QueryScreenDesign loanScreenDesign(QueryScreenKind kind)
 {
-    FindSpec s;
+    QueryScreenDesign s;
     s.kind = kind;
-    const bool books = kind == FindKind::BookLoans || kind == FindKind::BookReturns;
-    const bool periodicals = kind == FindKind::PeriodicalLoans || kind == FindKind::PeriodicalReturns;
-    const bool returns = kind == FindKind::BookReturns || kind == FindKind::PeriodicalReturns || kind == FindKind::ItemReturns;
+    const bool books = kind == QueryScreenKind::BookLoans || kind == QueryScreenKind::BookReturns;
+    const bool periodicals = kind == QueryScreenKind::PeriodicalLoans || kind == QueryScreenKind::PeriodicalReturns;
+    const bool returns = kind == QueryScreenKind::BookReturns || kind == QueryScreenKind::PeriodicalReturns
+        || kind == QueryScreenKind::ItemReturns;
     const QString catalogue = books ? QStringLiteral("书籍资料") : periodicals ? QStringLiteral("期刊资料") : QStringLiteral("音像制品");
     const QString link = books ? QStringLiteral("书籍索引") : periodicals ? QStringLiteral("期刊索引") : QStringLiteral("音像索引");
     const QString loans = (books ? QStringLiteral("书籍") : periodicals ? QStringLiteral("期刊") : QStringLiteral("音像"))
@@ -164,16 +156,18 @@ FindSpec loanSpec(FindKind kind)
     const QString readers = QStringLiteral("读者资料");
     s.tableText = catalogue + QLatin1Char(',') + readers + QLatin1Char(',') + loans;
     s.base.from = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
-                      .arg(q(loans), q(catalogue), qq(catalogue, QStringLiteral("ID")), qq(loans, link), q(readers),
-                           qq(readers, QStringLiteral("读者编号")), qq(loans, QStringLiteral("读者索引")));
+                      .arg(quoteIdentifier(loans), quoteIdentifier(catalogue),
+                          quoteIdentifier(catalogue, QStringLiteral("ID")), quoteIdentifier(loans, link),
+                          quoteIdentifier(readers), quoteIdentifier(readers, QStringLiteral("读者编号")),
+                          quoteIdentifier(loans, QStringLiteral("读者索引")));
     s.footerColour = returns ? QColor(253, 247, 198) : QColor(195, 229, 253);
-    s.readerColumn = qq(loans, QStringLiteral("读者索引"));
+    s.readerColumn = quoteIdentifier(loans, QStringLiteral("读者索引"));
     s.cardButton = true;
     if (!returns)
-        s.dueColumn = qq(loans, QStringLiteral("应还日期"));
+        s.dueColumn = quoteIdentifier(loans, QStringLiteral("应还日期"));
 
     const QString numberField = books ? QStringLiteral("书籍编号") : periodicals ? QStringLiteral("期刊编号") : QStringLiteral("编号");
-    s.itemColumn = qq(catalogue, numberField);
+    s.itemColumn = quoteIdentifier(catalogue, numberField);
     s.itemLabel = numberField + QStringLiteral("：");
     s.itemEmptyMessage = books ? QStringLiteral("请输入书籍编号！") : periodicals ? QStringLiteral("请输入期刊编号！") : QStringLiteral("请输入编号！");
 
@@ -209,11 +203,11 @@ FindSpec loanSpec(FindKind kind)
                      {loans, col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum)}};
     }
     cols += {{loans, col("操作员", 80)}};
-    setJoinColumns(s, cols, qq(loans, QStringLiteral("序号")));
+    setJoinColumns(s, cols, quoteIdentifier(loans, QStringLiteral("序号")));
 
     if (books || periodicals) {
-        s.showAllOrder = qq(readers, QStringLiteral("读者编号"));
-        s.todayColumn = qq(loans, returns ? QStringLiteral("归还日期") : QStringLiteral("借阅日期"));
+        s.showAllOrder = quoteIdentifier(readers, QStringLiteral("读者编号"));
+        s.todayColumn = quoteIdentifier(loans, returns ? QStringLiteral("归还日期") : QStringLiteral("借阅日期"));
         s.todayWhat = (returns ? QStringLiteral("归还") : QStringLiteral("借出")) + (books ? QStringLiteral("图书") : QStringLiteral("期刊"));
         const QString prefix = books ? QStringLiteral("book") : QStringLiteral("qk");
         s.layoutName = prefix + (returns ? QStringLiteral("Returnfind") : QStringLiteral("Lendfind"));
@@ -235,22 +229,23 @@ FindSpec loanSpec(FindKind kind)
 
 } // namespace
 
-const FindSpec &findSpec(FindKind kind)
+const QueryScreenDesign &queryScreenDesign(QueryScreenKind kind)
 {
-    static const QList<FindSpec> specs = [] {
-        QList<FindSpec> all;
-        for (FindKind k : {FindKind::Books, FindKind::Periodicals, FindKind::Readers})
-            all << recordSpec(k);
-        for (FindKind k : {FindKind::BookLoans, FindKind::BookReturns, FindKind::PeriodicalLoans,
-                           FindKind::PeriodicalReturns, FindKind::ItemLoans, FindKind::ItemReturns})
-            all << loanSpec(k);
+    static const QList<QueryScreenDesign> designs = [] {
+        QList<QueryScreenDesign> all;
+        for (QueryScreenKind k : {QueryScreenKind::Books, QueryScreenKind::Periodicals, QueryScreenKind::Readers})
+            all << recordScreenDesign(k);
+        for (QueryScreenKind k :
+            {QueryScreenKind::BookLoans, QueryScreenKind::BookReturns, QueryScreenKind::PeriodicalLoans,
+                QueryScreenKind::PeriodicalReturns, QueryScreenKind::ItemLoans, QueryScreenKind::ItemReturns})
+            all << loanScreenDesign(k);
         return all;
     }();
-    for (const FindSpec &s : specs) {
+    for (const QueryScreenDesign &s : designs) {
         if (s.kind == kind)
             return s;
     }
-    return specs.first();
+    return designs.first();
 }
 
 SqlFragment dateIsFragment(const QString &column, const QDate &day)
@@ -260,7 +255,7 @@ SqlFragment dateIsFragment(const QString &column, const QDate &day)
 
 SqlFragment expiredCardsFragment(const QDate &today)
 {
-    return {QStringLiteral(R"("无限制"='否' and "截止日期"<?)"), {dateToDb(today)}};
+    return {QStringLiteral(R"("无限制"=? and "截止日期"<?)"), {state::kNo, dateToDb(today)}};
 }
 
 } // namespace tushu::query

@@ -1,3 +1,4 @@
+// The record picker of the desks: one catalogue record by a search over one of its fields.
 #pragma once
 
 #include "grid_column.h"

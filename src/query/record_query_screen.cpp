@@ -7,6 +7,8 @@
 #include "table_query_dialog.h"
 #include "list_grid.h"
 #include "messages.h"
+#include "reader_types.h"
+#include "states.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -51,24 +53,24 @@ QPushButton *searchButton(QWidget *parent)
 
 } // namespace
 
-TfrmRecordFind::TfrmRecordFind(AppContext &ctx, FindKind kind, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_spec(findSpec(kind))
+TfrmRecordFind::TfrmRecordFind(AppContext &ctx, QueryScreenKind kind, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_design(queryScreenDesign(kind))
 {
-    setWindowTitle(m_spec.caption);
+    setWindowTitle(m_design.caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1100, 680);
     auto *layout = new QVBoxLayout(this);
 
     // The quick-search bar.
     auto *bar = new QHBoxLayout;
-    if (m_spec.isRecordScreen()) {
+    if (m_design.isRecordScreen()) {
         m_box = new QLineEdit(this);
         m_box->setObjectName(QStringLiteral("searchBox"));
         bar->addWidget(new QLabel(QStringLiteral("查询内容："), this));
         bar->addWidget(m_box, 1);
         m_options = new QButtonGroup(this);
-        for (int i = 0; i < m_spec.options.size(); ++i) {
-            auto *radio = new QRadioButton(m_spec.options.at(i).label, this);
+        for (int i = 0; i < m_design.options.size(); ++i) {
+            auto *radio = new QRadioButton(m_design.options.at(i).label, this);
             radio->setChecked(i == 0);
             m_options->addButton(radio, i);
             bar->addWidget(radio);
@@ -85,7 +87,7 @@ TfrmRecordFind::TfrmRecordFind(AppContext &ctx, FindKind kind, QWidget *parent)
         m_box->setObjectName(QStringLiteral("itemBox"));
         m_readerBox = new QLineEdit(this);
         m_readerBox->setObjectName(QStringLiteral("readerBox"));
-        bar->addWidget(new QLabel(m_spec.itemLabel, this));
+        bar->addWidget(new QLabel(m_design.itemLabel, this));
         bar->addWidget(m_box, 1);
         auto *goItem = searchButton(this);
         bar->addWidget(goItem);
@@ -103,22 +105,23 @@ TfrmRecordFind::TfrmRecordFind(AppContext &ctx, FindKind kind, QWidget *parent)
 
     // The grid and its tool bar.
     m_grid = new ListGrid(ctx.db(), this);
-    m_grid->setRowNumbers(m_spec.rowNumbers);
-    m_grid->setColumns(m_spec.columns);
-    if (!m_spec.layoutName.isEmpty())
-        m_grid->setLayoutFile(ctx.dm().library(), m_spec.layoutName);
-    m_grid->setSelection(m_spec.wholeRows ? ListGrid::Selection::Rows : ListGrid::Selection::Cells);
-    m_grid->setFooterColour(m_spec.footerColour);
-    m_grid->setReportTitle(m_spec.reportTitle);
-    if (m_spec.paintLent) {
-        const QString stockField = m_spec.kind == FindKind::Books ? QStringLiteral("馆内剩余") : QStringLiteral("馆内剩余");
+    m_grid->setRowNumbers(m_design.rowNumbers);
+    m_grid->setColumns(m_design.columns);
+    if (!m_design.layoutName.isEmpty())
+        m_grid->setLayoutFile(ctx.dm().library(), m_design.layoutName);
+    m_grid->setSelection(m_design.wholeRows ? ListGrid::Selection::Rows : ListGrid::Selection::Cells);
+    m_grid->setFooterColour(m_design.footerColour);
+    m_grid->setReportTitle(m_design.reportTitle);
+    if (m_design.paintLent) {
+        const QString stockField
+            = m_design.kind == QueryScreenKind::Books ? QStringLiteral("馆内剩余") : QStringLiteral("馆内剩余");
         m_grid->setRowColour([stockField](const GridRow &row) -> std::optional<QColor> {
-            if (row.value(QStringLiteral("在馆状态")).toString() == QStringLiteral("借出")
+            if (row.value(QStringLiteral("在馆状态")).toString() == state::kLent
                 || (row.hasField(stockField) && !row.value(stockField).isNull() && row.value(stockField).toInt() == 0))
                 return QColor(255, 202, 202);
             return std::nullopt;
         });
-    } else if (m_spec.paintAll) {
+    } else if (m_design.paintAll) {
         m_grid->setRowColour([](const GridRow &) -> std::optional<QColor> { return QColor(195, 229, 253); });
     }
 
@@ -130,14 +133,14 @@ TfrmRecordFind::TfrmRecordFind(AppContext &ctx, FindKind kind, QWidget *parent)
         return a;
     };
     add(QStringLiteral("显示全部"), [this] { showAll(); });
-    if (!m_spec.dueColumn.isEmpty() && m_spec.kind != FindKind::ItemLoans)
+    if (!m_design.dueColumn.isEmpty() && m_design.kind != QueryScreenKind::ItemLoans)
         add(QStringLiteral("显示超期"), [this] { showOverdue(); });
-    if (m_spec.expiryButton)
+    if (m_design.expiryButton)
         add(QStringLiteral("到期查询"), [this] { showExpiredCards(); });
     add(QStringLiteral("高级查询"), [this] { advancedQuery(); });
-    if (m_spec.cardButton)
+    if (m_design.cardButton)
         add(QStringLiteral("读卡"), [this] { readCard(); });
-    if (!m_spec.layoutName.isEmpty()) {
+    if (!m_design.layoutName.isEmpty()) {
         m_grid->columnsAction()->setText(QStringLiteral("设置列选"));
         tools->addAction(m_grid->columnsAction());
     }
@@ -147,7 +150,7 @@ TfrmRecordFind::TfrmRecordFind(AppContext &ctx, FindKind kind, QWidget *parent)
     tools->addAction(m_grid->exportAction());
     add(QStringLiteral("退出操作"), [this] { close(); });
 
-    if (m_spec.tree != FindSpec::Tree::None) {
+    if (m_design.tree != QueryScreenDesign::Tree::None) {
         auto *split = new QSplitter(this);
         m_tree = new QTreeWidget(split);
         m_tree->setObjectName(QStringLiteral("tree"));
@@ -167,7 +170,7 @@ TfrmRecordFind::TfrmRecordFind(AppContext &ctx, FindKind kind, QWidget *parent)
 void TfrmRecordFind::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_spec.isRecordScreen() || m_spec.paintAll) {
+    if (m_design.isRecordScreen() || m_design.paintAll) {
         m_box->clear();
         if (m_readerBox)
             m_readerBox->clear();
@@ -185,7 +188,7 @@ void TfrmRecordFind::buildTree()
     if (!m_tree)
         return;
     m_tree->clear();
-    if (m_spec.tree == FindSpec::Tree::Classes) {
+    if (m_design.tree == QueryScreenDesign::Tree::Classes) {
         // Several desks share the class table, so the tree is read from it every time; the
         // file is kept for the programs that read it.
         const QList<ClassNode> roots = loadClassTree(m_ctx.db(), QStringLiteral("图书类型"));
@@ -199,10 +202,9 @@ void TfrmRecordFind::buildTree()
     } else {
         auto *all = new QTreeWidgetItem(m_tree, {QStringLiteral("全部读者")});
         all->setData(0, kAllRole, true);
-        QSqlQuery q = m_ctx.db().exec(QStringLiteral(R"(select "类型名称" from "读者类型" order by "类型名称")"));
-        while (q.next()) {
-            auto *item = new QTreeWidgetItem(m_tree, {q.value(0).toString()});
-            item->setData(0, kCodeRole, q.value(0).toString());
+        for (const QString &type : readers::readerTypeNames(m_ctx.db())) {
+            auto *item = new QTreeWidgetItem(m_tree, {type});
+            item->setData(0, kCodeRole, type);
         }
     }
 }
@@ -214,8 +216,8 @@ void TfrmRecordFind::treeClicked(QTreeWidgetItem *item)
     try {
         if (item->data(0, kAllRole).toBool()) {
             showAll();
-        } else if (m_spec.tree == FindSpec::Tree::Classes) {
-            runFiltered(classPrefixFragment(m_spec.classColumn, item->data(0, kCodeRole).toString()));
+        } else if (m_design.tree == QueryScreenDesign::Tree::Classes) {
+            runFiltered(classPrefixFragment(m_design.classColumn, item->data(0, kCodeRole).toString()));
         } else {
             runFiltered({QStringLiteral(R"("读者类型"=?)"), {item->data(0, kCodeRole).toString()}});
         }
@@ -235,7 +237,7 @@ void TfrmRecordFind::run(const RecordQuery &q)
 
 void TfrmRecordFind::runFiltered(const SqlFragment &filter, const QString &order)
 {
-    RecordQuery q = m_spec.base;
+    RecordQuery q = m_design.base;
     q.where(filter);
     q.orderBy = order;
     run(q);
@@ -257,7 +259,7 @@ bool TfrmRecordFind::searchRecords(const QString &raw)
         return false;
     }
     const int choice = qMax(0, m_options ? m_options->checkedId() : 0);
-    const SearchOption &opt = m_spec.options.at(choice);
+    const SearchOption &opt = m_design.options.at(choice);
     const bool fuzzy = !m_fuzzy || m_fuzzy->isChecked();
     runFiltered(matchFragment(m_ctx.db().kind(), opt.column, text, fuzzy ? Match::Contains : Match::Exact, opt.caseless));
     return true;
@@ -267,18 +269,18 @@ bool TfrmRecordFind::searchItem(const QString &raw)
 {
     const QString text = raw.trimmed();
     if (text.isEmpty()) {
-        ui::warn(m_spec.itemEmptyMessage, this);
+        ui::warn(m_design.itemEmptyMessage, this);
         m_box->setFocus();
         return false;
     }
-    runFiltered(matchFragment(m_ctx.db().kind(), m_spec.itemColumn, text, Match::Exact, true));
+    runFiltered(matchFragment(m_ctx.db().kind(), m_design.itemColumn, text, Match::Exact, true));
     return true;
 }
 
 bool TfrmRecordFind::searchReader(const QString &raw)
 {
     const QString text = raw.trimmed();
-    if (m_spec.isRecordScreen()) {
+    if (m_design.isRecordScreen()) {
         // The reader screen searches its single box by the chosen radio button.
         if (m_box)
             m_box->setText(text);
@@ -290,20 +292,20 @@ bool TfrmRecordFind::searchReader(const QString &raw)
         return false;
     }
     m_readerBox->setText(text);
-    runFiltered(matchFragment(m_ctx.db().kind(), m_spec.readerColumn, text, Match::Exact, true));
+    runFiltered(matchFragment(m_ctx.db().kind(), m_design.readerColumn, text, Match::Exact, true));
     return true;
 }
 
 void TfrmRecordFind::showAll()
 {
-    runFiltered({}, m_spec.showAllOrder);
+    runFiltered({}, m_design.showAllOrder);
 }
 
 void TfrmRecordFind::showOverdue()
 {
-    if (m_spec.dueColumn.isEmpty())
+    if (m_design.dueColumn.isEmpty())
         return;
-    runFiltered({m_spec.dueColumn + QStringLiteral("<?"), {Clock::today()}}, m_spec.showAllOrder);
+    runFiltered({m_design.dueColumn + QStringLiteral("<?"), {Clock::today()}}, m_design.showAllOrder);
 }
 
 void TfrmRecordFind::showExpiredCards()
@@ -313,11 +315,11 @@ void TfrmRecordFind::showExpiredCards()
 
 void TfrmRecordFind::showToday()
 {
-    if (m_spec.todayColumn.isEmpty())
+    if (m_design.todayColumn.isEmpty())
         return;
     const QDate today = Clock::today();
-    presetQuery(QStringLiteral("【%1】 %2").arg(today.toString(QStringLiteral("yyyy-MM-dd")), m_spec.todayWhat),
-                dateIsFragment(m_spec.todayColumn, today), m_spec.showAllOrder);
+    presetQuery(QStringLiteral("【%1】 %2").arg(today.toString(QStringLiteral("yyyy-MM-dd")), m_design.todayWhat),
+        dateIsFragment(m_design.todayColumn, today), m_design.showAllOrder);
 }
 
 void TfrmRecordFind::showExpiredCardsList()
@@ -338,7 +340,7 @@ void TfrmRecordFind::readCard()
 void TfrmRecordFind::advancedQuery()
 {
     TfrmFindTy builder(m_ctx, this);
-    builder.setTableText(m_spec.tableText);
+    builder.setTableText(m_design.tableText);
     builder.exec();
     if (!builder.confirmed())
         return;

@@ -1,3 +1,4 @@
+// (caption from its design, e.g. 书籍资料查询): one query screen of the 系统查询 menu.
 #pragma once
 
 #include "grid_column.h"
@@ -15,8 +16,18 @@ class QTreeWidgetItem;
 namespace tushu::query {
 class ListGrid;
 
-// The nine read-only query screens share one design; this names the member.
-enum class FindKind { Books, Periodicals, Readers, BookLoans, BookReturns, PeriodicalLoans, PeriodicalReturns, ItemLoans, ItemReturns };
+// Which of the nine read-only query screens; they differ only in their design.
+enum class QueryScreenKind {
+    Books,
+    Periodicals,
+    Readers,
+    BookLoans,
+    BookReturns,
+    PeriodicalLoans,
+    PeriodicalReturns,
+    ItemLoans,
+    ItemReturns
+};
 
 // A quick-search choice of a record screen: the radio button's caption and its column.
 struct SearchOption {
@@ -25,9 +36,9 @@ struct SearchOption {
     bool caseless = false;
 };
 
-// What makes one member of the family.
-struct FindSpec {
-    FindKind kind = FindKind::Books;
+// The design of one query screen: its source and columns, its searches, buttons, tree and colours.
+struct QueryScreenDesign {
+    QueryScreenKind kind = QueryScreenKind::Books;
     QString caption;
     QString layoutName; // empty: no column layout file
     QString reportTitle;
@@ -56,7 +67,7 @@ struct FindSpec {
     bool isRecordScreen() const { return !options.isEmpty(); }
 };
 
-const FindSpec &findSpec(FindKind kind);
+const QueryScreenDesign &queryScreenDesign(QueryScreenKind kind);
 
 // Filters the menu entries of 今日信息 and the reader-card expiry list use.
 SqlFragment dateIsFragment(const QString &column, const QDate &day);
@@ -73,9 +84,9 @@ class AppContext;
 class TfrmRecordFind : public QDialog {
     Q_OBJECT
 public:
-    TfrmRecordFind(AppContext &ctx, tushu::query::FindKind kind, QWidget *parent = nullptr);
+    TfrmRecordFind(AppContext &ctx, tushu::query::QueryScreenKind kind, QWidget *parent = nullptr);
 
-    const tushu::query::FindSpec &design() const { return m_spec; }
+    const tushu::query::QueryScreenDesign &design() const { return m_design; }
     tushu::query::ListGrid *grid() const { return m_grid; }
 
     // Shows the rows of the screen's source that pass a filter, in an order, under a caption
@@ -105,7 +116,7 @@ private:
     void run(const tushu::query::RecordQuery &q);
 
     AppContext &m_ctx;
-    const tushu::query::FindSpec &m_spec;
+    const tushu::query::QueryScreenDesign &m_design;
     tushu::query::ListGrid *m_grid = nullptr;
     QLineEdit *m_box = nullptr;      // record screens; loan screens: the item box
     QLineEdit *m_readerBox = nullptr; // loan screens
@@ -115,21 +126,23 @@ private:
 };
 
 // The members, under the names the rest of the program knows them by.
-#define TUSHU_FIND_SCREEN(Name, Kind)                                                            \
-    class Name : public TfrmRecordFind {                                                         \
-    public:                                                                                      \
-        explicit Name(AppContext &ctx, QWidget *parent = nullptr)                                \
-            : TfrmRecordFind(ctx, tushu::query::FindKind::Kind, parent) {}                      \
+#define TUSHU_QUERY_SCREEN(Name, Kind)                                                                                 \
+    class Name : public TfrmRecordFind {                                                                               \
+    public:                                                                                                            \
+        explicit Name(AppContext &ctx, QWidget *parent = nullptr)                                                      \
+            : TfrmRecordFind(ctx, tushu::query::QueryScreenKind::Kind, parent)                                         \
+        {                                                                                                              \
+        }                                                                                                              \
     };
-TUSHU_FIND_SCREEN(Tfrmbookfind, Books)
-TUSHU_FIND_SCREEN(Tfrmqikanfind, Periodicals)
-TUSHU_FIND_SCREEN(Tfrmreaderfind, Readers)
-TUSHU_FIND_SCREEN(TfrmbooklendFind, BookLoans)
-TUSHU_FIND_SCREEN(Tfrmbookreturnfind, BookReturns)
-TUSHU_FIND_SCREEN(Tfrmqikanlendfind, PeriodicalLoans)
-TUSHU_FIND_SCREEN(Tfrmqikanreturnfind, PeriodicalReturns)
-TUSHU_FIND_SCREEN(TfrmYinxiangLendFind, ItemLoans)
-TUSHU_FIND_SCREEN(TfrmYinXiangReturnFind, ItemReturns)
-#undef TUSHU_FIND_SCREEN
+TUSHU_QUERY_SCREEN(Tfrmbookfind, Books)
+TUSHU_QUERY_SCREEN(Tfrmqikanfind, Periodicals)
+TUSHU_QUERY_SCREEN(Tfrmreaderfind, Readers)
+TUSHU_QUERY_SCREEN(TfrmbooklendFind, BookLoans)
+TUSHU_QUERY_SCREEN(Tfrmbookreturnfind, BookReturns)
+TUSHU_QUERY_SCREEN(Tfrmqikanlendfind, PeriodicalLoans)
+TUSHU_QUERY_SCREEN(Tfrmqikanreturnfind, PeriodicalReturns)
+TUSHU_QUERY_SCREEN(TfrmYinxiangLendFind, ItemLoans)
+TUSHU_QUERY_SCREEN(TfrmYinXiangReturnFind, ItemReturns)
+#undef TUSHU_QUERY_SCREEN
 
 } // namespace tushu::ui

@@ -1,3 +1,4 @@
+// 查询: builds a condition over every field of a table.
 #pragma once
 
 #include "query_condition.h"

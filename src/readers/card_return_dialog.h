@@ -1,3 +1,4 @@
+// 读者退卡: the reader returns his card and gets his deposit back.
 #pragma once
 
 #include "reader_card_dialog.h"

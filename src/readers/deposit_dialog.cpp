@@ -4,8 +4,8 @@
 #include "clock.h"
 #include "deposits.h"
 #include "messages.h"
+#include "reader_lookup_fields.h"
 #include "screen_style.h"
-#include "reader_picker.h"
 
 #include <QShowEvent>
 #include <QDateEdit>
@@ -28,19 +28,7 @@ TfrmReaderCz::TfrmReaderCz(AppContext &ctx, QWidget *parent) : QDialog(parent), 
 {
     setWindowTitle(QStringLiteral("读者充扣押金"));
 
-    auto readOnly = [this](const QString &name) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        edit->setReadOnly(true);
-        return edit;
-    };
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("number"));
-    ui::markRequired(m_number);
-    m_name = readOnly(QStringLiteral("name"));
-    m_type = readOnly(QStringLiteral("type"));
-    m_balance = readOnly(QStringLiteral("balance"));
-    m_balance->setAlignment(Qt::AlignRight);
+    m_lookup = new ReaderLookupFields(ctx, this, QStringLiteral("读者押金："), QStringLiteral("balance"));
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("amount"));
     m_amount->setAlignment(Qt::AlignRight);
@@ -54,50 +42,25 @@ TfrmReaderCz::TfrmReaderCz(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_date->setCalendarPopup(true);
-    m_operator = readOnly(QStringLiteral("operator"));
+    m_operator = new QLineEdit(this);
+    m_operator->setObjectName(QStringLiteral("operator"));
+    m_operator->setReadOnly(true);
     m_remark = new QPlainTextEdit(this);
     m_remark->setObjectName(QStringLiteral("remark"));
     m_remark->setTabChangesFocus(true);
     m_remark->setFixedHeight(60);
 
-    auto *pickButton = ui::makeButton(QStringLiteral("…"), this);
-    pickButton->setObjectName(QStringLiteral("pick"));
-    pickButton->setToolTip(QStringLiteral("选择读者"));
-    pickButton->setFixedWidth(32);
-    auto *lookupButton = ui::makeButton(QStringLiteral("查询"), this);
-    lookupButton->setObjectName(QStringLiteral("lookup"));
-    connect(pickButton, &QPushButton::clicked, this, &TfrmReaderCz::pickReader);
-    connect(lookupButton, &QPushButton::clicked, this, [this] { lookup(); });
-    connect(m_number, &QLineEdit::returnPressed, this, [this] {
-        if (lookup())
-            m_amount->setFocus();
-    });
-    // A changed number is no longer the reader looked up.
-    connect(m_number, &QLineEdit::textEdited, this, [this] {
-        if (m_reader) {
-            m_reader.reset();
-            showReader();
-        }
-    });
+    connect(m_lookup, &ReaderLookupFields::readerEntered, this, [this] { m_amount->setFocus(); });
 
     auto *group = new QGroupBox(QStringLiteral("读者信息"), this);
     auto *grid = new QGridLayout(group);
-    int row = 0;
+    constexpr Qt::Alignment kCaptionAlignment = Qt::AlignRight | Qt::AlignTop;
+    int row = m_lookup->addRows(grid, 0, kCaptionAlignment);
     auto addRow = [&](const QString &caption, QWidget *input) {
-        grid->addWidget(new QLabel(caption, group), row, 0, Qt::AlignRight | Qt::AlignTop);
+        grid->addWidget(new QLabel(caption, group), row, 0, kCaptionAlignment);
         grid->addWidget(input, row, 1);
         ++row;
     };
-    auto *numberRow = new QWidget(group);
-    auto *numberLayout = new QHBoxLayout(numberRow);
-    numberLayout->setContentsMargins(0, 0, 0, 0);
-    numberLayout->addWidget(m_number, 1);
-    numberLayout->addWidget(pickButton);
-    numberLayout->addWidget(lookupButton);
-    addRow(QStringLiteral("读者编号："), numberRow);
-    addRow(QStringLiteral("读者姓名："), m_name);
-    addRow(QStringLiteral("读者类型："), m_type);
-    addRow(QStringLiteral("读者押金："), m_balance);
     auto *amountRow = new QWidget(group);
     auto *amountLayout = new QHBoxLayout(amountRow);
     amountLayout->setContentsMargins(0, 0, 0, 0);
@@ -137,57 +100,39 @@ void TfrmReaderCz::showEvent(QShowEvent *event)
         return;
     m_operator->setText(m_ctx.op().name);
     m_date->setDate(Clock::today());
-    if (m_reader)
+    if (m_lookup->reader())
         m_amount->setFocus();
     else
-        m_number->setFocus();
+        m_lookup->numberBox()->setFocus();
 }
 
 void TfrmReaderCz::clearInputs()
 {
-    m_reader.reset();
-    m_number->clear();
+    m_lookup->clear();
     m_amount->clear();
     m_remark->clear();
     m_charge->setChecked(true);
     m_operator->setText(m_ctx.op().name);
-    showReader();
-}
-
-void TfrmReaderCz::showReader()
-{
-    m_name->setText(m_reader ? m_reader->name : QString());
-    m_type->setText(m_reader ? m_reader->type : QString());
-    m_balance->setText(m_reader ? m_reader->deposit.toString() : QStringLiteral("0"));
 }
 
 bool TfrmReaderCz::lookup(const QString &number)
 {
-    m_number->setText(number);
-    return lookup();
+    return m_lookup->lookup(number);
 }
 
 bool TfrmReaderCz::lookup()
 {
-    std::optional<Reader> found;
-    if (!ui::attempt(this, [&] { found = findReader(m_ctx.db(), m_number->text()); }))
-        return false;
-    m_reader = found;
-    showReader();
-    if (!found) {
-        ui::warn(QStringLiteral("没有找到该读者，请重新输入读者编号！"), this);
-        m_number->setFocus();
-        m_number->selectAll();
-        return false;
-    }
-    m_number->setText(found->number);
-    return true;
+    return m_lookup->lookup();
 }
 
 void TfrmReaderCz::pickReader()
 {
-    if (const std::optional<QString> number = TfrmSelReader::pickReader(m_ctx, m_number))
-        lookup(*number);
+    m_lookup->pickReader();
+}
+
+const std::optional<Reader> &TfrmReaderCz::reader() const
+{
+    return m_lookup->reader();
 }
 
 void TfrmReaderCz::presetDeduction(const QString &number, Money amount, const QString &remark)
@@ -215,19 +160,15 @@ void TfrmReaderCz::setRemark(const QString &remark)
 
 bool TfrmReaderCz::book()
 {
-    if (!m_reader || m_reader->number.trimmed().isEmpty() || m_reader->name.trimmed().isEmpty()
-        || m_reader->type.trimmed().isEmpty()) {
-        ui::warn(QStringLiteral("请先输入读者编号！"), this);
-        m_number->setFocus();
+    if (!m_lookup->requireReader())
         return false;
-    }
     if (!ui::attempt(this, [&] { parseDepositAmount(m_amount->text()); }))
         return false;
     const bool deduct = m_deduct->isChecked();
     if (!ui::ask(QStringLiteral("提示"), deduct ? QStringLiteral("是否确定扣押金？") : QStringLiteral("是否确定充押金？"), this))
         return false;
     DepositRequest request;
-    request.number = m_reader->number;
+    request.number = m_lookup->reader()->number;
     request.amount = m_amount->text();
     request.kind = deduct ? DepositKind::Deduct : DepositKind::Charge;
     request.date = m_date->date();

@@ -1,3 +1,4 @@
+// 读者充扣押金: pays money into a reader's deposit or takes it out.
 #pragma once
 
 #include "money.h"
@@ -14,6 +15,7 @@ class QRadioButton;
 namespace tushu::ui {
 
 class AppContext;
+class ReaderLookupFields;
 
 // 读者充扣押金: books money paid into a reader's deposit or taken out of it.
 //
@@ -40,7 +42,7 @@ public:
     // True once a booking was made since the dialog was made.
     bool booked() const { return m_booked; }
 
-    const std::optional<tushu::readers::Reader> &reader() const { return m_reader; }
+    const std::optional<tushu::readers::Reader> &reader() const;
     void setAmountText(const QString &text);
     void setDeduct(bool deduct);
     void setRemark(const QString &remark);
@@ -49,21 +51,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void showReader();
     void clearInputs();
 
     AppContext &m_ctx;
-    QLineEdit *m_number;
-    QLineEdit *m_name;
-    QLineEdit *m_type;
-    QLineEdit *m_balance;
+    ReaderLookupFields *m_lookup;
     QLineEdit *m_amount;
     QRadioButton *m_charge;
     QRadioButton *m_deduct;
     QDateEdit *m_date;
     QLineEdit *m_operator;
     QPlainTextEdit *m_remark;
-    std::optional<tushu::readers::Reader> m_reader;
     bool m_booked = false;
 };
 

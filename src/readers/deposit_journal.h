@@ -1,3 +1,4 @@
+// 读者充押金: the journal of deposits and deductions.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// 读者注销: cancels a reader's card.
 #pragma once
 
 #include "reader_card_dialog.h"

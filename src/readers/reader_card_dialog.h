@@ -1,3 +1,4 @@
+// (caption given by the dialog): what the card loss, cancellation and card-return dialogs share.
 #pragma once
 
 #include "readers.h"
@@ -6,12 +7,11 @@
 #include <optional>
 
 class QGridLayout;
-class QLineEdit;
-class QPushButton;
 
 namespace tushu::ui {
 
 class AppContext;
+class ReaderLookupFields;
 
 // What the loss, cancellation and card-return dialogs share: the reader number with its
 // picker and 查询, the name and type of the reader looked up, the action button and 关闭.
@@ -28,7 +28,7 @@ public:
     // the change and its message. True when the change was made.
     bool act();
 
-    const std::optional<tushu::readers::Reader> &reader() const { return m_reader; }
+    const std::optional<tushu::readers::Reader> &reader() const;
 
 protected:
     ReaderCardDialog(AppContext &ctx, const QString &caption, const QString &actionText, bool withRefund,
@@ -46,15 +46,9 @@ protected:
     AppContext &ctx() { return m_ctx; }
 
 private:
-    void showReader();
-
     AppContext &m_ctx;
-    QLineEdit *m_number;
-    QLineEdit *m_name;
-    QLineEdit *m_type;
-    QLineEdit *m_refund = nullptr;
+    ReaderLookupFields *m_lookup;
     QGridLayout *m_extra;
-    std::optional<tushu::readers::Reader> m_reader;
 };
 
 } // namespace tushu::ui

@@ -1,3 +1,4 @@
+// 添加新读者 / 修改读者资料: registers a reader or edits one.
 #pragma once
 
 #include "readers.h"

@@ -1,3 +1,4 @@
+// 读者资料管理: the readers by type, with their searches, registration and loans.
 #pragma once
 
 #include "reader_queries.h"

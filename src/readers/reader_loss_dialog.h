@@ -1,3 +1,4 @@
+// 读者挂失: reports a reader's card lost or lifts the report.
 #pragma once
 
 #include "reader_card_dialog.h"

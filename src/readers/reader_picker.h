@@ -1,3 +1,4 @@
+// 选择读者: picks a reader by a search over his number, name or pinyin.
 #pragma once
 
 #include <QDialog>

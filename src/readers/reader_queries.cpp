@@ -7,16 +7,6 @@ namespace tushu::readers {
 
 namespace {
 
-QString q(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-QString qq(const QString &table, const QString &column)
-{
-    return q(table) + QLatin1Char('.') + q(column);
-}
-
 bool hasColumn(const QString &table, const QString &column)
 {
     const TableDef *t = findTable(table);
@@ -41,13 +31,13 @@ query::RecordQuery readerListQuery()
         if (name == QStringLiteral("选中"))
             cols << QStringLiteral(R"(case when "选中" then '√' else '' end as "选中")");
         else
-            cols << q(name);
+            cols << quoteIdentifier(name);
     }
     query::RecordQuery rq;
     rq.columns = cols.join(QLatin1Char(','));
-    rq.from = q(QStringLiteral("读者资料"));
-    rq.orderBy = q(QStringLiteral("读者编号"));
-    rq.keyColumn = q(QStringLiteral("读者编号"));
+    rq.from = quoteIdentifier(QStringLiteral("读者资料"));
+    rq.orderBy = quoteIdentifier(QStringLiteral("读者编号"));
+    rq.keyColumn = quoteIdentifier(QStringLiteral("读者编号"));
     return rq;
 }
 
@@ -94,7 +84,7 @@ query::SqlFragment pickerFilter(Database::Kind kind, const QString &field, const
 {
     if (!pickerFields().contains(field))
         throw Error(QStringLiteral("请选择查询字段！"));
-    const QString column = q(field);
+    const QString column = quoteIdentifier(field);
     const QString v = value.trimmed();
     // The number and the pinyin have caseless indexes and are typed in either case.
     const bool caseless = field == QStringLiteral("读者编号") || field == QStringLiteral("拼音");
@@ -128,16 +118,18 @@ query::RecordQuery readerLoansQuery(LoanTab tab, const QString &number, const QS
         }
         if (table.isEmpty() || field == QStringLiteral("image") || field == QStringLiteral("bookimage"))
             throw Error(QStringLiteral("没有这个字段：%1").arg(field));
-        select << qq(table, field);
+        select << quoteIdentifier(table, field);
     }
     query::RecordQuery rq;
     rq.columns = select.join(QLatin1Char(','));
     rq.from = QStringLiteral("%1 join %2 on %3=%4 left join %5 on %6=%7")
-                  .arg(q(loans), q(catalogue), qq(catalogue, QStringLiteral("ID")), qq(loans, link), q(readers),
-                       qq(readers, QStringLiteral("读者编号")), qq(loans, QStringLiteral("读者索引")));
-    rq.where({qq(loans, QStringLiteral("读者索引")) + QStringLiteral("=?"), {number.trimmed()}});
-    rq.orderBy = qq(loans, QStringLiteral("借阅日期"));
-    rq.keyColumn = qq(loans, QStringLiteral("序号"));
+                  .arg(quoteIdentifier(loans), quoteIdentifier(catalogue),
+                      quoteIdentifier(catalogue, QStringLiteral("ID")), quoteIdentifier(loans, link),
+                      quoteIdentifier(readers), quoteIdentifier(readers, QStringLiteral("读者编号")),
+                      quoteIdentifier(loans, QStringLiteral("读者索引")));
+    rq.where({quoteIdentifier(loans, QStringLiteral("读者索引")) + QStringLiteral("=?"), {number.trimmed()}});
+    rq.orderBy = quoteIdentifier(loans, QStringLiteral("借阅日期"));
+    rq.keyColumn = quoteIdentifier(loans, QStringLiteral("序号"));
     return rq;
 }
 
@@ -145,9 +137,9 @@ query::RecordQuery depositJournalQuery()
 {
     query::RecordQuery rq;
     rq.columns = QStringLiteral(R"("序号","读者编号","读者姓名","读者类型","充押金额","充值日期","操作员","备注")");
-    rq.from = q(QStringLiteral("读者充押金"));
+    rq.from = quoteIdentifier(QStringLiteral("读者充押金"));
     rq.orderBy = QStringLiteral(R"("充值日期" desc)");
-    rq.keyColumn = q(QStringLiteral("序号"));
+    rq.keyColumn = quoteIdentifier(QStringLiteral("序号"));
     return rq;
 }
 

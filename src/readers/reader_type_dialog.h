@@ -1,3 +1,4 @@
+// 添加读者类型 / 修改读者类型: the limits and daily rates of one reader type.
 #pragma once
 
 #include "reader_types.h"

@@ -1,3 +1,4 @@
+// 读者类型设置: the reader types with their limits and rates.
 #pragma once
 
 #include <QDialog>

@@ -314,8 +314,7 @@ int refreshReaderPinyin(Database &db, const Operator &actor, const Progress &pro
         while (q.next())
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     }
-    QSqlQuery update(db.handle());
-    update.prepare(QStringLiteral(R"(update "读者资料" set "拼音"=? where "读者编号"=?)"));
+    PreparedStatement update = db.prepare(QStringLiteral(R"(update "读者资料" set "拼音"=? where "读者编号"=?)"));
     const int total = int(rows.size());
     int changed = 0;
     for (int i = 0; i < total; ++i) {
@@ -324,10 +323,9 @@ int refreshReaderPinyin(Database &db, const Operator &actor, const Progress &pro
         if (!name.isEmpty()) {
             const QString pinyin = pinyinInitials(name);
             if (pinyin != row.pinyin) {
-                update.addBindValue(pinyin);
-                update.addBindValue(row.number);
-                if (!update.exec())
-                    db.raise(update);
+                update.bind(0, pinyin);
+                update.bind(1, row.number);
+                update.exec();
                 ++changed;
             }
         }

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "money.h"
 #include "operators.h"
+#include "states.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,9 +16,9 @@
 namespace tushu::readers {
 
 // The card states of 读者资料.读者状态.
-inline const QString kStatusNormal = QStringLiteral("正常");
-inline const QString kStatusLost = QStringLiteral("挂失");
-inline const QString kStatusCancelled = QStringLiteral("注销");
+inline const QString &kStatusNormal = state::kReaderNormal;
+inline const QString &kStatusLost = state::kReaderLost;
+inline const QString &kStatusCancelled = state::kReaderCancelled;
 
 // A reader record (读者资料) without its photo.
 struct Reader {

@@ -8,6 +8,7 @@
 #include "numbering.h"
 #include "publishers.h"
 #include "schema.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QDir>
@@ -27,8 +28,8 @@ const Operator kDesk{QStringLiteral("前台"), {Right::BasicOperations}};
 const QByteArray kJpeg = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(40, 'x');
 
 qint64 addBook(Database &db, const QString &number, const QString &title, const QString &code = QString(),
-               const QString &price = QStringLiteral("10.00"), int total = 1, int onShelf = 1,
-               const QString &status = QStringLiteral("在馆"))
+    const QString &price = QStringLiteral("10.00"), int total = 1, int onShelf = 1,
+    const QString &status = state::kOnShelf)
 {
     return db.insertReturningId(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类","书籍价格","藏书总量","馆内剩余","在馆状态")
         values (?,?,?,?,?,?,?) returning "ID")"),
@@ -125,7 +126,7 @@ void TestCatalogue::init()
         return;
     Database &db = *m_db;
     for (const char *table : {"书籍借阅清单", "书籍归还清单", "书籍注销", "书籍资料", "出版社", "ztfl"})
-        db.exec(QStringLiteral("delete from \"%1\"").arg(QString::fromUtf8(table)));
+        db.exec(QStringLiteral("delete from %1").arg(quoteIdentifier(table)));
     db.exec(R"(delete from "图书类型" where "ID">?)", {m_lastShippedClass});
     db.exec(R"(update "系统信息" set "编号值"=1, "编号宽度"=8, "前置字符"='', "后置字符"='')");
     db.exec(R"(update "参数设置" set "分页记录"=100)");
@@ -404,17 +405,17 @@ void TestCatalogue::copies()
         from "书籍资料" order by "书籍编号")");
     int i = 0;
     while (q.next()) {
-        QCOMPARE(q.value(0).toString(), numbers.at(i));
-        QCOMPARE(q.value(1).toString(), volumes.at(i));
-        QCOMPARE(q.value(2).toString(), QString("7"));
-        QCOMPARE(q.value(3).toString(), QString("B222/7"));
-        QCOMPARE(q.value(4).toInt(), 1);
-        QCOMPARE(q.value(5).toInt(), 1);
-        QCOMPARE(q.value(6).toString(), QString("在馆"));
-        QCOMPARE(q.value(7).toString(), numbers.at(i) + ".jpg");
-        QCOMPARE(Money::fromVariant(q.value(8)).toString(), QString("18.50"));
-        QCOMPARE(q.value(9).toString(), QString("LY"));
-        QCOMPARE(dateFromDb(q.value(10)), kToday);
+        QCOMPARE(q.value("书籍编号").toString(), numbers.at(i));
+        QCOMPARE(q.value("当前本数").toString(), volumes.at(i));
+        QCOMPARE(q.value("种次号").toString(), QString("7"));
+        QCOMPARE(q.value("索书号").toString(), QString("B222/7"));
+        QCOMPARE(q.value("藏书总量").toInt(), 1);
+        QCOMPARE(q.value("馆内剩余").toInt(), 1);
+        QCOMPARE(q.value("在馆状态").toString(), state::kOnShelf);
+        QCOMPARE(q.value("图片").toString(), numbers.at(i) + ".jpg");
+        QCOMPARE(Money::fromVariant(q.value("书籍价格")).toString(), QString("18.50"));
+        QCOMPARE(q.value("拼音").toString(), QString("LY"));
+        QCOMPARE(dateFromDb(q.value("入库时间")), kToday);
         QVERIFY(QFile::exists(QDir(covers).filePath(numbers.at(i) + ".jpg")));
         ++i;
     }
@@ -433,7 +434,7 @@ void TestCatalogue::copies()
 void TestCatalogue::editKeepsLoanState()
 {
     OPEN_DB(db);
-    const qint64 id = addBook(*db, "E1", "老书", "K1", "10.00", 5, 3, "借出");
+    const qint64 id = addBook(*db, "E1", "老书", "K1", "10.00", 5, 3, state::kLent);
     db->exec(R"(update "书籍资料" set "借出次数"=7 where "ID"=?)", {id});
     BookRecord r = loadBookRecord(*db, id);
     QCOMPARE(r.value("藏书总量").toInt(), 5);
@@ -444,11 +445,11 @@ void TestCatalogue::editKeepsLoanState()
     saveBook(*db, kAdmin, true, r, false);
     QSqlQuery q = db->exec(R"(select "书籍名称","藏书总量","馆内剩余","在馆状态","借出次数" from "书籍资料" where "ID"=?)", {id});
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QString("新书名"));
-    QCOMPARE(q.value(1).toInt(), 5);
-    QCOMPARE(q.value(2).toInt(), 3);
-    QCOMPARE(q.value(3).toString(), QString("借出"));
-    QCOMPARE(q.value(4).toInt(), 7);
+    QCOMPARE(q.value("书籍名称").toString(), QString("新书名"));
+    QCOMPARE(q.value("藏书总量").toInt(), 5);
+    QCOMPARE(q.value("馆内剩余").toInt(), 3);
+    QCOMPARE(q.value("在馆状态").toString(), state::kLent);
+    QCOMPARE(q.value("借出次数").toInt(), 7);
 
     // One-to-many mode writes changed counts over the counts loaded...
     r = loadBookRecord(*db, id);
@@ -481,12 +482,18 @@ void TestCatalogue::editKeepsLoanState()
 void TestCatalogue::recallCopiesDescriptiveFieldsOnly()
 {
     OPEN_DB(db);
-    const qint64 id = addBook(*db, "R1", "围城", "I246", "20.00", 4, 1, "借出");
+    const qint64 id = addBook(*db, "R1", "围城", "I246", "20.00", 4, 1, state::kLent);
     db->exec(R"(update "书籍资料" set "标准ISBN"='9787020090', "作者信息"='钱钟书', "入库时间"=?, "索书号"='I246/3', "种次号"='3' where "ID"=?)",
              {QDate(2001, 1, 1), id});
     QCOMPARE(countBooksWith(*db, "标准ISBN", "9787020090"), 1);
     QCOMPARE(countBooksWith(*db, "书籍名称", " 围城 "), 1);
     QVERIFY_THROWS_EXCEPTION(Error, booksWith("密码", "x"));
+    // Of several books with the title, the first in number order.
+    const qint64 first = addBook(*db, "R0", "围城", "I246");
+    QCOMPARE(firstBookWith(*db, "书籍名称", "围城"), std::optional<qint64>(first));
+    QCOMPARE(firstBookWith(*db, "书籍编号", "R1"), std::optional<qint64>(id));
+    QCOMPARE(firstBookWith(*db, "书籍编号", "R9"), std::nullopt);
+    db->exec(R"(delete from "书籍资料" where "ID"=?)", {first});
 
     BookRecord fresh = newBookRecord();
     fresh.set("书籍编号", "R2");
@@ -496,7 +503,7 @@ void TestCatalogue::recallCopiesDescriptiveFieldsOnly()
     QCOMPARE(fresh.text("作者信息"), QString("钱钟书"));
     QCOMPARE(fresh.text("索书号"), QString("I246/3"));
     QCOMPARE(fresh.text("书籍编号"), QString("R2"));
-    QCOMPARE(fresh.text("在馆状态"), QString("在馆"));
+    QCOMPARE(fresh.text("在馆状态"), state::kOnShelf);
     QCOMPARE(fresh.value("藏书总量").toInt(), 1);
     QCOMPARE(fresh.value("馆内剩余").toInt(), 1);
     QCOMPARE(fresh.value("入库时间").toDate(), kToday);
@@ -588,9 +595,9 @@ void TestCatalogue::totals()
     QFETCH(qint64, lent);
     QFETCH(qint64, remaining);
     OPEN_DB(db);
-    addBook(*db, "T1", "甲", "A", "25.00", 3, 2, "借出");
-    addBook(*db, "T2", "乙", "A", "1000.50", 2, 2, "在馆");
-    addBook(*db, "T3", "甲", "B", "0.00", 1, 1, "已被预定");
+    addBook(*db, "T1", "甲", "A", "25.00", 3, 2, state::kLent);
+    addBook(*db, "T2", "乙", "A", "1000.50", 2, 2, state::kOnShelf);
+    addBook(*db, "T3", "甲", "B", "0.00", 1, 1, state::kReserved);
     const CatalogueTotals all = catalogueTotals(*db, {classFilter("A")}, oneToOne, "[书籍名称]");
     QCOMPARE(all.rows, qint64(2));
     QCOMPARE(all.copies, qint64(5));
@@ -647,7 +654,7 @@ void TestCatalogue::writeOffOnDelete()
     OPEN_DB(db);
     const qint64 id = addBook(*db, "W1", "旧书", "K2", "12.30", 2, 2);
     db->exec(R"(update "书籍资料" set "作者信息"='某人', "bookimage"=?, "借出次数"=4 where "ID"=?)", {kJpeg, id});
-    const qint64 lentId = addBook(*db, "W2", "借出的书", "K2", "5.00", 1, 0, "借出");
+    const qint64 lentId = addBook(*db, "W2", "借出的书", "K2", "5.00", 1, 0, state::kLent);
     lend(*db, lentId);
 
     DeleteCheck c = checkDelete(*db, lentId, true);
@@ -668,16 +675,16 @@ void TestCatalogue::writeOffOnDelete()
     QCOMPARE(count(*db, R"(select count(*) from "书籍资料" where "ID"=?)", {id}), 0);
     QSqlQuery q = db->exec(R"(select "书籍编号","书籍名称","作者信息","书籍价格","藏书总量","借出次数","bookimage","注销日期","注销原因","操作员" from "书籍注销")");
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QString("W1"));
-    QCOMPARE(q.value(1).toString(), QString("旧书"));
-    QCOMPARE(q.value(2).toString(), QString("某人"));
-    QCOMPARE(Money::fromVariant(q.value(3)).toString(), QString("12.30"));
-    QCOMPARE(q.value(4).toInt(), 2);
-    QCOMPARE(q.value(5).toInt(), 4);
-    QCOMPARE(q.value(6).toByteArray(), kJpeg);
-    QCOMPARE(dateFromDb(q.value(7)), kToday);
-    QCOMPARE(q.value(8).toString(), QString("书库中删除"));
-    QCOMPARE(q.value(9).toString(), QString("管理员"));
+    QCOMPARE(q.value("书籍编号").toString(), QString("W1"));
+    QCOMPARE(q.value("书籍名称").toString(), QString("旧书"));
+    QCOMPARE(q.value("作者信息").toString(), QString("某人"));
+    QCOMPARE(Money::fromVariant(q.value("书籍价格")).toString(), QString("12.30"));
+    QCOMPARE(q.value("藏书总量").toInt(), 2);
+    QCOMPARE(q.value("借出次数").toInt(), 4);
+    QCOMPARE(q.value("bookimage").toByteArray(), kJpeg);
+    QCOMPARE(dateFromDb(q.value("注销日期")), kToday);
+    QCOMPARE(q.value("注销原因").toString(), QString("书库中删除"));
+    QCOMPARE(q.value("操作员").toString(), QString("管理员"));
     QVERIFY(!q.next());
     QVERIFY_THROWS_EXCEPTION(Error, deleteBook(*db, kAdmin, id));
 }

@@ -11,6 +11,7 @@
 #include "list_grid.h"
 #include "publishers.h"
 #include "book_picker.h"
+#include "states.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -31,8 +32,8 @@ namespace {
 const QDate kToday(2026, 3, 9);
 
 qint64 addBook(Database &db, const QString &number, const QString &title, const QString &code,
-               const QString &price = QStringLiteral("10.00"), int total = 1, int onShelf = 1,
-               const QString &status = QStringLiteral("在馆"))
+    const QString &price = QStringLiteral("10.00"), int total = 1, int onShelf = 1,
+    const QString &status = state::kOnShelf)
 {
     return db.insertReturningId(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类","书籍价格","藏书总量","馆内剩余","在馆状态")
         values (?,?,?,?,?,?,?) returning "ID")"),
@@ -108,7 +109,7 @@ void TestCatalogueScreens::init()
         QSKIP("no database");
     Database &db = *m_lib->db;
     for (const char *table : {"书籍借阅清单", "书籍归还清单", "书籍注销", "书籍资料", "出版社"})
-        db.exec(QStringLiteral("delete from \"%1\"").arg(QString::fromUtf8(table)));
+        db.exec(QStringLiteral("delete from %1").arg(quoteIdentifier(table)));
     db.exec(R"(delete from "图书类型" where "ID">?)", {m_lastShippedClass});
     db.exec(R"(update "系统信息" set "编号值"=1)");
     db.exec(R"(update "参数设置" set "分页记录"=20)");
@@ -121,8 +122,8 @@ void TestCatalogueScreens::catalogueListPagesAndTotals()
     {
         Transaction tx(db);
         for (int i = 1; i <= 45; ++i)
-            addBook(db, QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("书%1").arg(i % 9), "TP312",
-                    "2.00", 2, i == 1 ? 1 : 2, i == 1 ? "借出" : "在馆");
+            addBook(db, QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("书%1").arg(i % 9),
+                "TP312", "2.00", 2, i == 1 ? 1 : 2, i == 1 ? state::kLent : state::kOnShelf);
         addBook(db, "Z001", "农书", "ATP");
         tx.commit();
     }
@@ -184,7 +185,7 @@ void TestCatalogueScreens::catalogueListPagesAndTotals()
 void TestCatalogueScreens::catalogueListDeletes()
 {
     Database &db = *m_lib->db;
-    const qint64 lent = addBook(db, "D1", "借出的书", "K1", "5.00", 1, 0, "借出");
+    const qint64 lent = addBook(db, "D1", "借出的书", "K1", "5.00", 1, 0, state::kLent);
     db.exec(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values ('R1',?,?,?,'管理员'))",
             {lent, kToday, kToday.addDays(30)});
     addBook(db, "D2", "旧书", "K1");
@@ -260,11 +261,11 @@ void TestCatalogueScreens::entryDialogAddsABook()
     QCOMPARE(messages.texts().last(), QString("保存成功！是否继续添加新书籍？"));
     QSqlQuery q = db.exec(R"(select "书籍名称","出版社名","索书号","拼音","在馆状态" from "书籍资料" where "书籍编号"='00000002')");
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QString("芥子园画谱"));
-    QCOMPARE(q.value(1).toString(), QString("上海人民美术出版社"));
-    QCOMPARE(q.value(2).toString(), QString("J/12"));
-    QCOMPARE(q.value(3).toString(), QString("JZYHP"));
-    QCOMPARE(q.value(4).toString(), QString("在馆"));
+    QCOMPARE(q.value("书籍名称").toString(), QString("芥子园画谱"));
+    QCOMPARE(q.value("出版社名").toString(), QString("上海人民美术出版社"));
+    QCOMPARE(q.value("索书号").toString(), QString("J/12"));
+    QCOMPARE(q.value("拼音").toString(), QString("JZYHP"));
+    QCOMPARE(q.value("在馆状态").toString(), state::kOnShelf);
     q.finish(); // an open statement would keep this connection on an old snapshot
 
     // Two volumes in one entry; the dialog stays for the next book.
@@ -319,7 +320,7 @@ void TestCatalogueScreens::entryDialogEditKeepsAccession()
 void TestCatalogueScreens::entryDialogRecallsByIsbn()
 {
     Database &db = *m_lib->db;
-    const qint64 id = addBook(db, "C1", "围城", "I246", "20.00", 1, 0, "借出");
+    const qint64 id = addBook(db, "C1", "围城", "I246", "20.00", 1, 0, state::kLent);
     db.exec(R"(update "书籍资料" set "标准ISBN"='9787020090', "作者信息"='钱钟书', "索书号"='I246/3' where "ID"=?)", {id});
     TfrmAddBook dialog(*m_ctx);
     dialog.startAdd();
@@ -332,7 +333,7 @@ void TestCatalogueScreens::entryDialogRecallsByIsbn()
     QCOMPARE(dialog.text("作者信息"), QString("钱钟书"));
     QCOMPARE(dialog.text("索书号"), QString("I246/3"));
     QCOMPARE(dialog.text("书籍编号"), QString("C2"));
-    QCOMPARE(dialog.record().text("在馆状态"), QString("在馆"));
+    QCOMPARE(dialog.record().text("在馆状态"), state::kOnShelf);
     QCOMPARE(dialog.text("馆内剩余"), QString("1"));
     // Declining leaves the entry as it is.
     TfrmAddBook other(*m_ctx);
@@ -392,9 +393,9 @@ void TestCatalogueScreens::classScreens()
 void TestCatalogueScreens::statistics()
 {
     Database &db = *m_lib->db;
-    addBook(db, "S1", "甲", "A", "25.00", 3, 2, "借出");
-    addBook(db, "S2", "乙", "A", "1000.50", 2, 2, "在馆");
-    addBook(db, "S3", "丙", "B", "1.00", 1, 1, "在馆");
+    addBook(db, "S1", "甲", "A", "25.00", 3, 2, state::kLent);
+    addBook(db, "S2", "乙", "A", "1000.50", 2, 2, state::kOnShelf);
+    addBook(db, "S3", "丙", "B", "1.00", 1, 1, state::kOnShelf);
     m_ctx->settings().oneToOne = 0;
     TfrmbookTj screen(*m_ctx);
     screen.setCondition({classFilter("A")}, "[书籍名称]");

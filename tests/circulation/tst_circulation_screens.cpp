@@ -1,4 +1,5 @@
 #include "app_library.h"
+#include "circulation_fixture.h"
 
 #include "loans_view.h"
 #include "loans.h"
@@ -23,52 +24,10 @@ using namespace tushu::ui;
 
 using namespace tushu;
 using namespace tushu::circulation;
+using namespace tushu::test;
 using apptest::MessageRecorder;
 
 namespace {
-
-const QDate kLent(2026, 3, 1);
-const Operator kDesk{"借还员", {Right::BasicOperations, Right::SystemAdministration}};
-
-// One reader type (two books for thirty days, 0.1 a day rent, 0.5 a day fine), readers
-// in every state, and books for every check.
-void fill(Database &db)
-{
-    db.exec(R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","无限制","书籍每日租金","书籍超期罚款")
-               values ('二本','2','30','否','0.10','0.50'))");
-    const QString reader = R"(insert into "读者资料" ("读者编号","读者姓名","读者性别","读者类型","读者状态","无限制","截止日期")
-                              values (?,?,?,'二本',?,'否',?))";
-    const QDate valid = kLent.addYears(1);
-    db.exec(reader, {"R1", "张三", "男", "正常", dateToDb(valid)});
-    db.exec(reader, {"R2", "李四", "女", "正常", dateToDb(valid)});
-    db.exec(reader, {"0007", "王五", "男", "正常", dateToDb(valid)});
-    db.exec(reader, {"RL", "挂失者", "男", "挂失", dateToDb(valid)});
-    db.exec(reader, {"RX", "过期者", "女", "正常", dateToDb(kLent.addDays(-1))});
-    db.exec(reader, {"RF", "满额者", "女", "正常", dateToDb(valid)});
-    const QString book = R"(insert into "书籍资料" ("书籍编号","书籍名称","当前本数","分类名称","书籍价格","出版社名","密级",
-                            "标准ISBN","在馆状态","藏书总量","馆内剩余") values (?,?,?,?,?,?,?,?,?,?,?))";
-    db.exec(book, {"B1", "红楼梦", "上", "古典小说", "25.00", "人民文学出版社", "公开", "9787020002207", "在馆", 1, 1});
-    db.exec(book, {"B2", "水浒传", "", "古典小说", "30.50", "人民文学出版社", "", "9787020008735", "在馆", 1, 1});
-    db.exec(book, {"B3", "西游记", "", "古典小说", "28.00", "人民文学出版社", "", "9787020008728", "借出", 1, 0});
-    db.exec(book, {"B4", "三国演义", "", "古典小说", "32.00", "人民文学出版社", "", "9787020008742", "已被预定", 1, 1});
-    db.exec(book, {"B5", "儒林外史", "", "古典小说", "20.00", "人民文学出版社", "", "9787020011186", "在馆", 1, 1});
-    db.exec(book, {"B6", "聊斋志异", "", "古典小说", "22.00", "人民文学出版社", "", "9787020024575", "在馆", 3, 3});
-    db.exec(book, {"B7", "儿女英雄传", "", "古典小说", "18.00", "人民文学出版社", "", "9787020011193", "在馆", 1, 1});
-    db.exec(book, {"F1", "围城", "", "现代小说", "19.00", "人民文学出版社", "", "9787020024759", "在馆", 1, 1});
-    db.exec(book, {"F2", "边城", "", "现代小说", "15.00", "人民文学出版社", "", "9787020031191", "在馆", 1, 1});
-}
-
-qint64 idOf(Database &db, const QString &number)
-{
-    return db.scalar(R"(select "ID" from "书籍资料" where "书籍编号"=?)", {number}).toLongLong();
-}
-
-void reserve(Database &db, const QString &reader, const QString &number, const QDate &on, const QDate &ends)
-{
-    db.exec(R"(insert into "读者预定" ("读者编号","读者姓名","书籍索引","当前本数","书籍名称","预定日期","终止日期")
-               values (?,?,?,?,?,?,?))",
-            {reader, reader + "姓名", idOf(db, number), number, number + "书名", dateToDb(on), dateToDb(ends)});
-}
 
 void setToday(const QDate &day)
 {
@@ -124,11 +83,6 @@ QString field(QWidget &desk, const char *name)
     return box ? box->text() : QStringLiteral("<none>");
 }
 
-int loansOf(Database &db, const QString &reader)
-{
-    return db.scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)", {reader}).toInt();
-}
-
 void click(QWidget &w, const char *name)
 {
     auto *b = w.findChild<QPushButton *>(name);
@@ -161,10 +115,10 @@ private slots:
 void TestCirculationScreens::lendingTwoBooks()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
-    setToday(kLent);
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     MessageRecorder messages;
     TfrmbookLend desk(ctx);
     showDesk(desk);
@@ -196,14 +150,14 @@ void TestCirculationScreens::lendingTwoBooks()
     QCOMPARE(column(list, TfrmbookLend::SecrecyColumn), QStringList({"公开", ""}));
     QVERIFY(list->isColumnHidden(TfrmbookLend::IdColumn));
     // Nothing is written before F5.
-    QCOMPARE(loansOf(*lib.db, "R1"), 0);
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 0);
 
     press(desk, Qt::Key_F5);
     QCOMPARE(messages.texts(), QStringList{"书籍借阅成功！"});
     QCOMPARE(messages.shown.first().kind, ui::MessageKind::Information);
     QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"='R1' and "借阅日期"=? and "应还日期"=?
                                and "操作员"='借还员')",
-                            {dateToDb(kLent), dateToDb(kLent.addDays(30))})
+                            {dateToDb(kLendingDay), dateToDb(kLendingDay.addDays(30))})
                  .toInt(),
              2);
     QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='借出' and "借出次数"=1)").toInt(), 2);
@@ -218,13 +172,13 @@ void TestCirculationScreens::lendingTwoBooks()
 void TestCirculationScreens::lendingRefusals()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
-    setToday(kLent);
-    lendBooks(*lib.db, kDesk, "RF", {idOf(*lib.db, "F1"), idOf(*lib.db, "F2")}, true, kLent);
-    reserve(*lib.db, "0007", "B4", kLent.addDays(-2), kLent.addDays(5));
-    reserve(*lib.db, "R1", "B4", kLent.addDays(-1), kLent.addDays(5));
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
+    lendBooks(*lib.db, kDeskOperator, "RF", {bookId(*lib.db, "F1"), bookId(*lib.db, "F2")}, true, kLendingDay);
+    reserve(*lib.db, "0007", "B4", kLendingDay.addDays(-2), kLendingDay.addDays(5));
+    reserve(*lib.db, "R1", "B4", kLendingDay.addDays(-1), kLendingDay.addDays(5));
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     MessageRecorder messages;
     TfrmbookLend desk(ctx);
     showDesk(desk);
@@ -286,7 +240,7 @@ void TestCirculationScreens::lendingRefusals()
     press(desk, Qt::Key_F7);
     QCOMPARE(desk.pendingList()->topLevelItemCount(), 0);
     QCOMPARE(desk.readerBox()->text(), QString());
-    QCOMPARE(loansOf(*lib.db, "R1"), 0);
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 0);
 
     // The reader the copy is reserved for may borrow it; lending ends the reservations.
     messages.shown.clear();
@@ -301,10 +255,10 @@ void TestCirculationScreens::lendingRefusals()
 void TestCirculationScreens::editingTheReaderLetsThePendingListGo()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
-    setToday(kLent);
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     MessageRecorder messages;
     TfrmbookLend desk(ctx);
     showDesk(desk);
@@ -330,18 +284,18 @@ void TestCirculationScreens::editingTheReaderLetsThePendingListGo()
     QCOMPARE(desk.pending().size(), 0);
     type(desk.bookBox(BookSearch::Number), "B2");
     press(desk, Qt::Key_F5);
-    QCOMPARE(loansOf(*lib.db, "R1"), 1);
-    QCOMPARE(loansOf(*lib.db, "R2"), 0);
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 1);
+    QCOMPARE(openLoanCount(*lib.db, "R2"), 0);
     QCOMPARE(messages.texts(), QStringList{"书籍借阅成功！"});
 }
 
 void TestCirculationScreens::nameListAndPickers()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
-    setToday(kLent);
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     MessageRecorder messages;
     TfrmbookLend desk(ctx);
     showDesk(desk);
@@ -407,11 +361,11 @@ void TestCirculationScreens::nameListAndPickers()
 void TestCirculationScreens::loansView()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
-    setToday(kLent);
-    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B1"), idOf(*lib.db, "B2")}, true, kLent);
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1"), bookId(*lib.db, "B2")}, true, kLendingDay);
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     MessageRecorder messages;
     TfrmbookLend desk(ctx);
     showDesk(desk);
@@ -437,11 +391,11 @@ void TestCirculationScreens::loansView()
 void TestCirculationScreens::cardButtons()
 {
     APP_LIBRARY(lib, "[SetCard]\nReader=simulated\n");
-    fill(*lib.db);
-    setToday(kLent);
-    lendBooks(*lib.db, kDesk, "R2", {idOf(*lib.db, "B1")}, true, kLent);
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
+    lendBooks(*lib.db, kDeskOperator, "R2", {bookId(*lib.db, "B1")}, true, kLendingDay);
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     MessageRecorder messages;
     TfrmbookLend lend(ctx);
     Tfrmbookreturn back(ctx);
@@ -467,12 +421,12 @@ void TestCirculationScreens::cardButtons()
 void TestCirculationScreens::returnListsAllLoans()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
-    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B1")}, true, kLent);                  // due 03-31
-    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B2")}, true, QDate(2026, 3, 20));     // due 04-19
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay);                  // due 03-31
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B2")}, true, QDate(2026, 3, 20));     // due 04-19
     setToday(QDate(2026, 4, 5));
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     ctx.settings().returnMode = 1;
     MessageRecorder messages;
     Tfrmbookreturn desk(ctx);
@@ -542,7 +496,7 @@ void TestCirculationScreens::returnListsAllLoans()
                                   from "书籍归还清单")");
     QVERIFY(r.next());
     QCOMPARE(r.value(0).toString(), QString("R1"));
-    QCOMPARE(dateFromDb(r.value(1)), kLent);
+    QCOMPARE(dateFromDb(r.value(1)), kLendingDay);
     QCOMPARE(dateFromDb(r.value(2)), QDate(2026, 4, 5));
     QCOMPARE(r.value(3).toInt(), 30);
     QCOMPARE(r.value(4).toString(), QString("5"));
@@ -550,7 +504,7 @@ void TestCirculationScreens::returnListsAllLoans()
     QCOMPARE(Money::fromVariant(r.value(6)).fen(), 250);
     QCOMPARE(r.value(7).toString(), QString("借还员"));
     QVERIFY(!r.next());
-    QCOMPARE(loansOf(*lib.db, "R1"), 1);
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 1);
     QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
     QCOMPARE(list->topLevelItemCount(), 0);
     QCOMPARE(desk.total()->text(), QString("0"));
@@ -568,13 +522,13 @@ void TestCirculationScreens::returnListsAllLoans()
 void TestCirculationScreens::returnBookScanFindsTheHolder()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
+    fillCirculation(*lib.db);
     // One-to-many: copies of B6 are out with two readers.
-    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B6"), idOf(*lib.db, "B1")}, false, kLent);
-    lendBooks(*lib.db, kDesk, "R2", {idOf(*lib.db, "B6")}, false, kLent);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B6"), bookId(*lib.db, "B1")}, false, kLendingDay);
+    lendBooks(*lib.db, kDeskOperator, "R2", {bookId(*lib.db, "B6")}, false, kLendingDay);
     setToday(QDate(2026, 3, 31));
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     ctx.settings().oneToOne = 0;
     ctx.settings().returnMode = 1;
     MessageRecorder messages;
@@ -606,20 +560,20 @@ void TestCirculationScreens::returnBookScanFindsTheHolder()
     QCOMPARE(column(desk.loanList(), Tfrmbookreturn::NumberColumn), QStringList{"B6"});
     press(desk, Qt::Key_F5);
     QCOMPARE(messages.texts().last(), QString("书籍归还成功！"));
-    QCOMPARE(loansOf(*lib.db, "R1"), 2);
-    QCOMPARE(loansOf(*lib.db, "R2"), 0);
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 2);
+    QCOMPARE(openLoanCount(*lib.db, "R2"), 0);
     QCOMPARE(lib.db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B6')").toInt(), 2);
 }
 
 void TestCirculationScreens::returnScanningBookByBook()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
-    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B1"), idOf(*lib.db, "B2")}, true, kLent);
-    lendBooks(*lib.db, kDesk, "R2", {idOf(*lib.db, "B5")}, true, kLent);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1"), bookId(*lib.db, "B2")}, true, kLendingDay);
+    lendBooks(*lib.db, kDeskOperator, "R2", {bookId(*lib.db, "B5")}, true, kLendingDay);
     setToday(QDate(2026, 4, 1));
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     ctx.settings().returnMode = 0;
     MessageRecorder messages;
     Tfrmbookreturn desk(ctx);
@@ -643,17 +597,17 @@ void TestCirculationScreens::returnScanningBookByBook()
     press(desk, Qt::Key_F5);
     QCOMPARE(messages.texts().last(), QString("书籍归还成功！"));
     QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 1);
-    QCOMPARE(loansOf(*lib.db, "R1"), 1);
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 1);
 }
 
 void TestCirculationScreens::renewal()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
-    lendBooks(*lib.db, kDesk, "R1", {idOf(*lib.db, "B1"), idOf(*lib.db, "B2")}, true, kLent);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1"), bookId(*lib.db, "B2")}, true, kLendingDay);
     setToday(QDate(2026, 4, 5));
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     MessageRecorder messages;
     Tfrmbookxulend desk(ctx);
     showDesk(desk);
@@ -692,19 +646,19 @@ void TestCirculationScreens::renewal()
 void TestCirculationScreens::reservationScreen()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
+    fillCirculation(*lib.db);
     const QDate today(2026, 3, 10);
     setToday(today);
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDesk);
+    ctx.setOperator(kDeskOperator);
     lib.db->exec(R"(update "书籍资料" set "在馆状态"='已被预定' where "书籍编号" in ('B1','B2','B5'))");
     reserve(*lib.db, "R1", "B1", today.addDays(-9), today.addDays(-1)); // ended yesterday
     reserve(*lib.db, "R2", "B2", today.addDays(-2), today);             // ends today
     reserve(*lib.db, "0007", "B5", today.addDays(-1), today.addDays(3));
     const QString request = R"(insert into "申请归还" ("读者编号","读者姓名","书籍编号","书籍名称","书籍索引","申请日期")
                                values (?,?,?,?,?,?))";
-    lib.db->exec(request, {"R1", "张三", "B3", "西游记", idOf(*lib.db, "B3"), dateToDb(today)});
-    lib.db->exec(request, {"R2", "李四", "B4", "三国演义", idOf(*lib.db, "B4"), dateToDb(today.addDays(-1))});
+    lib.db->exec(request, {"R1", "张三", "B3", "西游记", bookId(*lib.db, "B3"), dateToDb(today)});
+    lib.db->exec(request, {"R2", "李四", "B4", "三国演义", bookId(*lib.db, "B4"), dateToDb(today.addDays(-1))});
     MessageRecorder messages;
     TfrmShowYd screen(ctx);
     screen.show();
@@ -782,7 +736,7 @@ void TestCirculationScreens::deskChooser()
 void TestCirculationScreens::bookPicker()
 {
     APP_LIBRARY(lib);
-    fill(*lib.db);
+    fillCirculation(*lib.db);
     AppContext &ctx = lib.start();
     TfrmSelBookLd picker(ctx);
     picker.show();

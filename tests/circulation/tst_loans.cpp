@@ -2,6 +2,8 @@
 #include "dates.h"
 #include "reservations.h"
 #include "schema.h"
+#include "states.h"
+#include "circulation_fixture.h"
 #include "test_database.h"
 
 #include <QTest>
@@ -10,44 +12,18 @@
 
 using namespace tushu;
 using namespace tushu::circulation;
+using namespace tushu::test;
 
 namespace {
 
-const QDate kToday(2026, 3, 10);
-const Operator kDesk{"借还员", {Right::BasicOperations, Right::SystemAdministration}};
-
-
-// Two readers types, four readers, four books.
-void fill(Database &db)
-{
-    db.exec(R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","无限制","书籍每日租金","书籍超期罚款")
-               values ('二本','2','14','否','0.10','0.50'))");
-    const QString reader = R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制","截止日期") values (?,?,?,?,?,?))";
-    db.exec(reader, {"R1", "张三", "二本", "正常", "否", dateToDb(kToday)});
-    db.exec(reader, {"R2", "李四", "二本", "正常", "否", dateToDb(kToday.addDays(30))});
-    db.exec(reader, {"0007", "王五", "二本", "正常", "否", dateToDb(kToday.addDays(30))});
-    db.exec(reader, {"R9", "赵六", "不存在的类型", "正常", "是", dateToDb(kToday.addDays(-300))});
-    const QString book = R"(insert into "书籍资料" ("书籍编号","书籍名称","当前本数","在馆状态","藏书总量","馆内剩余") values (?,?,?,?,?,?))";
-    db.exec(book, {"B1", "红楼梦", "上", "在馆", 1, 1});
-    db.exec(book, {"B2", "水浒传", "", "在馆", 1, 1});
-    db.exec(book, {"B3", "西游记", "", "借出", 1, 0});
-    db.exec(book, {"B4", "三国演义", "", "已被预定", 3, 2});
-}
-
-qint64 idOf(Database &db, const QString &number)
-{
-    return db.scalar(R"(select "ID" from "书籍资料" where "书籍编号"=?)", {number}).toLongLong();
-}
+// The day the logic tests work on, some days after the fixture's lending day.
+const QDate kToday = kLendingDay.addDays(9);
+// The loan period of the fixture's reader type.
+constexpr int kLoanDays = 30;
 
 DeskBook book(Database &db, const QString &number)
 {
-    return *bookById(db, idOf(db, number));
-}
-
-void reserve(Database &db, const QString &reader, const QString &number, const QDate &on, const QDate &ends)
-{
-    db.exec(R"(insert into "读者预定" ("读者编号","书籍索引","预定日期","终止日期") values (?,?,?,?))",
-            {reader, idOf(db, number), dateToDb(on), dateToDb(ends)});
+    return *bookById(db, bookId(db, number));
 }
 
 } // namespace
@@ -59,7 +35,10 @@ private slots:
     void readerChecks_data();
     void readerChecks();
     void limitsComeFromTheType();
+    void bookChecks_data();
     void bookChecks();
+    void bookSearch_data();
+    void bookSearch();
     void lendingWritesEverything();
     void lendingManyInOneToManyMode();
     void aRefusedBookRollsTheWholeLoanBack();
@@ -110,10 +89,14 @@ void TestBookLoans::limitsComeFromTheType()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
+    fillCirculation(*db);
+    // A reader whose type is gone, with a card that never expires.
+    db->exec(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制","截止日期")
+                values ('R9','赵六','不存在的类型',?,?,?))",
+             {state::kReaderNormal, state::kYes, dateToDb(kToday.addDays(-300))});
     const DeskReader r1 = lookupReader(*db, "R1", ReaderCheck::Lend, kToday);
     QCOMPARE(r1.loanLimit, 2);
-    QCOMPARE(r1.loanDays, 14);
+    QCOMPARE(r1.loanDays, kLoanDays);
     QCOMPARE(r1.dailyRent.fen(), 10);
     QCOMPARE(r1.dailyFine.fen(), 50);
     const DeskReader r9 = lookupReader(*db, "R9", ReaderCheck::Lend, kToday);
@@ -128,63 +111,113 @@ void TestBookLoans::limitsComeFromTheType()
     QCOMPARE(test::errorOf([&] { checkLoanLimit(full, 1); }), QString("借阅数量已经到达可借数量！"));
 }
 
+void TestBookLoans::bookChecks_data()
+{
+    QTest::addColumn<bool>("oneToOne");
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("pending"); // the books on the pending list before
+    QTest::addColumn<bool>("reserved");       // with the reservations of B4
+    QTest::addColumn<QString>("refusal");     // empty: the book joins the list
+    const QStringList none;
+    QTest::newRow("on the shelf") << true << "R1" << "B1" << none << false << "";
+    QTest::newRow("another copy on the list") << true << "R1" << "B2" << QStringList{"B1"} << false << "";
+    QTest::newRow("the same copy twice") << true << "R1" << "B1" << QStringList{"B1"} << false << "此书已经在借阅列表中！";
+    QTest::newRow("lent out") << true << "R1" << "B3" << none << false << "此书不在馆内！";
+    QTest::newRow("reserved without a reservation row") << true << "R1" << "B4" << none << false << "";
+    // The earliest reservation still valid decides: 0007's, not R1's later one nor R2's expired one.
+    QTest::newRow("reserved for another reader") << true << "R1" << "B4" << none << true << "此书已经被0007号读者预定！";
+    QTest::newRow("reserved for this reader") << true << "0007" << "B4" << none << true << "";
+    // One-to-many: the shelf count decides, reservations do not, pending rows of the title count.
+    QTest::newRow("many: none left") << false << "R1" << "B3" << none << false << "此书馆内剩余不足！";
+    QTest::newRow("many: one left") << false << "R1" << "B1" << none << false << "";
+    QTest::newRow("many: the last copy on the list") << false << "R1" << "B1" << QStringList{"B1"} << false
+                                                     << "此书馆内剩余不足！";
+    QTest::newRow("many: one of two left on the list") << false << "R1" << "B4" << QStringList{"B4"} << false << "";
+    QTest::newRow("many: reservations do not count") << false << "R1" << "B4" << none << true << "";
+}
+
 void TestBookLoans::bookChecks()
 {
+    QFETCH(bool, oneToOne);
+    QFETCH(QString, reader);
+    QFETCH(QString, number);
+    QFETCH(QStringList, pending);
+    QFETCH(bool, reserved);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
-    const DeskReader r1 = lookupReader(*db, "R1", ReaderCheck::Lend, kToday);
-    const PendingLoan p = checkBookForLoan(*db, r1, book(*db, "B1"), {}, true, kToday);
-    QCOMPARE(p.due, kToday.addDays(14));
-    QCOMPARE(p.book.displayTitle(), QString("红楼梦 上"));
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {p}, true, kToday); }), QString("此书已经在借阅列表中！"));
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, true, kToday); }), QString("此书不在馆内！"));
-    // Reserved without a reservation row: anyone may borrow it.
-    checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday);
-    // The earliest reservation decides; an expired one does not count.
-    reserve(*db, "R1", "B4", kToday.addDays(-1), kToday.addDays(5));
-    reserve(*db, "0007", "B4", kToday.addDays(-2), kToday.addDays(5));
-    reserve(*db, "R2", "B4", kToday.addDays(-9), kToday.addDays(-1));
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B4"), {}, true, kToday); }), QString("此书已经被0007号读者预定！"));
-    const DeskReader r7 = lookupReader(*db, "0007", ReaderCheck::Lend, kToday);
-    checkBookForLoan(*db, r7, book(*db, "B4"), {}, true, kToday);
-    // One-to-many: the shelf count decides, reservations do not, pending rows count.
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B3"), {}, false, kToday); }), QString("此书馆内剩余不足！"));
-    const PendingLoan one = checkBookForLoan(*db, r1, book(*db, "B1"), {}, false, kToday);
-    QCOMPARE(test::errorOf([&] { checkBookForLoan(*db, r1, book(*db, "B1"), {one}, false, kToday); }), QString("此书馆内剩余不足！"));
-    checkBookForLoan(*db, r1, book(*db, "B4"), {}, false, kToday);
-    QCOMPARE(findBooks(*db, BookSearch::Number, " b1 ").size(), 1);
-    QCOMPARE(findBooks(*db, BookSearch::Title, "游").size(), 1);
+    fillCirculation(*db);
+    if (reserved) {
+        reserve(*db, "R1", "B4", kToday.addDays(-1), kToday.addDays(5));
+        reserve(*db, "0007", "B4", kToday.addDays(-2), kToday.addDays(5));
+        reserve(*db, "R2", "B4", kToday.addDays(-9), kToday.addDays(-1));
+    }
+    const DeskReader r = lookupReader(*db, reader, ReaderCheck::Lend, kToday);
+    QList<PendingLoan> list;
+    for (const QString &onList : pending)
+        list.append({book(*db, onList), kToday.addDays(kLoanDays)});
+    PendingLoan loan;
+    QCOMPARE(test::errorOf([&] { loan = checkBookForLoan(*db, r, book(*db, number), list, oneToOne, kToday); }), refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(loan.book.number, number);
+        QCOMPARE(loan.due, kToday.addDays(kLoanDays));
+    }
+}
+
+void TestBookLoans::bookSearch_data()
+{
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found"); // each book's number and title
+    QTest::newRow("number, trimmed and in any case") << int(BookSearch::Number) << " b1 " << QStringList{"B1 红楼梦 上"};
+    QTest::newRow("number, whole only") << int(BookSearch::Number) << "B" << QStringList{};
+    QTest::newRow("part of the title") << int(BookSearch::Title) << "游" << QStringList{"B3 西游记"};
+    QTest::newRow("part of the ISBN") << int(BookSearch::Isbn) << "0031191" << QStringList{"F2 边城"};
+}
+
+void TestBookLoans::bookSearch()
+{
+    QFETCH(int, by);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fillCirculation(*db);
+    QStringList books;
+    for (const DeskBook &b : findBooks(*db, BookSearch(by), text))
+        books << b.number + " " + b.displayTitle();
+    QCOMPARE(books, found);
 }
 
 void TestBookLoans::lendingWritesEverything()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
+    fillCirculation(*db);
     reserve(*db, "R1", "B4", kToday.addDays(-1), kToday.addDays(5));
     reserve(*db, "R2", "B4", kToday, kToday.addDays(5));
     db->exec(R"(update "读者类型" set "书籍借出册数"=3)");
-    lendBooks(*db, kDesk, " R1 ", {idOf(*db, "B1"), idOf(*db, "B2"), idOf(*db, "B4")}, true, kToday);
+    lendBooks(*db, kDeskOperator, " R1 ", {bookId(*db, "B1"), bookId(*db, "B2"), bookId(*db, "B4")}, true, kToday);
     QCOMPARE(db->scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"='R1' and "应还日期"=? and "操作员"='借还员')",
-                        {dateToDb(kToday.addDays(14))}).toInt(), 3);
+                        {dateToDb(kToday.addDays(kLoanDays))}).toInt(), 3);
     QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='借出' and "借出次数"=1)").toInt(), 3);
     QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R1')").toInt(), 1);
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定")").toInt(), 0); // every reservation of the book
-    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R1", {idOf(*db, "B3")}, true, kToday); }), QString("借阅数量已经到达可借数量！"));
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDeskOperator, "R1", {bookId(*db, "B3")}, true, kToday); }), QString("借阅数量已经到达可借数量！"));
     const Operator guest{"访客", {}};
-    QCOMPARE(test::errorOf([&] { lendBooks(*db, guest, "R2", {idOf(*db, "B3")}, true, kToday); }), noRightMessage());
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, guest, "R2", {bookId(*db, "B3")}, true, kToday); }), noRightMessage());
 }
 
 void TestBookLoans::lendingManyInOneToManyMode()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
-    lendBooks(*db, kDesk, "R1", {idOf(*db, "B4"), idOf(*db, "B4")}, false, kToday);
+    fillCirculation(*db);
+    lendBooks(*db, kDeskOperator, "R1", {bookId(*db, "B4"), bookId(*db, "B4")}, false, kToday);
     QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B4')").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "借出次数" from "书籍资料" where "书籍编号"='B4')").toInt(), 2);
-    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R2", {idOf(*db, "B4")}, false, kToday); }), QString("【B4】此书馆内剩余不足！"));
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B4")}, false, kToday); }), QString("【B4】此书馆内剩余不足！"));
     QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B4')").toInt(), 0);
 }
 
@@ -192,9 +225,9 @@ void TestBookLoans::aRefusedBookRollsTheWholeLoanBack()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
+    fillCirculation(*db);
     // B3 went out at another desk after it was put on the list.
-    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDesk, "R2", {idOf(*db, "B1"), idOf(*db, "B3")}, true, kToday); }),
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B1"), bookId(*db, "B3")}, true, kToday); }),
              QString("【B3】此书不在馆内！"));
     QCOMPARE(db->scalar(R"(select count(*) from "书籍借阅清单")").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
@@ -214,8 +247,8 @@ void TestBookLoans::twoDesksRaceForTheLastCopy()
     QFETCH(bool, oneToOne);
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
-    const qint64 b1 = idOf(*db, "B1");
+    fillCirculation(*db);
+    const qint64 b1 = bookId(*db, "B1");
     const QString path = db->filePath();
     std::atomic<int> lent{0}, refused{0};
     auto desk = [&](const QString &reader) {
@@ -228,7 +261,7 @@ void TestBookLoans::twoDesksRaceForTheLastCopy()
         }
         for (int attempt = 0; attempt < 1; ++attempt) {
             try {
-                lendBooks(*own, kDesk, reader, {b1}, oneToOne, kToday);
+                lendBooks(*own, kDeskOperator, reader, {b1}, oneToOne, kToday);
                 ++lent;
             } catch (const Error &) {
                 ++refused;
@@ -285,26 +318,26 @@ void TestBookLoans::returningMovesTheLoans()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
-    lendBooks(*db, kDesk, "R2", {idOf(*db, "B1"), idOf(*db, "B2")}, true, QDate(2026, 3, 1));
+    fillCirculation(*db);
+    lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B1"), bookId(*db, "B2")}, true, QDate(2026, 3, 1));
     QList<OpenLoan> loans = openLoansOfReader(*db, "R2");
     QCOMPARE(loans.size(), 2);
     QCOMPARE(openLoansOfBook(*db, "b1").first().reader, QString("R2"));
-    // Returned 18 days after the due date (14 days): 14 days of rent, 18 days of fine.
-    returnLoans(*db, kDesk, "R2", {loans.at(0).serial, loans.at(0).serial}, true, QDate(2026, 4, 2));
+    // Returned 18 days after the due date (30 days): 30 days of rent, 18 days of fine.
+    returnLoans(*db, kDeskOperator, "R2", {loans.at(0).serial, loans.at(0).serial}, true, QDate(2026, 4, 18));
     QSqlQuery r = db->exec(R"(select "借出天数","租金金额","超期天数","罚款金额","归还日期","借阅日期" from "书籍归还清单")");
     QVERIFY(r.next());
-    QCOMPARE(r.value(0).toInt(), 14);
-    QCOMPARE(Money::fromVariant(r.value(1)).fen(), 140);
+    QCOMPARE(r.value(0).toInt(), kLoanDays);
+    QCOMPARE(Money::fromVariant(r.value(1)).fen(), 300);
     QCOMPARE(r.value(2).toString(), QString("18"));
     QCOMPARE(Money::fromVariant(r.value(3)).fen(), 900);
-    QCOMPARE(dateFromDb(r.value(4)), QDate(2026, 4, 2));
+    QCOMPARE(dateFromDb(r.value(4)), QDate(2026, 4, 18));
     QCOMPARE(dateFromDb(r.value(5)), QDate(2026, 3, 1));
     QVERIFY(!r.next());
     QCOMPARE(openLoansOfReader(*db, "R2").size(), 1);
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
     // The same loan cannot be returned twice.
-    QCOMPARE(test::errorOf([&] { returnLoans(*db, kDesk, "R2", {loans.at(0).serial}, true, QDate(2026, 4, 2)); }),
+    QCOMPARE(test::errorOf([&] { returnLoans(*db, kDeskOperator, "R2", {loans.at(0).serial}, true, QDate(2026, 4, 18)); }),
              QString("该借阅记录已经归还！"));
     QCOMPARE(db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 1);
 }
@@ -313,12 +346,12 @@ void TestBookLoans::aFailedReturnChangesNothing()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
-    lendBooks(*db, kDesk, "R2", {idOf(*db, "B1")}, false, kToday);
+    fillCirculation(*db);
+    lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B1")}, false, kToday);
     const qint64 serial = openLoansOfReader(*db, "R2").first().serial;
     // The finished-loan table refuses the row: the loan must stay open and the shelf unchanged.
     db->exec(R"(alter table "书籍归还清单" rename to "书籍归还清单_x")");
-    QVERIFY(!test::errorOf([&] { returnLoans(*db, kDesk, "R2", {serial}, false, kToday); }).isEmpty());
+    QVERIFY(!test::errorOf([&] { returnLoans(*db, kDeskOperator, "R2", {serial}, false, kToday); }).isEmpty());
     db->exec(R"(alter table "书籍归还清单_x" rename to "书籍归还清单")");
     QCOMPARE(openLoansOfReader(*db, "R2").size(), 1);
     QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B1')").toInt(), 0);
@@ -329,27 +362,27 @@ void TestBookLoans::renewalStartsTheLoanAgain()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
-    lendBooks(*db, kDesk, "R2", {idOf(*db, "B1")}, true, kToday.addDays(-20));
+    fillCirculation(*db);
+    lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B1")}, true, kToday.addDays(-20));
     const OpenLoan before = openLoansOfReader(*db, "R2").first();
-    renewLoans(*db, kDesk, "R2", {before.serial}, kToday);
+    renewLoans(*db, kDeskOperator, "R2", {before.serial}, kToday);
     const OpenLoan after = openLoansOfReader(*db, "R2").first();
     QCOMPARE(after.serial, before.serial);
     QCOMPARE(after.lent, kToday);
-    QCOMPARE(after.due, kToday.addDays(14));
+    QCOMPARE(after.due, kToday.addDays(kLoanDays));
     QCOMPARE(db->scalar(R"(select "借出次数" from "书籍资料" where "书籍编号"='B1')").toInt(), 1);
     QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R2')").toInt(), 1);
     // An expired card cannot renew.
     db->exec(R"(update "读者资料" set "截止日期"=? where "读者编号"='R2')", {dateToDb(kToday.addDays(-1))});
-    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDesk, "R2", {before.serial}, kToday); }), QString("该读者已经过期！"));
-    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDesk, "R1", {}, kToday); }), QString("请选中要续借的书籍！"));
+    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDeskOperator, "R2", {before.serial}, kToday); }), QString("该读者已经过期！"));
+    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDeskOperator, "R1", {}, kToday); }), QString("请选中要续借的书籍！"));
 }
 
 void TestBookLoans::reservationScreenDeletions()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    fill(*db);
+    fillCirculation(*db);
     db->exec(R"(update "书籍资料" set "在馆状态"='已被预定' where "书籍编号" in ('B1','B2'))");
     reserve(*db, "R1", "B1", kToday.addDays(-1), kToday.addDays(5));
     reserve(*db, "R2", "B1", kToday, kToday.addDays(5));
@@ -357,11 +390,11 @@ void TestBookLoans::reservationScreenDeletions()
     QList<Reservation> all = listReservations(*db);
     QCOMPARE(all.size(), 3);
     const Reservation r1b1 = *std::find_if(all.begin(), all.end(), [](const Reservation &r) { return r.reader == "R1"; });
-    deleteReservation(*db, kDesk, r1b1, kToday);
+    deleteReservation(*db, kDeskOperator, r1b1, kToday);
     // Another reader still holds B1.
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("已被预定"));
     QCOMPARE(listReservations(*db).size(), 2);
-    deleteAllReservations(*db, kDesk, kToday);
+    deleteAllReservations(*db, kDeskOperator, kToday);
     QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='已被预定')").toInt(), 1); // B4 had no row
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定")").toInt(), 0);
     const Operator clerk{"借还员", {Right::BasicOperations}};

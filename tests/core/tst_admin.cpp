@@ -1,8 +1,10 @@
 #include "password.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -48,6 +50,24 @@ bool prepare(const QTemporaryDir &dir)
     return true;
 }
 
+// The database of a library folder that init made.
+std::unique_ptr<Database> openLibrary(const QString &home, QString *error)
+{
+    return test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), error)
+                              : Database::openSqlite(home + "/excel/excel.cab", false, error);
+}
+
+// The reader R1 and the book B1 for the desk commands.
+void addReaderAndBook(Database &db)
+{
+    db.exec(
+        R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制") values ('R1','张三','普通读者',?,?))",
+        {state::kReaderNormal, state::kYes});
+    db.exec(
+        R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态","藏书总量","馆内剩余") values ('B1','红楼梦',?,1,1))",
+        {state::kOnShelf});
+}
+
 } // namespace
 
 class TestAdmin : public QObject {
@@ -59,6 +79,13 @@ private slots:
     void checkNamesAnAccessFile();
     void noCommandIsAnError();
     void deskCommands();
+    void everyCommandNeedsTheConfiguration_data();
+    void everyCommandNeedsTheConfiguration();
+    void unknownNetValueIsExplained();
+    void onlyInitMakesADatabase_data();
+    void onlyInitMakesADatabase();
+    void filesAreTheOwnersAlone();
+    void databaseFailuresInTheSystemsWords();
 };
 
 void TestAdmin::initCheckAndBackup()
@@ -163,11 +190,9 @@ void TestAdmin::deskCommands()
     QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
     {
         QString error;
-        std::unique_ptr<Database> db = test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), &error)
-                                                          : Database::openSqlite(home + "/excel/excel.cab", false, &error);
+        const std::unique_ptr<Database> db = openLibrary(home, &error);
         QVERIFY2(db, qPrintable(error));
-        db->exec(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制") values ('R1','张三','普通读者','正常','是'))");
-        db->exec(R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态","藏书总量","馆内剩余") values ('B1','红楼梦','在馆',1,1))");
+        addReaderAndBook(*db);
     }
     Run r = admin(home, {"lend", "管理员", "R1", "B1"}, "wrong\n");
     QCOMPARE(r.code, 1);
@@ -186,6 +211,192 @@ void TestAdmin::deskCommands()
     r = admin(home, {"return", "管理员", "R1", "B1"}, "pw\n");
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("此书还没有借出！"));
+}
+
+namespace {
+
+// The commands that open the business database, with arguments that pass their own checks.
+QList<QStringList> databaseCommands(const QString &scratch)
+{
+    return {{"check"}, {"backup", scratch + "/copy.bak"}, {"upgrade"},
+        {"import-marc", scratch + "/in.iso", "--operator", "管理员"},
+        {"export-marc", scratch + "/out.iso", "--operator", "管理员"}, {"lend", "管理员", "R1", "B1"},
+        {"return", "管理员", "R1", "B1"}, {"renew", "管理员", "R1", "B1"}};
+}
+
+int tablesOf(Database &db)
+{
+    return db.isSqlite()
+        ? db.scalar("select count(*) from sqlite_master where type='table'").toInt()
+        : db.scalar("select count(*) from information_schema.tables where table_schema=current_schema()").toInt();
+}
+
+} // namespace
+
+void TestAdmin::everyCommandNeedsTheConfiguration_data()
+{
+    QTest::addColumn<bool>("unreadable"); // a folder where the file should be, against no file
+    QTest::newRow("missing") << false;
+    QTest::newRow("unreadable") << true;
+}
+
+void TestAdmin::everyCommandNeedsTheConfiguration()
+{
+    QFETCH(bool, unreadable);
+    QTemporaryDir dir;
+    const QString home = dir.filePath("lib");
+    // An embedded database is left over from an earlier setup of the folder.
+    QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
+    QVERIFY(QFile::remove(home + "/set_ini/init_ini.ini"));
+    if (unreadable)
+        QVERIFY(QDir().mkpath(home + "/set_ini/init_ini.ini"));
+    QFile marc(dir.filePath("in.iso"));
+    QVERIFY(marc.open(QIODevice::WriteOnly));
+    marc.close();
+    for (const QStringList &command : databaseCommands(dir.path())) {
+        const Run r = admin(home, command, "pw\n");
+        QVERIFY2(r.code == 1, qPrintable(command.first()));
+        QVERIFY2(r.err.startsWith("INI文件连接错误！"), qPrintable(command.first() + ": " + r.err));
+    }
+    QVERIFY(!QFile::exists(dir.filePath("copy.bak")));
+    QVERIFY(!QFile::exists(dir.filePath("out.iso")));
+}
+
+void TestAdmin::unknownNetValueIsExplained()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("lib");
+    QDir().mkpath(home + "/set_ini");
+    QFile f(home + "/set_ini/init_ini.ini");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[setnet]\nnet=7\n");
+    f.close();
+    for (const QStringList &command : databaseCommands(dir.path())) {
+        const Run r = admin(home, command, "pw\n");
+        QVERIFY2(r.code == 1, qPrintable(command.first()));
+        QVERIFY2(r.err.contains("net=7") && r.err.contains("net=0") && r.err.contains("net=1"),
+            qPrintable(command.first() + ": " + r.err));
+    }
+}
+
+void TestAdmin::onlyInitMakesADatabase_data()
+{
+    QTest::addColumn<bool>("emptyFile"); // SQLite: an empty file against none at all
+    QTest::newRow("missing") << false;
+    QTest::newRow("empty") << true;
+}
+
+void TestAdmin::onlyInitMakesADatabase()
+{
+    QFETCH(bool, emptyFile);
+    QTemporaryDir dir;
+    if (!prepare(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    const QString file = home + "/excel/excel.cab";
+    if (!test::onPostgres()) {
+        QDir().mkpath(home + "/excel");
+        QDir().mkpath(home + "/set_ini");
+        QFile ini(home + "/set_ini/init_ini.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[setnet]\nnet=0\n");
+        ini.close();
+        if (emptyFile) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    }
+    const QString expected = test::onPostgres() ? "数据库不存在或为空！" : "数据库文件不存在或为空！";
+    for (const QStringList &command : databaseCommands(dir.path())) {
+        const Run r = admin(home, command, "pw\n");
+        QVERIFY2(r.code == 1, qPrintable(command.first()));
+        QVERIFY2(r.err.startsWith(expected), qPrintable(command.first() + ": " + r.err));
+        if (test::onPostgres()) {
+            QString error;
+            auto db = Database::openPostgres(test::testDatabaseParams(), &error);
+            QVERIFY2(db, qPrintable(error));
+            QCOMPARE(tablesOf(*db), 0);
+        } else {
+            QCOMPARE(QFileInfo::exists(file), emptyFile);
+            QCOMPARE(QFileInfo(file).size(), 0);
+            QVERIFY(!QFileInfo::exists(file + "-wal"));
+        }
+    }
+    // init makes it, and then the commands find it.
+    QCOMPARE(admin(home, {"init"}).code, 0);
+    const Run r = admin(home, {"check"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+}
+
+void TestAdmin::filesAreTheOwnersAlone()
+{
+    QTemporaryDir dir;
+    if (!prepare(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    const QString ini = home + "/set_ini/init_ini.ini";
+    const QString file = home + "/excel/excel.cab";
+    const auto ownerOnly = [](const QString &path) {
+        return int(QFile::permissions(path) & 0x7077) == int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    // On the server the test wrote the configuration; init writes it otherwise.
+    if (test::onPostgres())
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(admin(home, {"init"}).code, 0);
+    QVERIFY(ownerOnly(ini));
+    if (!test::onPostgres())
+        QVERIFY(ownerOnly(file));
+    Run r = admin(home, {"check"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(!r.err.contains("警告"), qPrintable(r.err));
+    r = admin(home, {"backup", dir.filePath("copy.bak")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(ownerOnly(dir.filePath("copy.bak")));
+    r = admin(home, {"backup"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList backups = QDir(home + "/backup").entryList(QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(ownerOnly(home + "/backup/" + backups.first()));
+
+    // Files others can read are named by check, which still succeeds.
+    const QFileDevice::Permissions open
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(ini, open));
+    if (!test::onPostgres())
+        QVERIFY(QFile::setPermissions(file, open));
+    r = admin(home, {"check"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains("警告：" + ini), qPrintable(r.err));
+    QCOMPARE(r.err.contains("警告：" + file), !test::onPostgres());
+}
+
+void TestAdmin::databaseFailuresInTheSystemsWords()
+{
+    QTemporaryDir dir;
+    if (!prepare(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
+    {
+        QString error;
+        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        QVERIFY2(db, qPrintable(error));
+        addReaderAndBook(*db);
+        db->exec(R"(drop table "书籍借阅清单")");
+    }
+    // A table an older program did not have: the librarian is told to upgrade, the log keeps the engine's words.
+    const Run r = admin(home, {"lend", "管理员", "R1", "B1"}, "pw\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("升级"), qPrintable(r.err));
+    for (const char *raw : {"no such table", "does not exist", "relation", "ERROR"})
+        QVERIFY2(!r.err.contains(raw), qPrintable(r.err));
+    QFile log(home + "/log/database.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    QVERIFY2(logged.contains("书籍借阅清单"), qPrintable(logged));
+    QVERIFY2(logged.contains(test::onPostgres() ? "does not exist" : "no such table"), qPrintable(logged));
+    QVERIFY(admin(home, {"upgrade"}).code == 0);
+    QVERIFY(admin(home, {"lend", "管理员", "R1", "B1"}, "pw\n").code == 0);
 }
 
 QTEST_GUILESS_MAIN(TestAdmin)

@@ -1,6 +1,7 @@
 #include "dates.h"
 #include "housekeeping.h"
 #include "schema.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QTest>
@@ -25,12 +26,12 @@ void TestHousekeeping::expiredReservations_data()
     QTest::addColumn<QString>("stateAfter");
     QTest::addColumn<int>("reservationsLeft"); // on this book, any reader
 
-    QTest::newRow("ended yesterday") << "已被预定" << -1 << false << false << "在馆" << 0;
-    QTest::newRow("ends today") << "已被预定" << 0 << false << false << "已被预定" << 1;
-    QTest::newRow("ends later") << "已被预定" << 5 << false << false << "已被预定" << 1;
-    QTest::newRow("another reservation holds it") << "已被预定" << -3 << true << false << "已被预定" << 1;
-    QTest::newRow("lent meanwhile") << "借出" << -1 << false << true << "借出" << 0;
-    QTest::newRow("reserved but an open loan") << "已被预定" << -1 << false << true << "已被预定" << 0;
+    QTest::newRow("ended yesterday") << state::kReserved << -1 << false << false << state::kOnShelf << 0;
+    QTest::newRow("ends today") << state::kReserved << 0 << false << false << state::kReserved << 1;
+    QTest::newRow("ends later") << state::kReserved << 5 << false << false << state::kReserved << 1;
+    QTest::newRow("another reservation holds it") << state::kReserved << -3 << true << false << state::kReserved << 1;
+    QTest::newRow("lent meanwhile") << state::kLent << -1 << false << true << state::kLent << 0;
+    QTest::newRow("reserved but an open loan") << state::kReserved << -1 << false << true << state::kReserved << 0;
 }
 
 void TestHousekeeping::expiredReservations()
@@ -48,7 +49,8 @@ void TestHousekeeping::expiredReservations()
     const qint64 book = db->insertReturningId(
         R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态") values ('B1','红楼梦',?) returning "ID")", {state});
     const qint64 other = db->insertReturningId(
-        R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态") values ('B2','水浒传','已被预定') returning "ID")");
+        R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态") values ('B2','水浒传',?) returning "ID")",
+        {state::kReserved});
     const QString reserve = R"(insert into "读者预定" ("读者编号","书籍索引","预定日期","终止日期") values (?,?,?,?))";
     db->exec(reserve, {"R1", book, dateToDb(today.addDays(-10)), dateToDb(today.addDays(endsInDays))});
     db->exec(reserve, {"R9", other, dateToDb(today.addDays(-10)), dateToDb(today.addDays(-1))});
@@ -61,7 +63,7 @@ void TestHousekeeping::expiredReservations()
     clearExpiredReservations(*db, today);
 
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "ID"=?)", {book}).toString(), stateAfter);
-    QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "ID"=?)", {other}).toString(), QString("在馆"));
+    QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "ID"=?)", {other}).toString(), state::kOnShelf);
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定" where "书籍索引"=?)", {book}).toInt(), reservationsLeft);
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定" where "读者编号"='R1')").toInt(), endsInDays < 0 ? 0 : 1);
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定" where "读者编号"='R9')").toInt(), 0);

@@ -1,5 +1,6 @@
 #include "money.h"
 #include "schema.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QSqlRecord>
@@ -46,15 +47,16 @@ void TestSchema::newLibraryShipsDefaults()
     QCOMPARE(db->scalar(R"(select count(*) from "系统信息")").toInt(), 1);
     QSqlQuery p = db->exec(R"(select "还书","一对一","分页记录","种类条件","书籍罚款" from "参数设置")");
     QVERIFY(p.next());
-    QCOMPARE(p.value(0).toInt(), 1);
-    QCOMPARE(p.value(1).toInt(), 1);
-    QCOMPARE(p.value(2).toInt(), 100);
-    QCOMPARE(p.value(3).toString(), QString("[书籍名称],[标准ISBN],[作者信息],[出版社名]"));
-    QCOMPARE(Money::fromVariant(p.value(4)).fen(), 10);
+    QCOMPARE(p.value("还书").toInt(), 1);
+    QCOMPARE(p.value("一对一").toInt(), 1);
+    QCOMPARE(p.value("分页记录").toInt(), 100);
+    QCOMPARE(p.value("种类条件").toString(), QString("[书籍名称],[标准ISBN],[作者信息],[出版社名]"));
+    QCOMPARE(Money::fromVariant(p.value("书籍罚款")).fen(), 10);
     QVERIFY(!p.next());
 
     for (const QString &list : valueListTables())
-        QVERIFY2(db->scalar(QString("select count(*) from \"%1\"").arg(list)).toInt() > 0, qPrintable(list));
+        QVERIFY2(
+            db->scalar(QString("select count(*) from %1").arg(quoteIdentifier(list))).toInt() > 0, qPrintable(list));
     QVERIFY(db->scalar(R"(select count(*) from "读者类型")").toInt() >= 2);
     QCOMPARE(db->scalar(R"(select count(*) from "图书类型" where "父号"=0)").toInt(), 22);
     QCOMPARE(db->scalar(R"(select "分类名称" from "图书类型" where "分类号"='I')").toString(), QString("文学"));
@@ -110,10 +112,10 @@ void TestSchema::countersAndMarksDefault()
     QVERIFY(id > 0);
     QSqlQuery q = db->exec(R"(select "藏书总量","馆内剩余","借出次数","收藏次数","书籍价格","选中" from "书籍资料" where "ID"=?)", {id});
     QVERIFY(q.next());
-    for (int i = 0; i < 4; ++i)
-        QCOMPARE(q.value(i).toInt(), 0);
-    QCOMPARE(Money::fromVariant(q.value(4)).fen(), 0);
-    QCOMPARE(q.value(5).toBool(), false);
+    for (const char *counter : {"藏书总量", "馆内剩余", "借出次数", "收藏次数"})
+        QCOMPARE(q.value(counter).toInt(), 0);
+    QCOMPARE(Money::fromVariant(q.value("书籍价格")).fen(), 0);
+    QCOMPARE(q.value("选中").toBool(), false);
     db->exec(R"(insert into "读者资料" ("读者编号") values ('R9'))");
     QCOMPARE(Money::fromVariant(db->scalar(R"(select "押金金额" from "读者资料" where "读者编号"='R9')")).fen(), 0);
     QCOMPARE(db->scalar(R"(select count(*) from "读者资料" where "选中"=?)", {false}).toInt(), 1);
@@ -126,7 +128,7 @@ void TestSchema::upgradeBringsOldDatabaseUp()
     // A database from before the return-mode, cover and prefix columns.
     db->exec(R"(create table "参数设置" ("有效期" integer, "书籍罚款" numeric(12,2), "期刊罚款" numeric(12,2),
                 "分页记录" integer, "显示超期" text, "一对一" integer))");
-    db->exec(R"(insert into "参数设置" values (3, 0.1, 0.1, 50, '否', 0))");
+    db->exec(R"(insert into "参数设置" values (3, 0.1, 0.1, 50, ?, 0))", {state::kNo});
     db->exec(R"(create table "书籍资料" ("ID" integer primary key, "书籍编号" text, "书籍名称" text))");
     db->exec(R"(insert into "书籍资料" ("ID","书籍编号","书籍名称") values (1,'B1','旧书'))");
     db->exec(R"(create table "系统信息" ("图书馆名称" text, "编号宽度" integer, "编号值" integer))");

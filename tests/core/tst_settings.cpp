@@ -2,6 +2,7 @@
 #include "numbering.h"
 #include "pick_lists.h"
 #include "settings.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QTest>
@@ -37,7 +38,7 @@ SystemParameters goodParameters()
     p.bookFine = "0.20";
     p.periodicalFine = "0.5";
     p.rowsPerPage = "200";
-    p.showOverdue = "是";
+    p.showOverdue = state::kYes;
     p.oneToOne = 0;
     p.titleColumns = "书籍名称,作者信息";
     p.returnMode = 0;
@@ -71,7 +72,7 @@ void TestSettings::loginSettingsOfANewLibrary()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     const LoginSettings s = loadLoginSettings(*db);
     QCOMPARE(s.libraryName, QString("图书馆"));
-    QCOMPARE(s.showOverdue, QString("否"));
+    QCOMPARE(s.showOverdue, state::kNo);
     QVERIFY(s.isOneToOne());
     QCOMPARE(s.returnMode, 1);
     QCOMPARE(s.cardYears, 3);
@@ -85,7 +86,7 @@ void TestSettings::loginSettingsWithoutNewerColumns()
     db->exec(R"(create table "系统信息" ("图书馆名称" text))");
     db->exec(R"(insert into "系统信息" values ('老馆'))");
     db->exec(R"(create table "参数设置" ("有效期" integer, "显示超期" text, "一对一" integer))");
-    db->exec(R"(insert into "参数设置" values (5, '是', 0))");
+    db->exec(R"(insert into "参数设置" values (5, ?, 0))", {state::kYes});
     const LoginSettings s = loadLoginSettings(*db);
     QCOMPARE(s.libraryName, QString("老馆"));
     QCOMPARE(s.returnMode, 1);
@@ -168,7 +169,7 @@ void TestSettings::parametersStoreGoodInput()
     QCOMPARE(p.bookFine, QString("0.20"));
     QCOMPARE(p.periodicalFine, QString("0.50"));
     QCOMPARE(p.rowsPerPage, QString("200"));
-    QCOMPARE(p.showOverdue, QString("是"));
+    QCOMPARE(p.showOverdue, state::kYes);
     QCOMPARE(p.oneToOne, 0);
     QCOMPARE(p.titleColumns, QString("[书籍名称],[作者信息]"));
     QCOMPARE(p.returnMode, 0);

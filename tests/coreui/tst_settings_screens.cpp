@@ -338,7 +338,7 @@ void TestSettingsScreens::dictionary()
     QFETCH(QString, refusal);
     OPEN_LIBRARY(lib);
     const QString list = "存放位置";
-    lib.ctx->db().exec(QString(R"(insert into "%1" ("%1") values ('一楼书库'))").arg(list));
+    lib.ctx->db().exec(QString("insert into %1 (%1) values ('一楼书库')").arg(quoteIdentifier(list)));
     const QStringList before = valueList(lib.ctx->db(), list);
     if (typed == "*")
         typed = before.first();
@@ -418,7 +418,7 @@ void TestSettingsScreens::dictionaryDeleteAsksFirst()
     QFETCH(bool, answer);
     OPEN_LIBRARY(lib);
     const QString list = "单位部门";
-    lib.ctx->db().exec(QString(R"(insert into "%1" ("%1") values ('采编部'))").arg(list));
+    lib.ctx->db().exec(QString("insert into %1 (%1) values ('采编部')").arg(quoteIdentifier(list)));
     const QStringList before = valueList(lib.ctx->db(), list);
     TfrmSetZd screen(*lib.ctx);
     auto *tree = child<QTreeWidget>(screen, "lists");

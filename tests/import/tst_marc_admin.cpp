@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tushu;
 
 namespace {
@@ -16,7 +18,8 @@ struct Run {
     QString err;
 };
 
-Run admin(const QString &home, const QStringList &args, const QString &password = QStringLiteral("secret"))
+Run admin(const QString &home, const QStringList &args, const QString &password = QStringLiteral("secret"),
+    int timeoutMs = 120000)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -24,8 +27,11 @@ Run admin(const QString &home, const QStringList &args, const QString &password 
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TUSHU_ADMIN), QStringList{"--home", home} + args);
     p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
         return {-2, {}, {}};
+    }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
@@ -100,6 +106,51 @@ private slots:
         QCOMPARE(r.code, 3);
         QVERIFY2(r.err.contains(QStringLiteral("第4条记录无法读取！")), qPrintable(r.err));
         QCOMPARE(admin(home, {"marc-dump", lib.path(QStringLiteral("excel/missing.iso"))}).code, 1);
+    }
+
+    // Input that never ends is refused at once with a message: a device, a pipe; a
+    // folder is no file either. Nothing is imported.
+    void inputWithoutEnd()
+    {
+        APP_LIBRARY(lib);
+        lib.addOperator(QStringLiteral("admin"), QStringLiteral("secret"), allRights());
+        const QString home = lib.dir.path();
+        const QString fifo = lib.path(QStringLiteral("excel/pipe.iso"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString &path : {QStringLiteral("/dev/zero"), fifo, lib.path(QStringLiteral("excel"))}) {
+            Run r = admin(home, {"marc-dump", path}, QStringLiteral("secret"), 20000);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("不是普通文件")), qPrintable(r.err));
+            r = admin(home, {"import-marc", path, "--operator", "admin"}, QStringLiteral("secret"), 20000);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("不是普通文件")), qPrintable(r.err));
+        }
+        QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍资料")")).toInt(), 0);
+    }
+
+    // marc-dump says which records it repaired from their terminators and which it refused.
+    void malformedRecordsDump()
+    {
+        APP_LIBRARY(lib);
+        QByteArray data = books(3);
+        const QByteArray delimiter(1, '\x1f');
+        const qsizetype second = data.indexOf('\x1d') + 1;
+        // A field longer than its entry: a byte more at the end of the second record's 010.
+        data.insert(data.indexOf('\x1e', data.indexOf(delimiter + 'a', second)), 'X');
+        // A field terminator inside a field: the third record's 200$f loses its code.
+        const qsizetype third = data.indexOf('\x1d', second) + 1;
+        data[data.indexOf(delimiter + 'f', third) + 1] = '\x1e';
+        const QString in = lib.path(QStringLiteral("excel/bad.iso"));
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        const Run r = admin(lib.dir.path(), {"marc-dump", in});
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.err.contains(QStringLiteral("第2条记录的字段长度与目录不符，已按分隔符修复。")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("第3条记录的字段长度与目录不符，无法修复！")), qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("010    $a 978701 $d CNY21.50X\n")), qPrintable(r.out));
+        QCOMPARE(r.out.count(QStringLiteral("\n\n")), 2);
     }
 };
 

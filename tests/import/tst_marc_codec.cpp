@@ -44,6 +44,29 @@ QList<marc::RawField> chineseFields()
 
 const QString kCnLeader = QStringLiteral("00000nam0 2200000   450 ");
 
+// A record with the length and start of one directory entry moved.
+QByteArray withEntry(QByteArray record, int entry, int lengthDelta, int startDelta = 0)
+{
+    const int at = 24 + 12 * entry;
+    const int length = record.mid(at + 3, 4).toInt() + lengthDelta;
+    const int start = record.mid(at + 7, 5).toInt() + startDelta;
+    record.replace(at + 3, 4, QByteArray::number(length).rightJustified(4, '0'));
+    record.replace(at + 7, 5, QByteArray::number(start).rightJustified(5, '0'));
+    return record;
+}
+
+// Where the text of a record's field ends (at its terminator), as the directory says.
+qsizetype fieldEnd(const QByteArray &record, int entry)
+{
+    const int at = 24 + 12 * entry;
+    return record.mid(12, 5).toInt() + record.mid(at + 7, 5).toInt() + record.mid(at + 3, 4).toInt() - 1;
+}
+
+bool holdsSeparator(const QString &text)
+{
+    return text.contains(QLatin1Char(0x1D)) || text.contains(QLatin1Char(0x1E)) || text.contains(QLatin1Char(0x1F));
+}
+
 QString yazMarcdump()
 {
     return QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
@@ -73,6 +96,40 @@ QString ourLines(const QByteArray &file, MarcCharsetHint hint = MarcCharsetHint:
     }
     return out;
 }
+
+// Hands out its bytes (or, endless, the filler for ever) through an unbuffered sequential
+// device, and counts what it has handed out.
+class TrickleDevice : public QIODevice {
+public:
+    explicit TrickleDevice(QByteArray data, bool endless = false, char filler = 'x')
+        : m_data(std::move(data)), m_endless(endless), m_filler(filler)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 handedOut() const { return m_handed; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        qint64 n = max;
+        if (m_endless) {
+            memset(data, m_filler, size_t(n));
+        } else {
+            n = qMin(max, m_data.size() - m_handed);
+            memcpy(data, m_data.constData() + m_handed, size_t(n));
+        }
+        m_handed += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    bool m_endless;
+    char m_filler;
+    qint64 m_handed = 0;
+};
 
 } // namespace
 
@@ -421,6 +478,20 @@ private slots:
         QTest::newRow("blanks and padding") << "\r\n " + one + QByteArray(3, '\0') + "\x1a\x1d" + one + "\n\n" << 2;
         QTest::newRow("lines without terminators") << noTerminator + "\r\n" + noTerminator + "\n" << 2;
         QTest::newRow("empty") << QByteArray("\r\n") << 0;
+        QTest::newRow("line breaks for terminators") << noTerminator + "\n" + noTerminator + "\r\n" + noTerminator
+                + "\n" << 3;
+        QByteArray wrongLength = noTerminator;
+        wrongLength.replace(0, 5, "00123");
+        QTest::newRow("lines with a wrong length") << wrongLength + "\n" + wrongLength + "\n" << 2;
+        // A line break inside a field: the leader's length says where the record ends,
+        // at its terminator or at a line break in its place.
+        QList<marc::RawField> broken = chineseFields();
+        broken[2].text += sf('z', QStringLiteral("第一行\n第二行"));
+        const QByteArray inside = marc::encodeRecord(kCnLeader, broken, MarcCharset::Gbk);
+        QByteArray insideLine = inside;
+        insideLine.back() = '\n';
+        QTest::newRow("line break inside a record") << inside + inside + "\n" + one << 3;
+        QTest::newRow("line break inside a record ended by one") << insideLine + insideLine + one << 3;
     }
     void splitting()
     {
@@ -432,6 +503,127 @@ private slots:
             TMarc m;
             QVERIFY(m.setRecordBytes(QByteArrayView(data).sliced(s.offset, s.size)));
             QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')).first(), QStringLiteral("傲慢与偏见"));
+        }
+    }
+
+    // A record without an end is cut at the window: the longest record and its line break.
+    void noEndWithinWindow()
+    {
+        const QByteArray one = marc::encodeRecord(kCnLeader, chineseFields(), MarcCharset::Gbk);
+        const QByteArray data = "99999nam0 22" + QByteArray(3 * marc::kRecordWindow, 'x') + one + one;
+        const QList<marc::RecordSpan> spans = marc::splitRecords(data);
+        QCOMPARE(spans.size(), 5);
+        qsizetype pos = 0;
+        for (const marc::RecordSpan &s : spans) {
+            QCOMPARE(s.offset, pos);
+            QVERIFY(s.size <= marc::kRecordWindow);
+            pos += s.size;
+        }
+        QCOMPARE(pos, data.size());
+        QCOMPARE(spans.last().size, one.size());
+    }
+
+    // Records read from a device one after another: the same as the file cut in memory,
+    // never more asked of the device than a window and one read past a record's start,
+    // and an input without end comes out as records of at most a window each.
+    void readingAStream()
+    {
+        QByteArray one = marc::encodeRecord(kCnLeader, chineseFields(), MarcCharset::Gbk);
+        one.back() = '\n'; // records ended by line breaks instead of terminators
+        QByteArray data;
+        for (int i = 0; i < 2000; ++i)
+            data += one;
+        data += QByteArray(70000, '\0') + one;
+        const QList<marc::RecordSpan> spans = marc::splitRecords(data);
+        QCOMPARE(spans.size(), 2001);
+        TrickleDevice device(data);
+        marc::RecordReader reader(device);
+        QByteArrayView record;
+        int count = 0;
+        while (reader.next(record)) {
+            QVERIFY(count < spans.size());
+            QCOMPARE(reader.offset(), qint64(spans.at(count).offset));
+            QCOMPARE(record.toByteArray(), data.mid(spans.at(count).offset, spans.at(count).size));
+            QVERIFY(device.handedOut() - reader.offset() <= marc::RecordReader::kReadAhead);
+            ++count;
+        }
+        QCOMPARE(count, 2001);
+        QVERIFY(!reader.failed());
+
+        TrickleDevice endless(QByteArray(), true);
+        marc::RecordReader cut(endless);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(cut.next(record));
+            QCOMPARE(record.size(), marc::kRecordWindow);
+        }
+        QVERIFY(endless.handedOut() <= 2 * marc::kRecordWindow + marc::RecordReader::kReadAhead);
+    }
+
+    // A field must end with its terminator where the directory says. A directory a few
+    // bytes off is repaired from the terminators when they tell where each field lies;
+    // otherwise the record is refused. No text read holds a separator.
+    void fieldLengths_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("title"); // the text of field 200
+        const QByteArray one = marc::encodeRecord(kCnLeader, chineseFields(), MarcCharset::Gbk);
+        const QString title = chineseFields().at(2).text;
+        const int exact = int(marc::FieldLayout::Exact), repaired = int(marc::FieldLayout::Repaired),
+                  broken = int(marc::FieldLayout::Broken);
+        QTest::newRow("exact") << one << exact << title;
+        QTest::newRow("one byte too many") << withEntry(one, 2, 1) << repaired << title;
+        QTest::newRow("two bytes too few") << withEntry(one, 2, -2) << repaired << title;
+        QTest::newRow("shifted start") << withEntry(one, 2, 0, 1) << repaired << title;
+        QTest::newRow("last field past the data") << withEntry(one, 3, 3) << repaired << title;
+        QByteArray longer = one;
+        longer.insert(fieldEnd(one, 2), 'X'); // the later fields one byte further on
+        QTest::newRow("a byte more in a field") << longer << repaired << title + QLatin1Char('X');
+        QByteArray noEnd = one;
+        noEnd.remove(fieldEnd(one, 3), 1); // the last field runs into the record terminator
+        QTest::newRow("last field without terminator") << noEnd << exact << chineseFields().at(2).text;
+        QTest::newRow("far too many") << withEntry(one, 2, 40) << broken << QString();
+        QByteArray inside = one;
+        inside[fieldEnd(one, 2) - 3] = '\x1e';
+        QTest::newRow("a field terminator inside a field") << inside << broken << QString();
+        inside[fieldEnd(one, 2) - 3] = '\x1d';
+        QTest::newRow("a record terminator inside a field") << inside << broken << QString();
+        QByteArray merged = one;
+        merged.remove(fieldEnd(one, 0), 1);
+        QTest::newRow("two fields run together") << merged << broken << QString();
+        QTest::newRow("starts out of order") << withEntry(withEntry(one, 1, 0, 50), 2, 1) << broken << QString();
+    }
+    void fieldLengths()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(int, layout);
+        QFETCH(QString, title);
+        const QList<marc::RawField> fields = chineseFields();
+        const marc::TagSet tags {QStringLiteral("200")};
+        for (const marc::TagSet *filter : {static_cast<const marc::TagSet *>(nullptr), &tags}) {
+            marc::RawRecord raw;
+            QCOMPARE(marc::decodeRecord(record, raw, MarcCharsetHint::Auto, filter),
+                layout != int(marc::FieldLayout::Broken));
+            QCOMPARE(int(raw.layout), layout);
+            if (layout == int(marc::FieldLayout::Broken)) {
+                QVERIFY(raw.fields.isEmpty());
+                continue;
+            }
+            QCOMPARE(raw.fields.size(), filter ? 1 : fields.size());
+            for (const marc::RawField &f : raw.fields) {
+                QVERIFY(!f.text.contains(QLatin1Char(0x1D)) && !f.text.contains(QLatin1Char(0x1E)));
+                auto written = std::find_if(
+                    fields.begin(), fields.end(), [&](const marc::RawField &w) { return w.tag == f.tag; });
+                QVERIFY(written != fields.end());
+                QCOMPARE(f.text, f.tag == QLatin1String("200") ? title : written->text);
+            }
+        }
+        TMarc m;
+        QCOMPARE(m.setRecordBytes(record), layout != int(marc::FieldLayout::Broken));
+        QCOMPARE(int(m.layout()), layout);
+        for (const TField &f : m.Fields()) {
+            for (const TSubField &sub : f.SubFields)
+                QVERIFY(!holdsSeparator(sub.Data));
         }
     }
 

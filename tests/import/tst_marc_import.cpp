@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace tushu;
@@ -329,6 +330,52 @@ private slots:
         QCOMPARE(r.skipped, 1);
         QCOMPARE(r.message(MarcImportKind::Books),
                  QStringLiteral("导入数据完成：导入2条，跳过1条（无法读取），拒绝0条（编号已经存在等）！"));
+    }
+
+    // Records whose fields do not end where the directory says: one a few bytes off is
+    // repaired and imported whole, one whose terminators do not tell is refused; both are
+    // counted, and no separator reaches the catalogue.
+    void malformedRecords()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        const QByteArray good = record(book("1", "甲"));
+        // The title field one byte longer than its directory entry says, the later
+        // fields one byte further on.
+        QByteArray longer = record(book("2", "乙"));
+        const QByteArray titleBytes
+            = QByteArray(1, '\x1f') + 'a' + marc::encodeText(QStringLiteral("乙"), MarcCharset::Gbk);
+        longer.insert(longer.indexOf(titleBytes) + titleBytes.size(), 'X');
+        // A field terminator inside the title: two pieces where the directory has one field.
+        QByteArray split = record(book("3", "丙丙丙"));
+        split[split.indexOf(marc::encodeText(QStringLiteral("丙丙丙"), MarcCharset::Gbk)) + 2] = '\x1e';
+        for (const MarcImportTarget target : {MarcImportTarget::Catalogue, MarcImportTarget::PreCatalogue}) {
+            const MarcImportResult r = importBooks(*db, good + longer + split, options(*db), target);
+            QCOMPARE(r.imported, 2);
+            QCOMPARE(r.repaired, 1);
+            QCOMPARE(r.malformed, 1);
+            QCOMPARE(r.skipped, 0);
+            QCOMPARE(r.message(MarcImportKind::Books),
+                QStringLiteral("导入数据完成：导入2条，跳过0条（无法读取），拒绝0条（编号已经存在等）！\n"
+                               "字段长度与目录不符的记录：按分隔符修复1条，无法修复而拒绝1条。"));
+        }
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍名称" from "书籍资料" order by "ID")")),
+            (QStringList {"甲", "乙X"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select "出版社名" from "书籍资料" order by "ID")")),
+            (QStringList {"人民文学出版社", "人民文学出版社"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍名称" from "书籍预编" order by "ID")")),
+            (QStringList {"甲", "乙X"}));
+        // Not a separator in any text of either table.
+        for (const QString &table : {QStringLiteral("书籍资料"), QStringLiteral("书籍预编")}) {
+            QSqlQuery rows = db->exec(QStringLiteral("select * from \"%1\"").arg(table));
+            while (rows.next()) {
+                for (int i = 0; i < rows.record().count(); ++i) {
+                    const QString text = rows.value(i).toString();
+                    for (const char separator : {'\x1d', '\x1e', '\x1f'})
+                        QVERIFY2(!text.contains(QLatin1Char(separator)), qPrintable(rows.record().fieldName(i)));
+                }
+            }
+        }
     }
 
     void preCatalogue()

@@ -1,4 +1,5 @@
 #include "clock.h"
+#include "states.h"
 #include "wait_window.h"
 #include "database.h"
 #include "grid_export.h"
@@ -136,7 +137,7 @@ private:
         grid->setColumns(designedColumns());
         grid->setReportTitle(QStringLiteral("书籍资料列表"));
         grid->setRowColour([](const GridRow &row) -> std::optional<QColor> {
-            if (row.value(QStringLiteral("在馆状态")).toString() == QStringLiteral("借出"))
+            if (row.value(QStringLiteral("在馆状态")).toString() == state::kLent)
                 return kLent;
             return std::nullopt;
         });
@@ -161,11 +162,11 @@ private slots:
             return;
         Transaction t(*m_db);
         for (int i = 1; i <= kBooks; ++i) {
-            m_db->exec(QStringLiteral("insert into \"书籍资料\" (\"书籍编号\", \"书籍名称\", \"作者信息\", \"书籍价格\", "
-                                      "\"藏书总量\", \"入库时间\", \"在馆状态\") values (?, ?, ?, ?, ?, ?, ?)"),
-                       {bookNo(i), bookTitle(i), bookAuthor(i), Money::fromFen(bookPriceFen(i)).toDb(), bookCopies(i),
-                        QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate),
-                        bookLent(i) ? QStringLiteral("借出") : QStringLiteral("在馆")});
+            m_db->exec(
+                QStringLiteral("insert into \"书籍资料\" (\"书籍编号\", \"书籍名称\", \"作者信息\", \"书籍价格\", "
+                               "\"藏书总量\", \"入库时间\", \"在馆状态\") values (?, ?, ?, ?, ?, ?, ?)"),
+                {bookNo(i), bookTitle(i), bookAuthor(i), Money::fromFen(bookPriceFen(i)).toDb(), bookCopies(i),
+                    QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate), bookLent(i) ? state::kLent : state::kOnShelf});
             m_priceSum += bookPriceFen(i);
             m_copiesSum += bookCopies(i);
         }
@@ -206,7 +207,7 @@ private slots:
         QTest::newRow("money") << 1 << 4 << "￥2.25";
         QTest::newRow("integer") << 0 << 5 << "2";
         QTest::newRow("date") << 0 << 6 << "2024-01-02";
-        QTest::newRow("text") << 2 << 7 << "借出";
+        QTest::newRow("text") << 2 << 7 << state::kLent;
     }
 
     void cellText()
@@ -297,7 +298,7 @@ private slots:
         RecordQuery q = bookQuery();
         qint64 count = kBooks, price = m_priceSum, copies = m_copiesSum;
         if (lentOnly) {
-            q.where({QStringLiteral("\"在馆状态\" = ?"), {QStringLiteral("借出")}});
+            q.where({QStringLiteral("\"在馆状态\" = ?"), {state::kLent}});
             count = price = copies = 0;
             for (int i = 1; i <= kBooks; ++i) {
                 if (bookLent(i)) {

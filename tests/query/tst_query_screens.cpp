@@ -5,6 +5,7 @@
 #include "list_grid.h"
 #include "main_window.h"
 #include "record_query_screen.h"
+#include "states.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,14 +28,19 @@ void fill(Database &db)
 {
     const QString book = R"(insert into "书籍资料" ("书籍编号","书籍名称","拼音","中图分类","书籍价格","在馆状态","馆内剩余","藏书总量","入库时间")
                             values (?,?,?,?,?,?,?,1,?) returning "ID")";
-    const qint64 b1 = db.insertReturningId(book, {"B001", "红楼梦", "HLM", "I247.5", "25.00", "借出", 0, dateToDb(kToday)});
-    const qint64 b2 = db.insertReturningId(book, {"B002", "水浒传", "SHZ", "I247.4", "30.50", "在馆", 1, dateToDb(kToday.addDays(-3))});
-    db.insertReturningId(book, {"B003", "时间简史", "SJJS", "P159", "18.00", "在馆", 1, dateToDb(kToday.addDays(-1))});
-    db.insertReturningId(book, {"B004", "数据结构", "SJJG", "TP311", "40.00", "在馆", 1, dateToDb(kToday)});
+    const qint64 b1
+        = db.insertReturningId(book, {"B001", "红楼梦", "HLM", "I247.5", "25.00", state::kLent, 0, dateToDb(kToday)});
+    const qint64 b2 = db.insertReturningId(
+        book, {"B002", "水浒传", "SHZ", "I247.4", "30.50", state::kOnShelf, 1, dateToDb(kToday.addDays(-3))});
+    db.insertReturningId(
+        book, {"B003", "时间简史", "SJJS", "P159", "18.00", state::kOnShelf, 1, dateToDb(kToday.addDays(-1))});
+    db.insertReturningId(book, {"B004", "数据结构", "SJJG", "TP311", "40.00", state::kOnShelf, 1, dateToDb(kToday)});
     const QString reader = R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","无限制","截止日期","办证日期") values (?,?,?,?,?,?))";
-    db.exec(reader, {"R001", "张三", "普通读者", "否", dateToDb(kToday.addDays(-1)), dateToDb(kToday)});
-    db.exec(reader, {"R002", "李四", "教师读者", "是", dateToDb(kToday.addDays(-100)), dateToDb(kToday.addDays(-30))});
-    db.exec(reader, {"R003", "王五", "普通读者", "否", dateToDb(kToday.addDays(300)), dateToDb(kToday.addDays(-30))});
+    db.exec(reader, {"R001", "张三", "普通读者", state::kNo, dateToDb(kToday.addDays(-1)), dateToDb(kToday)});
+    db.exec(reader,
+        {"R002", "李四", "教师读者", state::kYes, dateToDb(kToday.addDays(-100)), dateToDb(kToday.addDays(-30))});
+    db.exec(
+        reader, {"R003", "王五", "普通读者", state::kNo, dateToDb(kToday.addDays(300)), dateToDb(kToday.addDays(-30))});
     const QString lend = R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values (?,?,?,?,'管理员'))";
     db.exec(lend, {"R001", b1, dateToDb(kToday), dateToDb(kToday.addDays(30))});
     db.exec(lend, {"R002", b2, dateToDb(kToday.addDays(-40)), dateToDb(kToday.addDays(-10))});

@@ -7,6 +7,7 @@
 #include "reader_queries.h"
 #include "readers.h"
 #include "reader_types.h"
+#include "states.h"
 #include "test_database.h"
 
 #include <QBuffer>
@@ -96,10 +97,12 @@ void TestReaderLogic::init()
         QSKIP("no database");
     Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
     for (const char *t : {"读者资料", "读者充押金", "书籍借阅清单", "期刊借阅清单", "音像借阅清单", "书籍资料"})
-        db().exec(QStringLiteral("delete from \"%1\"").arg(QString::fromUtf8(t)));
+        db().exec(QStringLiteral("delete from %1").arg(quoteIdentifier(t)));
     db().exec(R"(delete from "读者类型")");
-    db().exec(R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","杂志借出册数","杂志借出天数","无限制")
-                 values ('普通读者',5,30,3,15,'否'), ('教师读者',10,60,5,30,'是'))");
+    db().exec(
+        R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","杂志借出册数","杂志借出天数","无限制")
+                 values ('普通读者',5,30,3,15,?), ('教师读者',10,60,5,30,?))",
+        {state::kNo, state::kYes});
     writeNumberSettings(db(), NumberKind::Reader, {4, "", "", 1});
 }
 
@@ -140,7 +143,7 @@ void TestReaderLogic::readerTypes()
     ReaderType changed = *stored;
     changed.bookCount = 4;
     changed.bookFine = Money::fromFen(15);
-    changed.unlimited = QStringLiteral("是");
+    changed.unlimited = state::kYes;
     updateReaderType(db(), kAdmin, QStringLiteral("学生读者"), changed);
     QCOMPARE(*findReaderType(db(), QStringLiteral("学生读者")), changed);
     QCOMPARE(errorOf([&] { updateReaderType(db(), kAdmin, QStringLiteral("学生读者"), [&] {
@@ -223,8 +226,8 @@ void TestReaderLogic::numbering()
     QVERIFY(stored);
     QCOMPARE(stored->name, QString("王小明"));
     QCOMPARE(stored->pinyin, QString("WXM"));
-    QCOMPARE(stored->status, QString("正常"));
-    QCOMPARE(stored->unlimited, QString("是"));
+    QCOMPARE(stored->status, state::kReaderNormal);
+    QCOMPARE(stored->unlimited, state::kYes);
     QCOMPARE(stored->issueDate, kToday);
     QCOMPARE(stored->deposit, Money());
     // The proposed number is taken as proposed.
@@ -259,7 +262,7 @@ void TestReaderLogic::editing()
     db().exec(R"(update "读者资料" set "押金金额"=12.5, "借阅次数"=3 where "读者编号"='E1')");
     Reader e = *findReader(db(), QStringLiteral("E1"));
     e.name = QStringLiteral("李四");
-    e.unlimited = QStringLiteral("否");
+    e.unlimited = state::kNo;
     e.expiryDate = kToday.addDays(10);
     e.deposit = Money::fromFen(999999); // the balance is not the dialog's to change
     e.status = kStatusLost;
@@ -311,11 +314,11 @@ void TestReaderLogic::deletingRefusesOpenLoans()
     QFETCH(QString, table);
     QFETCH(QString, message);
     addReader(db(), kAdmin, sample(QStringLiteral("D1")), false);
-    db().exec(QStringLiteral(R"(insert into "%1" ("读者索引") values ('D1'))").arg(table));
+    db().exec(QStringLiteral(R"(insert into %1 ("读者索引") values ('D1'))").arg(quoteIdentifier(table)));
     QCOMPARE(errorOf([&] { deleteReader(db(), kAdmin, QStringLiteral("D1")); }), message);
     QCOMPARE(errorOf([&] { returnCard(db(), kDesk, QStringLiteral("D1")); }), message);
     QVERIFY(findReader(db(), QStringLiteral("D1")));
-    db().exec(QStringLiteral(R"(delete from "%1")").arg(table));
+    db().exec(QStringLiteral("delete from %1").arg(quoteIdentifier(table)));
     deleteReader(db(), kAdmin, QStringLiteral(" D1 "));
     QVERIFY(!findReader(db(), QStringLiteral("D1")));
     QCOMPARE(errorOf([&] { deleteReader(db(), kAdmin, QStringLiteral("D1")); }), QString("读者资料已经不存在！"));
@@ -406,12 +409,12 @@ void TestReaderLogic::depositsMoveTheBalance()
     QSqlQuery row = db().exec(R"(select "读者姓名","读者类型","充押金额","充值日期","操作员","备注" from "读者充押金" where "序号"=?)",
                               {r.entry});
     QVERIFY(row.next());
-    QCOMPARE(row.value(0).toString(), QString("张三"));
-    QCOMPARE(row.value(1).toString(), QString("普通读者"));
-    QCOMPARE(Money::fromVariant(row.value(2)), Money::fromFen(-500));
-    QCOMPARE(dateFromDb(row.value(3)), kToday.addDays(1));
-    QCOMPARE(row.value(4).toString(), QString("前台"));
-    QCOMPARE(row.value(5).toString(), QString("书籍租金罚款"));
+    QCOMPARE(row.value("读者姓名").toString(), QString("张三"));
+    QCOMPARE(row.value("读者类型").toString(), QString("普通读者"));
+    QCOMPARE(Money::fromVariant(row.value("充押金额")), Money::fromFen(-500));
+    QCOMPARE(dateFromDb(row.value("充值日期")), kToday.addDays(1));
+    QCOMPARE(row.value("操作员").toString(), QString("前台"));
+    QCOMPARE(row.value("备注").toString(), QString("书籍租金罚款"));
     // Deleting a journal row leaves the balance.
     deleteDepositEntry(db(), kAdmin, r.entry);
     QCOMPARE(findReader(db(), QStringLiteral("C1"))->deposit, Money::fromFen(-200));
@@ -431,16 +434,16 @@ void TestReaderLogic::cardStates()
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift); }),
              QString("该读者没有挂失，不能解挂！"));
     changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Report);
-    QCOMPARE(status(), QString("挂失"));
+    QCOMPARE(status(), state::kReaderLost);
     changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift);
-    QCOMPARE(status(), QString("正常"));
+    QCOMPARE(status(), state::kReaderNormal);
     cancelReader(db(), kDesk, QStringLiteral("S1"));
-    QCOMPARE(status(), QString("注销"));
+    QCOMPARE(status(), state::kReaderCancelled);
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift); }),
              QString("该读者没有挂失，不能解挂！"));
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Report); }),
              QString("该读者已经注销！"));
-    QCOMPARE(status(), QString("注销"));
+    QCOMPARE(status(), state::kReaderCancelled);
     QCOMPARE(errorOf([&] { cancelReader(db(), kDesk, QStringLiteral("S9")); }),
              QString("没有找到该读者，请重新输入读者编号！"));
 }
@@ -511,8 +514,10 @@ void TestReaderLogic::quickSearch()
     QCOMPARE(search(QuickSearch::Number, QStringLiteral("12"), false), QStringList());
     QCOMPARE(search(QuickSearch::Pinyin, QStringLiteral("xl"), true).size(), 3);
     QCOMPARE(search(QuickSearch::Name, QStringLiteral("李小龙"), false).size(), 3);
-    db().exec(R"(update "读者资料" set "无限制"='否', "截止日期"=? where "读者编号"='0012')", {dateToDb(kToday.addDays(-1))});
-    db().exec(R"(update "读者资料" set "无限制"='否', "截止日期"=? where "读者编号"='1200')", {dateToDb(kToday)});
+    db().exec(R"(update "读者资料" set "无限制"=?, "截止日期"=? where "读者编号"='0012')",
+        {state::kNo, dateToDb(kToday.addDays(-1))});
+    db().exec(
+        R"(update "读者资料" set "无限制"=?, "截止日期"=? where "读者编号"='1200')", {state::kNo, dateToDb(kToday)});
     query::RecordQuery expired = readerListQuery();
     expired.where(expiredCardsFilter(kToday));
     QCOMPARE(numbers(expired), QStringList{"0012"}); // a card that expires today still holds
@@ -566,7 +571,7 @@ void TestReaderLogic::rights()
              none);
     QCOMPARE(errorOf([&] { deleteDepositEntry(db(), kDesk, 1); }), none);
     QCOMPARE(errorOf([&] { cancelReader(db(), kNobody, QStringLiteral("R1")); }), none);
-    QCOMPARE(findReader(db(), QStringLiteral("R1"))->status, QString("正常"));
+    QCOMPARE(findReader(db(), QStringLiteral("R1"))->status, state::kReaderNormal);
 }
 
 QTEST_GUILESS_MAIN(TestReaderLogic)

@@ -18,6 +18,7 @@
 #include "deposit_journal.h"
 #include "readers.h"
 #include "reader_picker.h"
+#include "states.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -133,10 +134,10 @@ void TestReaderScreens::registrationDefaultsNumberAndContinue()
     dialog.startAdd();
     QCOMPARE(dialog.windowTitle(), QString("添加新读者"));
     QCOMPARE(child<QDateEdit>(dialog, "办证日期")->date(), kToday);
-    QCOMPARE(child<QComboBox>(dialog, "读者状态")->currentText(), QString("正常"));
+    QCOMPARE(child<QComboBox>(dialog, "读者状态")->currentText(), state::kReaderNormal);
     QCOMPARE(child<QLineEdit>(dialog, "押金金额")->text(), QString("0.00"));
     QVERIFY(child<QLineEdit>(dialog, "押金金额")->isReadOnly());
-    QCOMPARE(child<QComboBox>(dialog, "无限制")->currentText(), QString("是"));
+    QCOMPARE(child<QComboBox>(dialog, "无限制")->currentText(), state::kYes);
     QVERIFY(!child<QDateEdit>(dialog, "截止日期")->isEnabled());
 
     // 自动编号 twice proposes the same number.
@@ -161,7 +162,7 @@ void TestReaderScreens::registrationDefaultsNumberAndContinue()
     QVERIFY(dialog.isAddMode());
     QVERIFY(child<QLineEdit>(dialog, "读者编号")->text().isEmpty());
     QVERIFY(child<QLineEdit>(dialog, "联系电话")->text().isEmpty());
-    QCOMPARE(child<QComboBox>(dialog, "无限制")->currentText(), QString("是"));
+    QCOMPARE(child<QComboBox>(dialog, "无限制")->currentText(), state::kYes);
 
     // A typed number advances the counter too.
     child<QLineEdit>(dialog, "读者编号")->setText("T-1");
@@ -181,11 +182,11 @@ void TestReaderScreens::validityFollowsTheChoice()
     TfrmAddreader dialog(ctx);
     auto *unlimited = child<QComboBox>(dialog, "无限制");
     auto *expiry = child<QDateEdit>(dialog, "截止日期");
-    unlimited->setCurrentText("否");
+    unlimited->setCurrentText(state::kNo);
     dialog.unlimitedChosen();
     QVERIFY(expiry->isEnabled());
     QCOMPARE(expiry->date(), kToday.addDays(3 * 365));
-    unlimited->setCurrentText("是");
+    unlimited->setCurrentText(state::kYes);
     dialog.unlimitedChosen();
     QVERIFY(!expiry->isEnabled());
     QCOMPARE(expiry->date(), kToday.addDays(3 * 365)); // kept, only disabled
@@ -193,7 +194,7 @@ void TestReaderScreens::validityFollowsTheChoice()
     child<QLineEdit>(dialog, "读者编号")->setText("V1");
     child<QLineEdit>(dialog, "读者姓名")->setText("图书馆");
     child<QComboBox>(dialog, "读者类型")->setCurrentText("普通读者");
-    unlimited->setCurrentText("否");
+    unlimited->setCurrentText(state::kNo);
     dialog.unlimitedChosen();
     MessageRecorder messages;
     messages.answer = false;
@@ -201,7 +202,7 @@ void TestReaderScreens::validityFollowsTheChoice()
     const Reader r = *findReader(*lib.db, "V1");
     QCOMPARE(r.pinyin, QString("TSG"));
     QCOMPARE(r.expiryDate, kToday.addDays(1095));
-    QCOMPARE(r.unlimited, QString("否"));
+    QCOMPARE(r.unlimited, state::kNo);
 }
 
 void TestReaderScreens::editingKeepsTheNumber()
@@ -430,7 +431,7 @@ void TestReaderScreens::cardStateDialogs()
     QCOMPARE(messages.texts(), QStringList({"请先输入读者编号！",
                                             "您选择的操作为：[挂失],当前读者：卡号为G1,姓名为读者G1,是否确定操作？[Y/N]",
                                             "挂失操作成功！"}));
-    QCOMPARE(findReader(*lib.db, "G1")->status, QString("挂失"));
+    QCOMPARE(findReader(*lib.db, "G1")->status, state::kReaderLost);
     loss.show();
     QVERIFY(loss.lookup("G2"));
     loss.setLift(true);
@@ -444,7 +445,7 @@ void TestReaderScreens::cardStateDialogs()
     messages.shown.clear();
     QVERIFY(cancel.act());
     QCOMPARE(messages.texts(), QStringList({"是否确定注销当前读者：卡号为G2,姓名为读者G2？[Y/N]", "读者注销成功！"}));
-    QCOMPARE(findReader(*lib.db, "G2")->status, QString("注销"));
+    QCOMPARE(findReader(*lib.db, "G2")->status, state::kReaderCancelled);
 
     lib.db->exec(R"(insert into "书籍借阅清单" ("读者索引") values ('G1'))");
     TfrmReaderTk cardReturn(ctx);

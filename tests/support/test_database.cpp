@@ -39,7 +39,8 @@ struct ServerDatabase {
         PgParams p = serverParams();
         if (auto admin = Database::openPostgres(p, &error)) {
             try {
-                admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(testDatabaseName()));
+                admin->exec(
+                    QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(testDatabaseName())));
             } catch (const Error &) {
             }
         }
@@ -64,8 +65,9 @@ bool ensureServerDatabase()
         return false;
     }
     try {
-        admin->exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(testDatabaseName()));
-        admin->exec(QStringLiteral("create database \"%1\" template template0 encoding 'UTF8'").arg(testDatabaseName()));
+        admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(testDatabaseName())));
+        admin->exec(QStringLiteral("create database %1 template template0 encoding 'UTF8'")
+                        .arg(quoteIdentifier(testDatabaseName())));
     } catch (const Error &e) {
         qWarning("cannot create the test database: %s", e.what());
         return false;
