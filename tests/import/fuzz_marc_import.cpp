@@ -1,5 +1,5 @@
 // Feeds the real files of the test data and, for a bounded number of rounds, files of
-// mutated records through the whole MARC import into an in-memory SQLite database: the
+// mutated records through the whole MARC import into a temporary SQLite database: the
 // file read as a stream of records, the preview through the shipped mapping, the import
 // into the catalogue, the pre-cataloguing table or the periodicals. Built with the
 // sanitizers, any read outside a buffer or undefined behaviour ends the run with an error.
@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -124,7 +125,9 @@ int main(int argc, char *argv[])
     const int rounds = arguments->rounds;
     const int seconds = arguments->seconds;
     QString error;
-    auto db = Database::openSqlite(QStringLiteral(":memory:"), true, &error);
+    // A database file of the run's own: only init-style opening creates one.
+    QTemporaryDir dir;
+    auto db = Database::openSqlite(dir.filePath(QStringLiteral("fuzz.cab")), true, &error);
     if (!db) {
         std::fprintf(stderr, "fuzz_marc_import: %s\n", qPrintable(error));
         return 2;
