@@ -40,7 +40,7 @@ qint64 toCount(const QVariant &v)
 QStringList writeOffColumns(Database &db, const CatalogueTables &t)
 {
     const QSet<QString> own = {QStringLiteral("ID"), QStringLiteral("选中"), QStringLiteral("注销日期"),
-                               QStringLiteral("注销原因"), QStringLiteral("操作员"), QStringLiteral("备注")};
+        QStringLiteral("注销原因"), QStringLiteral("操作员"), QStringLiteral("备注")};
     const QStringList target = db.columns(t.writeOff);
     QStringList out;
     for (const QString &c : db.columns(t.records)) {
@@ -51,23 +51,23 @@ QStringList writeOffColumns(Database &db, const CatalogueTables &t)
 }
 
 // Copies the books a condition selects into 书籍注销; gives the number copied.
-int writeOff(Database &db, const Operator &actor, const QString &where, const QVariantList &params,
-             const CatalogueTables &t)
+int writeOff(
+    Database &db, const Operator &actor, const QString &where, const QVariantList &params, const CatalogueTables &t)
 {
     const QString cols = writeOffColumns(db, t).join(QLatin1Char(','));
-    QVariantList all{Clock::today(), QStringLiteral("书库中删除"), actor.name};
+    QVariantList all {Clock::today(), QStringLiteral("书库中删除"), actor.name};
     all += params;
     return db.execAffected(QStringLiteral(R"(insert into %3 (%1,"注销日期","注销原因","操作员")
         select %1,?,?,? from %4 where %2)")
                                .arg(cols, where, quoteIdentifier(t.writeOff), quoteIdentifier(t.records)),
-                           all);
+        all);
 }
 
 // The loans of one record with their readers: the reader, the first three record columns,
 // the loan's dates, the other record columns, the operator (and for returned loans the days
 // overdue and the fine).
-RecordQuery loanQuery(const QString &loanTable, qint64 bookId, bool returned, const CatalogueTables &t,
-                      const QStringList &recordColumns)
+RecordQuery loanQuery(
+    const QString &loanTable, qint64 bookId, bool returned, const CatalogueTables &t, const QStringList &recordColumns)
 {
     const QString l = quoteIdentifier(loanTable);
     const QString records = quoteIdentifier(t.records);
@@ -100,9 +100,15 @@ RecordQuery loanQuery(const QString &loanTable, qint64 bookId, bool returned, co
 const QStringList &bookLoanColumns()
 {
     static const QStringList cols = {
-        QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("中图分类"),
-        QStringLiteral("书籍价格"), QStringLiteral("作者信息"), QStringLiteral("分类名称"),
-        QStringLiteral("出版社名"), QStringLiteral("出版日期"), QStringLiteral("书籍页码"),
+        QStringLiteral("书籍编号"),
+        QStringLiteral("书籍名称"),
+        QStringLiteral("中图分类"),
+        QStringLiteral("书籍价格"),
+        QStringLiteral("作者信息"),
+        QStringLiteral("分类名称"),
+        QStringLiteral("出版社名"),
+        QStringLiteral("出版日期"),
+        QStringLiteral("书籍页码"),
     };
     return cols;
 }
@@ -133,15 +139,41 @@ const CatalogueTables &bookTables()
 QString catalogueColumns(bool light)
 {
     static const QStringList lightColumns = {
-        QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("标准ISBN"), QStringLiteral("作者信息"),
-        QStringLiteral("书籍价格"), QStringLiteral("中图分类"), QStringLiteral("当前本数"), QStringLiteral("分类名称"),
-        QStringLiteral("出版社名"), QStringLiteral("出版地点"), QStringLiteral("出版日期"), QStringLiteral("书籍页码"),
-        QStringLiteral("藏书总量"), QStringLiteral("馆内剩余"), QStringLiteral("存放位置"), QStringLiteral("书籍开本"),
-        QStringLiteral("所属语种"), QStringLiteral("配送物品"), QStringLiteral("书籍版次"), QStringLiteral("所属丛书"),
-        QStringLiteral("印刷版面"), QStringLiteral("入库时间"), QStringLiteral("备注信息"), QStringLiteral("在馆状态"),
-        QStringLiteral("书籍流水"), QStringLiteral("借出次数"), QStringLiteral("内容简介"), QStringLiteral("图片"),
-        QStringLiteral("密级"),     QStringLiteral("索书号"),   QStringLiteral("种次号"),   QStringLiteral("拼音"),
-        QStringLiteral("选中"),     QStringLiteral("馆藏地"),   QStringLiteral("ID"),
+        QStringLiteral("书籍编号"),
+        QStringLiteral("书籍名称"),
+        QStringLiteral("标准ISBN"),
+        QStringLiteral("作者信息"),
+        QStringLiteral("书籍价格"),
+        QStringLiteral("中图分类"),
+        QStringLiteral("当前本数"),
+        QStringLiteral("分类名称"),
+        QStringLiteral("出版社名"),
+        QStringLiteral("出版地点"),
+        QStringLiteral("出版日期"),
+        QStringLiteral("书籍页码"),
+        QStringLiteral("藏书总量"),
+        QStringLiteral("馆内剩余"),
+        QStringLiteral("存放位置"),
+        QStringLiteral("书籍开本"),
+        QStringLiteral("所属语种"),
+        QStringLiteral("配送物品"),
+        QStringLiteral("书籍版次"),
+        QStringLiteral("所属丛书"),
+        QStringLiteral("印刷版面"),
+        QStringLiteral("入库时间"),
+        QStringLiteral("备注信息"),
+        QStringLiteral("在馆状态"),
+        QStringLiteral("书籍流水"),
+        QStringLiteral("借出次数"),
+        QStringLiteral("内容简介"),
+        QStringLiteral("图片"),
+        QStringLiteral("密级"),
+        QStringLiteral("索书号"),
+        QStringLiteral("种次号"),
+        QStringLiteral("拼音"),
+        QStringLiteral("选中"),
+        QStringLiteral("馆藏地"),
+        QStringLiteral("ID"),
     };
     static const QStringList fullColumns = [] {
         QStringList out;
@@ -203,19 +235,19 @@ SqlFragment markedFilter(const CatalogueTables &t)
 }
 
 CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters, bool oneToOne,
-                                const QString &titleColumns, const CatalogueTables &tables)
+    const QString &titleColumns, const CatalogueTables &tables)
 {
     const SqlFragment w = whereOf(filters);
     CatalogueTotals t;
     // One pass over the rows for every count and sum.
     const QVariantList states {state::kLent, state::kOnShelf};
-    QSqlQuery q = db.exec(QStringLiteral(R"(select count(*) as rows_counted, sum(%1) as copies,
+    QSqlQuery q = db.exec(
+        QStringLiteral(R"(select count(*) as rows_counted, sum(%1) as copies,
             sum(cast(round(%2*100) as bigint)*%1) as value_fen,
             sum(case when "在馆状态"=? then 1 else 0 end) as rows_lent,
             sum(case when "在馆状态"=? then 1 else 0 end) as rows_on_shelf,
             sum(%1-"馆内剩余") as copies_lent, sum("馆内剩余") as copies_on_shelf from %3)")
-                              .arg(quoteIdentifier(tables.copies), quoteIdentifier(tables.price),
-                                   quoteIdentifier(tables.records))
+                .arg(quoteIdentifier(tables.copies), quoteIdentifier(tables.price), quoteIdentifier(tables.records))
             + w.sql,
         states + w.params);
     if (q.next()) {
@@ -229,7 +261,7 @@ CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters,
         return t;
     t.titles = db.scalar(QStringLiteral(R"(select count(*) from (select 1 as one from "书籍资料"%1 group by %2) t)")
                              .arg(w.sql, titleColumnsSql(titleColumns)),
-                         w.params)
+                     w.params)
                    .toLongLong();
     return t;
 }
@@ -294,8 +326,8 @@ QString CataloguePages::pageText() const
     return QStringLiteral("%1/%2").arg(m_page).arg(pageCount());
 }
 
-std::optional<qint64> CataloguePages::idAt(const QString &extra, const QVariantList &extraParams, bool descending,
-                                           qint64 offset)
+std::optional<qint64> CataloguePages::idAt(
+    const QString &extra, const QVariantList &extraParams, bool descending, qint64 offset)
 {
     if (offset < 0)
         return std::nullopt;
@@ -304,10 +336,10 @@ std::optional<qint64> CataloguePages::idAt(const QString &extra, const QVariantL
         q.where({extra, extraParams});
     SqlFragment w = q.whereClause();
     w.params << offset;
-    const QVariant v = m_db.scalar(QStringLiteral(R"(select %4 from %1%2 order by %4%3 limit 1 offset ?)")
-                                       .arg(m_base.from, w.sql, descending ? QStringLiteral(" desc") : QString(),
-                                            m_base.keyColumn),
-                                   w.params);
+    const QVariant v
+        = m_db.scalar(QStringLiteral(R"(select %4 from %1%2 order by %4%3 limit 1 offset ?)")
+                          .arg(m_base.from, w.sql, descending ? QStringLiteral(" desc") : QString(), m_base.keyColumn),
+            w.params);
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toLongLong();
@@ -384,7 +416,7 @@ RecordQuery CataloguePages::goTo(int page)
     if (m_page < pageCount()) {
         if (const std::optional<qint64> end = startOf(m_page + 1)) {
             q.where({m_base.keyColumn + QStringLiteral(">=? and ") + m_base.keyColumn + QStringLiteral("<?"),
-                     {*start, *end}});
+                {*start, *end}});
             return q;
         }
     }
@@ -394,9 +426,10 @@ RecordQuery CataloguePages::goTo(int page)
 
 qint64 openLoanCount(Database &db, qint64 bookId, const CatalogueTables &t)
 {
-    return db.scalar(QStringLiteral("select count(*) from %1 where %2=?")
-                         .arg(quoteIdentifier(t.loans), quoteIdentifier(t.link)),
-                     {bookId})
+    return db
+        .scalar(
+            QStringLiteral("select count(*) from %1 where %2=?").arg(quoteIdentifier(t.loans), quoteIdentifier(t.link)),
+            {bookId})
         .toLongLong();
 }
 
@@ -425,7 +458,7 @@ DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne, const Catalo
 {
     QSqlQuery q = db.exec(QStringLiteral(R"(select %1,"在馆状态",%2,"馆内剩余" from %3 where "ID"=?)")
                               .arg(quoteIdentifier(t.title), quoteIdentifier(t.copies), quoteIdentifier(t.records)),
-                          {bookId});
+        {bookId});
     if (!q.next())
         throw Error(t.gone);
     DeleteCheck c;
@@ -448,11 +481,11 @@ void deleteBook(Database &db, const Operator &actor, qint64 bookId, const Catalo
     if (openLoanCount(db, bookId, t) > 0)
         throw Error(t.onLoan);
     const int copied = writeOff(db, actor, QStringLiteral(R"("ID"=?)"), {bookId}, t);
-    const int deleted = db.execAffected(QStringLiteral(R"(delete from %1 where "ID"=? and not exists
+    const int deleted
+        = db.execAffected(QStringLiteral(R"(delete from %1 where "ID"=? and not exists
         (select 1 from %2 where %2.%3=%1."ID"))")
-                                            .arg(quoteIdentifier(t.records), quoteIdentifier(t.loans),
-                                                 quoteIdentifier(t.link)),
-                                        {bookId});
+                              .arg(quoteIdentifier(t.records), quoteIdentifier(t.loans), quoteIdentifier(t.link)),
+            {bookId});
     if (copied != 1 || deleted != 1)
         throw Error(t.goneOrLent);
     tx.commit();
@@ -460,7 +493,8 @@ void deleteBook(Database &db, const Operator &actor, qint64 bookId, const Catalo
 
 qint64 markedCount(Database &db, const CatalogueTables &t)
 {
-    return db.scalar(QStringLiteral(R"(select count(*) from %1 where "选中"=?)").arg(quoteIdentifier(t.records)), {true})
+    return db
+        .scalar(QStringLiteral(R"(select count(*) from %1 where "选中"=?)").arg(quoteIdentifier(t.records)), {true})
         .toLongLong();
 }
 
@@ -469,8 +503,8 @@ QStringList markedOnLoan(Database &db, int limit, const CatalogueTables &t)
     QSqlQuery q = db.exec(QStringLiteral(R"(select distinct b.%1 from %2 b join %3 l on l.%4=b."ID"
         where b."选中"=? order by b.%1 limit ?)")
                               .arg(quoteIdentifier(t.number), quoteIdentifier(t.records), quoteIdentifier(t.loans),
-                                   quoteIdentifier(t.link)),
-                          {true, limit});
+                                  quoteIdentifier(t.link)),
+        {true, limit});
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -486,8 +520,8 @@ qint64 deleteMarked(Database &db, const Operator &actor, qint64 expected, const 
     if (!markedOnLoan(db, 1, t).isEmpty())
         throw Error(t.markedOnLoan);
     const int copied = writeOff(db, actor, QStringLiteral(R"("选中"=?)"), {true}, t);
-    const int deleted =
-        db.execAffected(QStringLiteral(R"(delete from %1 where "选中"=?)").arg(quoteIdentifier(t.records)), {true});
+    const int deleted
+        = db.execAffected(QStringLiteral(R"(delete from %1 where "选中"=?)").arg(quoteIdentifier(t.records)), {true});
     if (copied != expected || deleted != expected)
         throw Error(QStringLiteral("选中的记录已经改变！请重新确认后再删除！"));
     tx.commit();
@@ -517,9 +551,10 @@ namespace {
 // Walks the rows of a statement in ID order, a batch per transaction, and writes the
 // new value of a column where fix() gives one.
 qint64 correctRows(Database &db, const QString &column, const QString &condition, const Progress &progress, int batch,
-                   const std::function<std::optional<QString>(const QString &)> &fix)
+    const std::function<std::optional<QString>(const QString &)> &fix)
 {
-    const qint64 total = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1)").arg(condition)).toLongLong();
+    const qint64 total
+        = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1)").arg(condition)).toLongLong();
     const QString read = QStringLiteral(R"(select "ID",%1 from "书籍资料" where %2 and "ID">? order by "ID" limit ?)")
                              .arg(quoteIdentifier(column), condition);
     const QString write = QStringLiteral(R"(update "书籍资料" set %1=? where "ID"=?)").arg(quoteIdentifier(column));
@@ -559,9 +594,9 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
     const QString table = quoteIdentifier(t.records);
     const QString title = quoteIdentifier(t.title);
     // The title and the pinyin are read together: the pinyin column is the one written.
-    const qint64 total =
-        db.scalar(QStringLiteral("select count(*) from %1 where %2 is not null and %2<>''").arg(table, title))
-            .toLongLong();
+    const qint64 total
+        = db.scalar(QStringLiteral("select count(*) from %1 where %2 is not null and %2<>''").arg(table, title))
+              .toLongLong();
     qint64 last = 0; // IDs start at 1
     qint64 done = 0;
     qint64 changed = 0;
@@ -571,7 +606,7 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
             QSqlQuery q = db.exec(QStringLiteral(R"(select "ID",%2,"拼音" from %1
                 where %2 is not null and %2<>'' and "ID">? order by "ID" limit ?)")
                                       .arg(table, title),
-                                  {last, qMax(1, batch)});
+                {last, qMax(1, batch)});
             while (q.next())
                 rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
         }
@@ -598,12 +633,12 @@ qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progr
 {
     requireRight(actor, Right::SystemAdministration);
     return correctRows(db, QStringLiteral("标准ISBN"), QStringLiteral(R"("标准ISBN" like '%-%')"), progress, batch,
-                       [](const QString &isbn) -> std::optional<QString> {
-                           const std::optional<QString> fixed = normalizeIsbn(isbn.trimmed());
-                           if (!fixed || *fixed == isbn)
-                               return std::nullopt;
-                           return fixed;
-                       });
+        [](const QString &isbn) -> std::optional<QString> {
+            const std::optional<QString> fixed = normalizeIsbn(isbn.trimmed());
+            if (!fixed || *fixed == isbn)
+                return std::nullopt;
+            return fixed;
+        });
 }
 
 } // namespace tushu::catalogue

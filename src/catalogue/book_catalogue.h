@@ -17,20 +17,20 @@ namespace tushu::catalogue {
 // The tables and names a catalogue list works with. The book catalogue's are the default;
 // the periodical catalogue keeps the same rules over its own tables.
 struct CatalogueTables {
-    QString records;  // 书籍资料
-    QString number;   // 书籍编号
-    QString title;    // 书籍名称
-    QString price;    // 书籍价格
-    QString copies;   // 藏书总量
-    QString loans;    // 书籍借阅清单
-    QString returns;  // 书籍归还清单
-    QString link;     // 书籍索引, the loans' link to the record
+    QString records; // 书籍资料
+    QString number; // 书籍编号
+    QString title; // 书籍名称
+    QString price; // 书籍价格
+    QString copies; // 藏书总量
+    QString loans; // 书籍借阅清单
+    QString returns; // 书籍归还清单
+    QString link; // 书籍索引, the loans' link to the record
     QString writeOff; // 书籍注销
     bool countTitles = true; // the totals count titles by the 种类条件 columns
     // The refusals in the record's own words.
-    QString gone;         // 此书籍已经被删除！
-    QString onLoan;       // 此书已经被借出！请先办理归还或丢失罚款后再删除！
-    QString goneOrLent;   // 此书籍已经被删除或借出！请刷新后再操作！
+    QString gone; // 此书籍已经被删除！
+    QString onLoan; // 此书已经被借出！请先办理归还或丢失罚款后再删除！
+    QString goneOrLent; // 此书籍已经被删除或借出！请刷新后再操作！
     QString markedOnLoan; // 选中的书籍中有已经被借出的！请先办理归还或丢失罚款后再删除！
 };
 const CatalogueTables &bookTables();
@@ -51,19 +51,19 @@ query::SqlFragment markedFilter(const CatalogueTables &t = bookTables());
 
 // The figures of the totals panel and of 书籍统计, over the books the filters pass.
 struct CatalogueTotals {
-    qint64 rows = 0;      // 总行数
-    qint64 copies = 0;    // 馆藏总量
-    qint64 lent = 0;      // 借出数量
+    qint64 rows = 0; // 总行数
+    qint64 copies = 0; // 馆藏总量
+    qint64 lent = 0; // 借出数量
     qint64 remaining = 0; // 剩余数量
-    qint64 titles = 0;    // 书籍种类 (by the title-count columns)
-    Money value;          // 图书总价: price × copies
+    qint64 titles = 0; // 书籍种类 (by the title-count columns)
+    Money value; // 图书总价: price × copies
 };
 // One-to-one mode counts rows by 在馆状态 ("借出", "在馆"); one-to-many mode counts copies
 // (藏书总量 - 馆内剩余, 馆内剩余). titleColumns is the 种类条件 text.
 CatalogueTotals catalogueTotals(Database &db, const QList<query::SqlFragment> &filters, bool oneToOne,
-                                const QString &titleColumns, const CatalogueTables &t = bookTables());
-qint64 catalogueRowCount(Database &db, const QList<query::SqlFragment> &filters,
-                         const CatalogueTables &t = bookTables());
+    const QString &titleColumns, const CatalogueTables &t = bookTables());
+qint64 catalogueRowCount(
+    Database &db, const QList<query::SqlFragment> &filters, const CatalogueTables &t = bookTables());
 // "2,076.00": the amount with thousands separators and two decimals.
 QString amountText(Money m);
 
@@ -118,8 +118,8 @@ query::RecordQuery returnedLoansQuery(qint64 bookId);
 // The open (or returned) loans of any catalogue's record: the reader's number, name and type,
 // the first three record columns, the loan's dates, the other record columns, the operator
 // (returned loans: then 超期天数 and 罚款金额).
-query::RecordQuery recordLoansQuery(const CatalogueTables &t, const QStringList &recordColumns, qint64 id,
-                                    bool returned);
+query::RecordQuery recordLoansQuery(
+    const CatalogueTables &t, const QStringList &recordColumns, qint64 id, bool returned);
 // The cover of a book (empty when it has none).
 QByteArray bookCover(Database &db, qint64 bookId);
 
@@ -144,8 +144,8 @@ QStringList markedOnLoan(Database &db, int limit = 10, const CatalogueTables &t 
 qint64 deleteMarked(Database &db, const Operator &actor, qint64 expected, const CatalogueTables &t = bookTables());
 
 // Marks (选中). Each needs 系统管理.
-void setMarked(Database &db, const Operator &actor, qint64 bookId, bool marked,
-               const CatalogueTables &t = bookTables());
+void setMarked(
+    Database &db, const Operator &actor, qint64 bookId, bool marked, const CatalogueTables &t = bookTables());
 void markAll(Database &db, const Operator &actor, const CatalogueTables &t = bookTables());
 void clearMarks(Database &db, const Operator &actor, const CatalogueTables &t = bookTables());
 
@@ -153,7 +153,7 @@ void clearMarks(Database &db, const Operator &actor, const CatalogueTables &t = 
 // progress(done, total) returns false to stop. Each gives the number of rows changed.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000,
-                     const CatalogueTables &t = bookTables());
+    const CatalogueTables &t = bookTables());
 qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000);
 
 } // namespace tushu::catalogue

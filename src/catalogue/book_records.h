@@ -45,12 +45,12 @@ QString proposeBookNumber(Database &db);
 // How one entry becomes several rows (add mode only).
 struct CopyPlan {
     enum class Kind {
-        Single,       // one row
-        CopyThis,     // one row; the dialog then keeps the data for the next copy
-        Copies,       // 书籍为复本：count rows
-        TwoVolumes,   // 上册, 下册
+        Single, // one row
+        CopyThis, // one row; the dialog then keeps the data for the next copy
+        Copies, // 书籍为复本：count rows
+        TwoVolumes, // 上册, 下册
         ThreeVolumes, // 上册, 中册, 下册
-        Volumes,      // 书籍为卷或集：第1卷 ... 第count卷 (unit as given)
+        Volumes, // 书籍为卷或集：第1卷 ... 第count卷 (unit as given)
     };
     Kind kind = Kind::Single;
     int count = 2;
@@ -83,7 +83,7 @@ struct SaveResult {
 // New records need 基本操作 or 系统管理; changes need 系统管理. On success the record's id
 // and number are those of the first row stored.
 SaveResult saveBook(Database &db, const Operator &actor, bool oneToOne, BookRecord &record, bool autoNumber,
-                    const CopyPlan &plan = {}, const QString &coverFolder = QString());
+    const CopyPlan &plan = {}, const QString &coverFolder = QString());
 
 // A column's value as an entry dialog holds it, from the database (money as "12.50", counters
 // as int, dates as QDate, pictures as bytes, the rest as text), and the value to bind for it

@@ -16,8 +16,7 @@
 
 namespace tushu::ui {
 
-TfrmDaoChu::TfrmDaoChu(QWidget *parent)
-    : TfrmDaoChu(QStringLiteral("系统正在执行操作,请稍后......"), true, parent)
+TfrmDaoChu::TfrmDaoChu(QWidget *parent) : TfrmDaoChu(QStringLiteral("系统正在执行操作,请稍后......"), true, parent)
 {
 }
 
@@ -146,7 +145,7 @@ void TfrmDaoChu::refresh()
 }
 
 void runBatch(QWidget *parent, const QString &question, const QString &text,
-              const std::function<qint64(const BatchProgress &)> &work)
+    const std::function<qint64(const BatchProgress &)> &work)
 {
     if (!ui::ask(QStringLiteral("提示"), question, parent, false))
         return;

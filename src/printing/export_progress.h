@@ -61,6 +61,6 @@ private:
 // "操作完成！共修改【N】条记录！"; a refusal is shown instead.
 using BatchProgress = std::function<bool(qint64 done, qint64 total)>;
 void runBatch(QWidget *parent, const QString &question, const QString &text,
-              const std::function<qint64(const BatchProgress &)> &work);
+    const std::function<qint64(const BatchProgress &)> &work);
 
 } // namespace tushu::ui
