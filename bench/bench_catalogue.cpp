@@ -35,7 +35,8 @@ double time(const std::function<void()> &f)
 void generate(Database &db, int rows)
 {
     // 300,000 titles, each a name, ISBN, author and publisher together; every seventh copy lent.
-    const QString columns = QStringLiteral(R"("书籍编号","书籍名称","拼音","标准ISBN","作者信息","书籍价格","中图分类","出版社名",
+    const QString columns
+        = QStringLiteral(R"("书籍编号","书籍名称","拼音","标准ISBN","作者信息","书籍价格","中图分类","出版社名",
         "藏书总量","馆内剩余","借出次数","在馆状态","入库时间")");
     if (db.isSqlite()) {
         db.exec(QStringLiteral(R"(with recursive n(i) as (select 1 union all select i+1 from n where i<?)
@@ -46,7 +47,7 @@ void generate(Database &db, int rows)
                    1, case when i % 7 = 0 then 0 else 1 end, i % 50, case when i % 7 = 0 then '借出' else '在馆' end,
                    date('2020-01-01', '+' || (i % 2000) || ' days') from n)")
                     .arg(columns),
-                {rows});
+            {rows});
     } else {
         db.exec(QStringLiteral(R"(insert into "书籍资料" (%1)
             select 'B' || lpad(i::text, 8, '0'), '书名' || (i % 300000), 'SM' || (i % 300000), '978' || (7000000000 + i % 300000),
@@ -55,12 +56,12 @@ void generate(Database &db, int rows)
                    1, case when i % 7 = 0 then 0 else 1 end, i % 50, case when i % 7 = 0 then '借出' else '在馆' end,
                    date '2020-01-01' + (i % 2000) from generate_series(1, ?) i)")
                     .arg(columns),
-                {rows});
+            {rows});
     }
     // Open loans of the lent copies, up to 100,000.
     db.exec(QStringLiteral(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员")
         select 'R' || ("ID" % 1000), "ID", ?, ?, '管理员' from "书籍资料" where "在馆状态"='借出' and "ID"<=?)"),
-            {QDate(2026, 3, 1), QDate(2026, 4, 1), qint64(rows) * 7 / 10});
+        {QDate(2026, 3, 1), QDate(2026, 4, 1), qint64(rows) * 7 / 10});
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -73,25 +74,27 @@ double showPage(Database &db, const std::function<RecordQuery()> &page)
         db.scalar(count.sql, count.params);
         const SqlFragment rows = q.pageSql(0, 200);
         QSqlQuery r = db.exec(rows.sql, rows.params);
-        while (r.next()) {
-        }
+        while (r.next()) { }
     });
 }
 
-template <class Line>
-void totals(Database &db, const QString &titleColumns, const Line &line)
+template<class Line> void totals(Database &db, const QString &titleColumns, const Line &line)
 {
     CatalogueTotals t;
     double ms = time([&] { t = catalogueTotals(db, {}, true, titleColumns); });
     line("totals, whole catalogue (one-to-one)", ms,
-         QStringLiteral("%1 copies, %2 lent, %3 titles, ￥ %4").arg(t.copies).arg(t.lent).arg(t.titles).arg(amountText(t.value)));
+        QStringLiteral("%1 copies, %2 lent, %3 titles, ￥ %4")
+            .arg(t.copies)
+            .arg(t.lent)
+            .arg(t.titles)
+            .arg(amountText(t.value)));
     line("totals, whole catalogue (one-to-many)", time([&] { t = catalogueTotals(db, {}, false, titleColumns); }));
     ms = time([&] { t = catalogueTotals(db, {classFilter("T")}, true, titleColumns); });
     line("totals, class T", ms, QStringLiteral("%1 rows").arg(t.rows));
     line("title count alone (4 columns)", time([&] {
-             db.scalar(QStringLiteral(R"(select count(*) from (select 1 as one from "书籍资料" group by %1) t)")
-                           .arg(titleColumnsSql(titleColumns)));
-         }));
+        db.scalar(QStringLiteral(R"(select count(*) from (select 1 as one from "书籍资料" group by %1) t)")
+                      .arg(titleColumnsSql(titleColumns)));
+    }));
 }
 
 } // namespace
@@ -133,10 +136,11 @@ int main(int argc, char *argv[])
         createSchema(*db);
         std::fprintf(stderr, "generating %d books on %s ...\n", rows, db->isSqlite() ? "SQLite" : "PostgreSQL");
         const double genMs = time([&] { generate(*db, rows); });
-        std::printf("engine %s, %d books, %lld open loans (generated in %.0f s)\n", db->isSqlite() ? "SQLite" : "PostgreSQL",
-                    rows, db->scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单")")).toLongLong(), genMs / 1000);
+        std::printf("engine %s, %d books, %lld open loans (generated in %.0f s)\n",
+            db->isSqlite() ? "SQLite" : "PostgreSQL", rows,
+            db->scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单")")).toLongLong(), genMs / 1000);
 
-        const Operator librarian{QStringLiteral("管理员"), allRights()};
+        const Operator librarian {QStringLiteral("管理员"), allRights()};
         const QString titleColumns = LoginSettings().titleColumns;
         const int perPage = rowsPerPage(*db);
         auto line = [](const char *what, double ms, const QString &extra = QString()) {
@@ -151,7 +155,7 @@ int main(int argc, char *argv[])
                 CataloguePages pages(*db, base, perPage);
                 const double ms = time([&] { pages.reset(); }) + showPage(*db, [&] { return pages.first(); });
                 line(light ? "light list: count + first page" : "full list: count + first page", ms,
-                     QStringLiteral("%1 rows, %2 pages").arg(pages.total()).arg(pages.pageCount()));
+                    QStringLiteral("%1 rows, %2 pages").arg(pages.total()).arg(pages.pageCount()));
             }
             RecordQuery base = catalogueQuery(false);
             CataloguePages pages(*db, base, perPage);
@@ -169,9 +173,11 @@ int main(int argc, char *argv[])
                 SqlFragment filter;
             };
             const QList<Search> searches = {
-                {"search: number prefix b0001234", matchFragment(kind, QStringLiteral(R"("书籍资料"."书籍编号")"), "b0001234", Match::Prefix, true)},
+                {"search: number prefix b0001234",
+                    matchFragment(kind, QStringLiteral(R"("书籍资料"."书籍编号")"), "b0001234", Match::Prefix, true)},
                 {"search: number exact (模糊查询 off)", searchFilter(kind, SearchField::Number, "B00123456", false)},
-                {"search: pinyin prefix sm12345", matchFragment(kind, QStringLiteral(R"("书籍资料"."拼音")"), "sm12345", Match::Prefix, true)},
+                {"search: pinyin prefix sm12345",
+                    matchFragment(kind, QStringLiteral(R"("书籍资料"."拼音")"), "sm12345", Match::Prefix, true)},
                 {"search: pinyin exact (模糊查询 off)", searchFilter(kind, SearchField::Pinyin, "sm12345", false)},
                 {"search: title contains (模糊查询 on)", searchFilter(kind, SearchField::Title, "名12345", true)},
                 {"class T (tree click)", classFilter("T")},
@@ -188,7 +194,8 @@ int main(int argc, char *argv[])
 
             if (round == 1) {
                 // What an index on the default title-count columns would give.
-                db->exec(QStringLiteral(R"(create index "bench_title_columns" on "书籍资料" (%1))").arg(titleColumnsSql(titleColumns)));
+                db->exec(QStringLiteral(R"(create index "bench_title_columns" on "书籍资料" (%1))")
+                             .arg(titleColumnsSql(titleColumns)));
                 db->exec(QStringLiteral("analyze"));
                 std::printf("  with an index on the title-count columns:\n");
                 totals(*db, titleColumns, line);
@@ -204,7 +211,8 @@ int main(int argc, char *argv[])
                 saveMs += time([&] { saveBook(*db, librarian, true, r, true); });
             }
             line("save a new book (automatic number), average", saveMs / saves);
-            line("accession number for a class (getSsh)", time([&] { getSsh(*db, QStringLiteral("T123"), titleColumns); }));
+            line("accession number for a class (getSsh)",
+                time([&] { getSsh(*db, QStringLiteral("T123"), titleColumns); }));
             const qint64 victim = db->scalar(QStringLiteral(R"(select max("ID") from "书籍资料")")).toLongLong();
             line("delete a book with write-off", time([&] { deleteBook(*db, librarian, victim); }));
         }

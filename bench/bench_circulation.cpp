@@ -25,9 +25,10 @@ void generate(Database &db, int books, int readers, int pastLoans)
     const bool lite = db.isSqlite();
     auto series = [&](const QString &insert, const QString &select, int count) {
         if (lite)
-            db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<?) %1 %2 from n")
-                        .arg(insert, select),
-                    {count});
+            db.exec(
+                QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<?) %1 %2 from n")
+                    .arg(insert, select),
+                {count});
         else
             db.exec(QStringLiteral("%1 %2 from generate_series(1, ?::integer) as n(i)").arg(insert, select), {count});
     };
@@ -36,14 +37,17 @@ void generate(Database &db, int books, int readers, int pastLoans)
     const QString mod = lite ? QStringLiteral("%") : QStringLiteral("%");
     Transaction tx(db);
     series(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态","藏书总量","馆内剩余"))"),
-           QStringLiteral("select 'B'||%1, '书名'||i, '在馆', 1, 1").arg(pad8), books);
+        QStringLiteral("select 'B'||%1, '书名'||i, '在馆', 1, 1").arg(pad8), books);
     series(QStringLiteral(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制"))"),
-           QStringLiteral("select 'R'||%1, '读者'||i, '普通读者', '正常', '是'").arg(pad6), readers);
-    series(QStringLiteral(R"(insert into "书籍归还清单" ("读者索引","书籍索引","借阅日期","归还日期","借出天数","超期天数","租金金额","罚款金额","操作员"))"),
-           QStringLiteral("select 'R'||%1, (i %2 %3)+1, '2025-01-01', '2025-01-20', 19, '未超期', 0, 0, '管理员'")
-               .arg(lite ? QStringLiteral("printf('%06d', (i % 100000)+1)") : QStringLiteral("lpad(((i % 100000)+1)::text, 6, '0')"),
-                    mod, QString::number(books)),
-           pastLoans);
+        QStringLiteral("select 'R'||%1, '读者'||i, '普通读者', '正常', '是'").arg(pad6), readers);
+    series(
+        QStringLiteral(
+            R"(insert into "书籍归还清单" ("读者索引","书籍索引","借阅日期","归还日期","借出天数","超期天数","租金金额","罚款金额","操作员"))"),
+        QStringLiteral("select 'R'||%1, (i %2 %3)+1, '2025-01-01', '2025-01-20', 19, '未超期', 0, 0, '管理员'")
+            .arg(lite ? QStringLiteral("printf('%06d', (i % 100000)+1)")
+                      : QStringLiteral("lpad(((i % 100000)+1)::text, 6, '0')"),
+                mod, QString::number(books)),
+        pastLoans);
     tx.commit();
     db.exec(QStringLiteral("analyze"));
 }
@@ -54,7 +58,7 @@ struct Result {
 
 Result cycles(Database &db, int books, int readers, int count)
 {
-    const Operator desk{QStringLiteral("管理员"), allRights()};
+    const Operator desk {QStringLiteral("管理员"), allRights()};
     const QDate today(2026, 6, 1);
     QRandomGenerator rng(42);
     QList<double> times;
@@ -79,7 +83,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QString pg;
     int count = 1000;
-    QList<int> sizes{10000, 1000000};
+    QList<int> sizes {10000, 1000000};
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--pg"))
@@ -119,8 +123,9 @@ int main(int argc, char *argv[])
         gen.start();
         generate(*db, books, 100000, 1000000);
         const Result r = cycles(*db, books, 100000, count);
-        std::printf("%s, %d books, 100000 readers, 1000000 past loans (made in %.0f s): lend + return median %.2f ms, p99 %.2f ms over %d cycles\n",
-                    db->isSqlite() ? "SQLite" : "PostgreSQL", books, gen.elapsed() / 1000.0, r.median, r.p99, count);
+        std::printf("%s, %d books, 100000 readers, 1000000 past loans (made in %.0f s): lend + return median %.2f ms, "
+                    "p99 %.2f ms over %d cycles\n",
+            db->isSqlite() ? "SQLite" : "PostgreSQL", books, gen.elapsed() / 1000.0, r.median, r.p99, count);
         std::fflush(stdout);
         db.reset();
         if (admin)

@@ -34,33 +34,51 @@ namespace {
 
 QByteArray generate(int count)
 {
-    const QStringList words = {QStringLiteral("中国"), QStringLiteral("历史"), QStringLiteral("文学"), QStringLiteral("图书馆"),
-                               QStringLiteral("管理"), QStringLiteral("科学"), QStringLiteral("世界"), QStringLiteral("经济"),
-                               QStringLiteral("艺术"), QStringLiteral("教育"), QStringLiteral("技术"), QStringLiteral("研究")};
+    const QStringList words
+        = {QStringLiteral("中国"), QStringLiteral("历史"), QStringLiteral("文学"), QStringLiteral("图书馆"),
+            QStringLiteral("管理"), QStringLiteral("科学"), QStringLiteral("世界"), QStringLiteral("经济"),
+            QStringLiteral("艺术"), QStringLiteral("教育"), QStringLiteral("技术"), QStringLiteral("研究")};
     const QStringList classes = {"I247.5", "K825", "TP311", "G250", "F27", "O13", "H31", "J212", "D61", "B84"};
     auto sf = [](char code, const QString &v) { return QString(QLatin1Char('\x1f')) + QLatin1Char(code) + v; };
     QByteArray out;
     out.reserve(qsizetype(count) * 700);
     for (int i = 0; i < count; ++i) {
-        const QString title = words.at(i % 12) + words.at((i / 12) % 12) + words.at((i / 144) % 12) + QString::number(i % 991);
+        const QString title
+            = words.at(i % 12) + words.at((i / 12) % 12) + words.at((i / 144) % 12) + QString::number(i % 991);
         const QList<marc::RawField> fields = {
             {QStringLiteral("001"), QStringLiteral("CAL%1").arg(i, 9, 10, QLatin1Char('0'))},
             {QStringLiteral("005"), QStringLiteral("20240301093015.0")},
-            {QStringLiteral("010"), QStringLiteral("  ") + sf('a', QStringLiteral("978%1").arg(7000000000LL + i)) + sf('d', QStringLiteral("CNY%1.00").arg(10 + i % 90))},
-            {QStringLiteral("100"), QStringLiteral("  ") + sf('a', QStringLiteral("20240301d2023    em y0chiy50      ea"))},
+            {QStringLiteral("010"),
+                QStringLiteral("  ") + sf('a', QStringLiteral("978%1").arg(7000000000LL + i))
+                    + sf('d', QStringLiteral("CNY%1.00").arg(10 + i % 90))},
+            {QStringLiteral("100"),
+                QStringLiteral("  ") + sf('a', QStringLiteral("20240301d2023    em y0chiy50      ea"))},
             {QStringLiteral("101"), QStringLiteral("0 ") + sf('a', QStringLiteral("chi"))},
-            {QStringLiteral("102"), QStringLiteral("  ") + sf('a', QStringLiteral("CN")) + sf('b', QStringLiteral("110000"))},
+            {QStringLiteral("102"),
+                QStringLiteral("  ") + sf('a', QStringLiteral("CN")) + sf('b', QStringLiteral("110000"))},
             {QStringLiteral("105"), QStringLiteral("  ") + sf('a', QStringLiteral("y   z   000yy"))},
             {QStringLiteral("106"), QStringLiteral("  ") + sf('a', QStringLiteral("r"))},
-            {QStringLiteral("200"), QStringLiteral("1 ") + sf('a', title) + sf('9', QStringLiteral("zhong guo")) + sf('f', QStringLiteral("作者%1著").arg(i % 5000))},
+            {QStringLiteral("200"),
+                QStringLiteral("1 ") + sf('a', title) + sf('9', QStringLiteral("zhong guo"))
+                    + sf('f', QStringLiteral("作者%1著").arg(i % 5000))},
             {QStringLiteral("205"), QStringLiteral("  ") + sf('a', QStringLiteral("第%1版").arg(1 + i % 3))},
-            {QStringLiteral("210"), QStringLiteral("  ") + sf('a', QStringLiteral("北京")) + sf('c', QStringLiteral("出版社%1").arg(i % 300)) + sf('d', QStringLiteral("2023"))},
-            {QStringLiteral("215"), QStringLiteral("  ") + sf('a', QStringLiteral("%1页").arg(100 + i % 500)) + sf('d', QStringLiteral("26cm"))},
-            {QStringLiteral("330"), QStringLiteral("  ") + sf('a', QStringLiteral("本书介绍了") + title + QStringLiteral("的基本内容，适合广大读者阅读参考。"))},
+            {QStringLiteral("210"),
+                QStringLiteral("  ") + sf('a', QStringLiteral("北京"))
+                    + sf('c', QStringLiteral("出版社%1").arg(i % 300)) + sf('d', QStringLiteral("2023"))},
+            {QStringLiteral("215"),
+                QStringLiteral("  ") + sf('a', QStringLiteral("%1页").arg(100 + i % 500))
+                    + sf('d', QStringLiteral("26cm"))},
+            {QStringLiteral("330"),
+                QStringLiteral("  ")
+                    + sf('a',
+                        QStringLiteral("本书介绍了") + title + QStringLiteral("的基本内容，适合广大读者阅读参考。"))},
             {QStringLiteral("606"), QStringLiteral("0 ") + sf('a', words.at(i % 12)) + sf('x', QStringLiteral("研究"))},
             {QStringLiteral("690"), QStringLiteral("  ") + sf('a', classes.at(i % 10)) + sf('v', QStringLiteral("5"))},
-            {QStringLiteral("701"), QStringLiteral(" 0") + sf('a', QStringLiteral("作者%1").arg(i % 5000)) + sf('4', QStringLiteral("著"))},
-            {QStringLiteral("801"), QStringLiteral(" 0") + sf('a', QStringLiteral("CN")) + sf('b', QStringLiteral("NLC")) + sf('c', QStringLiteral("20240301"))},
+            {QStringLiteral("701"),
+                QStringLiteral(" 0") + sf('a', QStringLiteral("作者%1").arg(i % 5000)) + sf('4', QStringLiteral("著"))},
+            {QStringLiteral("801"),
+                QStringLiteral(" 0") + sf('a', QStringLiteral("CN")) + sf('b', QStringLiteral("NLC"))
+                    + sf('c', QStringLiteral("20240301"))},
         };
         out += marc::encodeRecord(QStringLiteral("00000nam0 2200000   450 "), fields, MarcCharset::Gbk);
     }
@@ -82,7 +100,7 @@ qint64 cpuMs()
 // The same for the child processes that have ended (yaz-marcdump).
 qint64 childCpuMs()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_CHILDREN, &u);
     return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
 }
@@ -99,17 +117,19 @@ void importInto(const char *label, Database &db, const MarcFile &file)
     options.titleColumns = loadLoginSettings(db).titleColumns;
     if (qEnvironmentVariableIsSet("BENCH_BATCH"))
         options.batchSize = qEnvironmentVariableIntValue("BENCH_BATCH");
-    const Operator admin{QStringLiteral("bench"), allRights()};
+    const Operator admin {QStringLiteral("bench"), allRights()};
     const qint64 cpu1 = cpuMs();
     const MarcImportResult r = importMarc(db, admin, preview, MarcImportTarget::Catalogue, options);
     const qint64 totalMs = t.elapsed();
     const qint64 cpu2 = cpuMs();
-    std::printf("%-10s preview %6lld ms; preview + import of %d records: %6lld ms = %8.0f records/s (imported %d, refused %d)\n"
-                "%-10s import alone: %6lld ms = %8.0f records/s; processor time of this process: preview %lld ms, import %lld ms\n",
-                label, static_cast<long long>(previewMs), preview.rowCount(), static_cast<long long>(totalMs),
-                rate(preview.rowCount(), totalMs), r.imported, r.refused, "", static_cast<long long>(totalMs - previewMs),
-                rate(preview.rowCount(), totalMs - previewMs), static_cast<long long>(cpu1 - cpu0),
-                static_cast<long long>(cpu2 - cpu1));
+    std::printf(
+        "%-10s preview %6lld ms; preview + import of %d records: %6lld ms = %8.0f records/s (imported %d, refused %d)\n"
+        "%-10s import alone: %6lld ms = %8.0f records/s; processor time of this process: preview %lld ms, import %lld "
+        "ms\n",
+        label, static_cast<long long>(previewMs), preview.rowCount(), static_cast<long long>(totalMs),
+        rate(preview.rowCount(), totalMs), r.imported, r.refused, "", static_cast<long long>(totalMs - previewMs),
+        rate(preview.rowCount(), totalMs - previewMs), static_cast<long long>(cpu1 - cpu0),
+        static_cast<long long>(cpu2 - cpu1));
 }
 
 } // namespace
@@ -141,7 +161,7 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("file: %d records, %.1f MB, generated in %lld ms (%s)\n", count, data.size() / 1e6,
-                static_cast<long long>(t.elapsed()), qPrintable(path));
+        static_cast<long long>(t.elapsed()), qPrintable(path));
 
     // Codec: the file read, every record decoded into fields and written back.
     t.restart();
@@ -161,8 +181,8 @@ int main(int argc, char *argv[])
     }
     const qint64 codecMs = t.elapsed();
     std::printf("TMarc      decode + encode: %6lld ms = %8.0f records/s (%lld bytes written; processor time %lld ms)\n",
-                static_cast<long long>(codecMs), rate(int(spans.size()), codecMs), static_cast<long long>(written),
-                static_cast<long long>(cpuMs() - codecCpu0));
+        static_cast<long long>(codecMs), rate(int(spans.size()), codecMs), static_cast<long long>(written),
+        static_cast<long long>(cpuMs() - codecCpu0));
 
     const QString yaz = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
     if (!yaz.isEmpty()) {
@@ -170,11 +190,12 @@ int main(int argc, char *argv[])
         p.setStandardOutputFile(QProcess::nullDevice());
         const qint64 yazCpu0 = childCpuMs();
         t.restart();
-        p.start(yaz, {QStringLiteral("-i"), QStringLiteral("marc"), QStringLiteral("-o"), QStringLiteral("marc"), path});
+        p.start(
+            yaz, {QStringLiteral("-i"), QStringLiteral("marc"), QStringLiteral("-o"), QStringLiteral("marc"), path});
         p.waitForFinished(-1);
         const qint64 yazMs = t.elapsed();
-        std::printf("yaz-marcdump -i marc -o marc: %6lld ms = %8.0f records/s (exit %d)\n", static_cast<long long>(yazMs),
-                    rate(count, yazMs), p.exitCode());
+        std::printf("yaz-marcdump -i marc -o marc: %6lld ms = %8.0f records/s (exit %d)\n",
+            static_cast<long long>(yazMs), rate(count, yazMs), p.exitCode());
         std::printf("yaz-marcdump processor time: %lld ms\n", static_cast<long long>(childCpuMs() - yazCpu0));
     } else {
         std::printf("yaz-marcdump not installed: no comparison\n");

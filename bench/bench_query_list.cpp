@@ -36,16 +36,18 @@ long peakRssKb()
 void generate(Database &db, int rows)
 {
     // Titles and their pinyin initials from a small stock of words, so searches hit real rows.
-    const QStringList words = {QStringLiteral("数据"), QStringLiteral("图书"), QStringLiteral("历史"), QStringLiteral("文学"),
-                               QStringLiteral("管理"), QStringLiteral("科学"), QStringLiteral("中国"), QStringLiteral("世界"),
-                               QStringLiteral("经济"), QStringLiteral("艺术"), QStringLiteral("教育"), QStringLiteral("技术")};
+    const QStringList words
+        = {QStringLiteral("数据"), QStringLiteral("图书"), QStringLiteral("历史"), QStringLiteral("文学"),
+            QStringLiteral("管理"), QStringLiteral("科学"), QStringLiteral("中国"), QStringLiteral("世界"),
+            QStringLiteral("经济"), QStringLiteral("艺术"), QStringLiteral("教育"), QStringLiteral("技术")};
     Transaction tx(db);
     PreparedStatement ins = db.prepare(
         QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","拼音","标准ISBN","作者信息","书籍价格",
         "中图分类","出版社名","藏书总量","馆内剩余","借出次数","在馆状态","入库时间") values (?,?,?,?,?,?,?,?,?,?,?,?,?))"));
     const QString classes = QStringLiteral("ABCDEFGHIKNOPQRSTUVXZ");
     for (int i = 1; i <= rows; ++i) {
-        const QString title = words.at(i % 12) + words.at((i / 12) % 12) + words.at((i / 144) % 12) + QString::number(i % 997);
+        const QString title
+            = words.at(i % 12) + words.at((i / 12) % 12) + words.at((i / 144) % 12) + QString::number(i % 997);
         ins.bind(0, QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')));
         ins.bind(1, title);
         ins.bind(2, pinyinInitials(title));
@@ -137,14 +139,17 @@ int main(int argc, char *argv[])
     createSchema(*db);
     std::fprintf(stderr, "generating %d books on %s ...\n", rows, db->isSqlite() ? "SQLite" : "PostgreSQL");
     const double genMs = time([&] { generate(*db, rows); });
-    std::printf("engine %s, %d books (generated in %.0f s)\n", db->isSqlite() ? "SQLite" : "PostgreSQL", rows, genMs / 1000);
+    std::printf(
+        "engine %s, %d books (generated in %.0f s)\n", db->isSqlite() ? "SQLite" : "PostgreSQL", rows, genMs / 1000);
 
     RecordQuery base;
     base.columns = QStringLiteral(R"(*)");
     base.from = QStringLiteral(R"("书籍资料")");
     base.keyColumn = QStringLiteral(R"("ID")");
     const auto kind = db->kind();
-    auto report = [](const char *what, const Timing &t) { std::printf("  %-44s %8.1f ms  (%lld rows)\n", what, t.ms, (long long)t.rows); };
+    auto report = [](const char *what, const Timing &t) {
+        std::printf("  %-44s %8.1f ms  (%lld rows)\n", what, t.ms, (long long)t.rows);
+    };
 
     for (int round = 0; round < 2; ++round) {
         std::printf(round == 0 ? "cold:\n" : "warm:\n");
@@ -157,10 +162,12 @@ int main(int argc, char *argv[])
         sorted.orderBy = QStringLiteral(R"("书籍名称" desc)");
         report("sort by 书籍名称 descending", open(*db, sorted));
         RecordQuery byNumber = base;
-        byNumber.where(matchFragment(kind, QStringLiteral(R"("书籍编号")"), QStringLiteral("b0001234"), Match::Prefix, true));
+        byNumber.where(
+            matchFragment(kind, QStringLiteral(R"("书籍编号")"), QStringLiteral("b0001234"), Match::Prefix, true));
         report("number prefix b0001234 (caseless)", open(*db, byNumber));
         RecordQuery byNumberExact = base;
-        byNumberExact.where(matchFragment(kind, QStringLiteral(R"("书籍编号")"), QStringLiteral("B00012345"), Match::Exact, false));
+        byNumberExact.where(
+            matchFragment(kind, QStringLiteral(R"("书籍编号")"), QStringLiteral("B00012345"), Match::Exact, false));
         report("number exact B00012345", open(*db, byNumberExact));
         RecordQuery byPinyin = base;
         byPinyin.where(matchFragment(kind, QStringLiteral(R"("拼音")"), QStringLiteral("sjts"), Match::Prefix, true));
@@ -169,9 +176,9 @@ int main(int argc, char *argv[])
         contains.where(matchFragment(kind, QStringLiteral(R"("拼音")"), QStringLiteral("lsws"), Match::Contains, true));
         report("pinyin contains lsws (fuzzy)", open(*db, contains));
         const SqlFragment totals = base.totalsSql({QStringLiteral(R"("书籍价格")"), QStringLiteral(R"("藏书总量")"),
-                                                   QStringLiteral(R"("馆内剩余")"), QStringLiteral(R"("借出次数")")});
+            QStringLiteral(R"("馆内剩余")"), QStringLiteral(R"("借出次数")")});
         std::printf("  %-44s %8.1f ms\n", "footer totals over the whole list",
-                    time([&] { db->scalar(totals.sql, totals.params); }));
+            time([&] { db->scalar(totals.sql, totals.params); }));
     }
     std::printf("peak memory %ld MB\n", peakRssKb() / 1024);
     db.reset();

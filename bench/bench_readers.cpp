@@ -28,17 +28,19 @@ namespace {
 void generate(Database &db, int count)
 {
     const QStringList family = {QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("张"), QStringLiteral("刘"),
-                                QStringLiteral("陈"), QStringLiteral("杨"), QStringLiteral("赵"), QStringLiteral("黄")};
-    const QStringList given = {QStringLiteral("小明"), QStringLiteral("海燕"), QStringLiteral("建国"), QStringLiteral("丽华"),
-                               QStringLiteral("志强"), QStringLiteral("秀英"), QStringLiteral("伟"), QStringLiteral("静")};
+        QStringLiteral("陈"), QStringLiteral("杨"), QStringLiteral("赵"), QStringLiteral("黄")};
+    const QStringList given
+        = {QStringLiteral("小明"), QStringLiteral("海燕"), QStringLiteral("建国"), QStringLiteral("丽华"),
+            QStringLiteral("志强"), QStringLiteral("秀英"), QStringLiteral("伟"), QStringLiteral("静")};
     const QStringList departments = {QStringLiteral("一年级"), QStringLiteral("二年级"), QStringLiteral("教务处"),
-                                     QStringLiteral("图书馆"), QStringLiteral("后勤处")};
+        QStringLiteral("图书馆"), QStringLiteral("后勤处")};
     Transaction tx(db);
     PreparedStatement ins = db.prepare(QStringLiteral(
         R"(insert into "读者资料" ("读者编号","读者姓名","拼音","读者类型","读者性别","单位部门",)"
         R"("押金金额","办证日期","无限制","截止日期","读者状态","借阅次数") values (?,?,?,?,?,?,?,?,?,?,?,?))"));
     for (int i = 1; i <= count; ++i) {
-        const QString name = family.at(i % 8) + given.at((i / 8) % 8) + (i % 3 == 0 ? given.at((i / 64) % 8) : QString());
+        const QString name
+            = family.at(i % 8) + given.at((i / 8) % 8) + (i % 3 == 0 ? given.at((i / 64) % 8) : QString());
         ins.bind(0, QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')));
         ins.bind(1, name);
         ins.bind(2, pinyinInitials(name));
@@ -72,8 +74,7 @@ qint64 open(Database &db, const RecordQuery &q)
     const qint64 n = db.scalar(count.sql, count.params).toLongLong();
     const SqlFragment page = q.pageSql(0, 200);
     QSqlQuery rows = db.exec(page.sql, page.params);
-    while (rows.next()) {
-    }
+    while (rows.next()) { }
     const SqlFragment totals = q.totalsSql({QStringLiteral(R"("押金金额")"), QStringLiteral(R"("借阅次数")")});
     db.scalar(totals.sql, totals.params);
     return n;
@@ -137,13 +138,19 @@ int main(int argc, char *argv[])
     for (int round = 0; round < 2; ++round) {
         std::printf(round == 0 ? "cold:\n" : "warm:\n");
         measure("reader list (count, first page, totals)", readerListQuery());
-        measure("quick search: number contains 1234", filtered(quickSearchFilter(kind, QuickSearch::Number, "1234", true)));
-        measure("quick search: number exact r0054321", filtered(quickSearchFilter(kind, QuickSearch::Number, "r0054321", false)));
-        measure("quick search: pinyin contains XMH", filtered(quickSearchFilter(kind, QuickSearch::Pinyin, "xmh", true)));
-        measure("quick search: name contains 海燕", filtered(quickSearchFilter(kind, QuickSearch::Name, QStringLiteral("海燕"), true)));
-        measure("quick search: name exact 王小明", filtered(quickSearchFilter(kind, QuickSearch::Name, QStringLiteral("王小明"), false)));
+        measure(
+            "quick search: number contains 1234", filtered(quickSearchFilter(kind, QuickSearch::Number, "1234", true)));
+        measure("quick search: number exact r0054321",
+            filtered(quickSearchFilter(kind, QuickSearch::Number, "r0054321", false)));
+        measure(
+            "quick search: pinyin contains XMH", filtered(quickSearchFilter(kind, QuickSearch::Pinyin, "xmh", true)));
+        measure("quick search: name contains 海燕",
+            filtered(quickSearchFilter(kind, QuickSearch::Name, QStringLiteral("海燕"), true)));
+        measure("quick search: name exact 王小明",
+            filtered(quickSearchFilter(kind, QuickSearch::Name, QStringLiteral("王小明"), false)));
         measure("reader type 教师读者", filtered(readerTypeFilter(QStringLiteral("教师读者"))));
-        measure("picker: 联系地址 contains 路", filtered(pickerFilter(kind, QStringLiteral("联系地址"), QStringLiteral("模糊匹配"), QStringLiteral("路"))));
+        measure("picker: 联系地址 contains 路",
+            filtered(pickerFilter(kind, QStringLiteral("联系地址"), QStringLiteral("模糊匹配"), QStringLiteral("路"))));
         measure("expired cards", filtered(expiredCardsFilter(QDate(2026, 1, 1))));
 
         const int lookups = 2000;

@@ -51,8 +51,8 @@ bool isDeskCommand(const QString &command)
     return command == QLatin1String("lend") || command == QLatin1String("return") || command == QLatin1String("renew");
 }
 
-int runDeskCommand(const Library &library, const QString &command, const QStringList &args,
-                   const std::function<QString()> &password)
+int runDeskCommand(
+    const Library &library, const QString &command, const QStringList &args, const std::function<QString()> &password)
 {
     if (args.size() < 3) {
         err() << "用法: tushu-admin --home DIR " << command << " 操作员 读者编号 书籍编号...\n";
@@ -84,7 +84,8 @@ int runDeskCommand(const Library &library, const QString &command, const QString
                 ids << p.book.id;
             lendBooks(db, op, reader, ids, settings.isOneToOne(), today);
             for (const PendingLoan &p : pending)
-                out() << p.book.number << "\t" << p.book.displayTitle() << "\t应还日期 " << p.due.toString(QStringLiteral("yyyy-MM-dd")) << "\n";
+                out() << p.book.number << "\t" << p.book.displayTitle() << "\t应还日期 "
+                      << p.due.toString(QStringLiteral("yyyy-MM-dd")) << "\n";
             out() << "书籍借阅成功！\n";
         } else if (command == QLatin1String("return")) {
             const DeskReader r = lookupReader(db, reader, ReaderCheck::Return, today);
@@ -104,7 +105,8 @@ int runDeskCommand(const Library &library, const QString &command, const QString
             QList<OpenLoan> chosen;
             renewLoans(db, op, r.number, loansFor(db, r.number, books, &chosen), today);
             for (const OpenLoan &l : chosen)
-                out() << l.book.number << "\t应还日期 " << today.addDays(r.loanDays).toString(QStringLiteral("yyyy-MM-dd")) << "\n";
+                out() << l.book.number << "\t应还日期 "
+                      << today.addDays(r.loanDays).toString(QStringLiteral("yyyy-MM-dd")) << "\n";
             out() << "书籍续借成功！\n";
         }
     } catch (const Error &e) {

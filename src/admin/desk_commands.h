@@ -12,4 +12,4 @@
 //   renew  OPERATOR READER BOOK...
 bool isDeskCommand(const QString &command);
 int runDeskCommand(const tushu::Library &library, const QString &command, const QStringList &args,
-                   const std::function<QString()> &password);
+    const std::function<QString()> &password);

@@ -123,8 +123,10 @@ int cmdCheck(const Library &library)
         err() << "警告：" << file << " 其他用户也能读取，其中有密码或读者资料，请改为只有所有者可读写（chmod 600）！\n";
     err().flush();
     out() << "图书馆文件夹：" << library.home() << "\n";
-    out() << "业务数据库：" << (db.isSqlite() ? QStringLiteral("SQLite ") + db.filePath()
-                                             : QStringLiteral("PostgreSQL ") + db.pgParams().host + QLatin1Char('/') + db.pgParams().database)
+    out() << "业务数据库："
+          << (db.isSqlite()
+                     ? QStringLiteral("SQLite ") + db.filePath()
+                     : QStringLiteral("PostgreSQL ") + db.pgParams().host + QLatin1Char('/') + db.pgParams().database)
           << "\n";
     out() << "日期分隔符：" << dm.dateDelimiter() << "\n";
     out() << "远程书目库：" << (dm.hasRemoteCatalogue() ? "已连接" : "未连接") << "\n";
@@ -171,7 +173,8 @@ int cmdUpgrade(const Library &library)
     Database *db = dm->db();
     try {
         const QStringList added = upgradeSchema(*db);
-        out() << (added.isEmpty() ? QStringLiteral("数据库已是最新。") : QStringLiteral("补齐：") + added.join(QStringLiteral("，")))
+        out() << (added.isEmpty() ? QStringLiteral("数据库已是最新。")
+                                  : QStringLiteral("补齐：") + added.join(QStringLiteral("，")))
               << "\n";
     } catch (const Error &e) {
         err() << e.message() << "\n";

@@ -24,9 +24,12 @@ void newBook(Tfrmmain &w)
 void addCatalogueCommands(std::vector<Command> &commands)
 {
     using G = MenuGroup;
-    commands.push_back({"bookTypes", G::SystemSettings, "图书类型设置", Right::SystemSettings, openScreen<TfrmbookType>});
-    commands.push_back({"publishers", G::SystemSettings, "出版社内容设置", Right::SystemSettings, openScreen<Tfrmchubanshe>});
-    commands.push_back({"bookManage", G::SystemAdministration, "书籍资料管理", Right::SystemAdministration, openScreen<Tfrmbook>});
+    commands.push_back(
+        {"bookTypes", G::SystemSettings, "图书类型设置", Right::SystemSettings, openScreen<TfrmbookType>});
+    commands.push_back(
+        {"publishers", G::SystemSettings, "出版社内容设置", Right::SystemSettings, openScreen<Tfrmchubanshe>});
+    commands.push_back(
+        {"bookManage", G::SystemAdministration, "书籍资料管理", Right::SystemAdministration, openScreen<Tfrmbook>});
     commands.push_back({"bookNew", G::BasicOperations, "新增书籍", Right::BasicOperations, newBook});
 }
 

@@ -29,8 +29,7 @@ void wireDeskHooks(AppContext &ctx)
     circulation::setCirculationHooks(hooks);
 }
 
-template <class Desk>
-void openDesk(Tfrmmain &w)
+template<class Desk> void openDesk(Tfrmmain &w)
 {
     wireDeskHooks(w.ctx());
     for (QWidget *open : w.sessionWindows()) {
@@ -58,8 +57,10 @@ void addCirculationCommands(std::vector<Command> &commands)
     using G = MenuGroup;
     commands.push_back({"bookLend", G::BasicOperations, "书籍借阅", Right::BasicOperations, openDesk<TfrmbookLend>});
     commands.push_back({"bookRenew", G::BasicOperations, "书籍续借", Right::BasicOperations, openDesk<Tfrmbookxulend>});
-    commands.push_back({"bookReturn", G::BasicOperations, "书籍归还", Right::BasicOperations, openDesk<Tfrmbookreturn>});
-    commands.push_back({"showReservations", G::SystemAdministration, "查看读者预定", Right::SystemAdministration, openReservations});
+    commands.push_back(
+        {"bookReturn", G::BasicOperations, "书籍归还", Right::BasicOperations, openDesk<Tfrmbookreturn>});
+    commands.push_back(
+        {"showReservations", G::SystemAdministration, "查看读者预定", Right::SystemAdministration, openReservations});
 }
 
 } // namespace tushu::app

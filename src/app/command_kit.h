@@ -12,15 +12,13 @@ class TfrmRecordFind;
 namespace tushu::app {
 
 // Opens a screen of the session; every screen takes the context and its parent.
-template <class Screen>
-void openScreen(ui::Tfrmmain &w)
+template<class Screen> void openScreen(ui::Tfrmmain &w)
 {
     w.openWindow(new Screen(w.ctx(), &w));
 }
 
 // Opens a screen after running one of its own functions on it (a preset list, a mode).
-template <class Screen, class Base, void (Base::*Prepare)()>
-void openPrepared(ui::Tfrmmain &w)
+template<class Screen, class Base, void (Base::*Prepare)()> void openPrepared(ui::Tfrmmain &w)
 {
     auto *screen = new Screen(w.ctx(), &w);
     (screen->*Prepare)();

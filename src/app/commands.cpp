@@ -52,8 +52,7 @@ void restore(Tfrmmain &w)
 void chooseBackground(Tfrmmain &w)
 {
     const QString file = QFileDialog::getOpenFileName(&w, QStringLiteral("选择背景图片"),
-                                                      w.ctx().dm().library().path(QStringLiteral("photo")),
-                                                      QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
+        w.ctx().dm().library().path(QStringLiteral("photo")), QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
     if (!file.isEmpty())
         w.changeBackgroundPicture(file);
 }
@@ -127,28 +126,29 @@ std::vector<Command> makeCommands()
         {"periodicalLendFind", G::SystemQuery, "期刊借阅查询", Right::SystemQuery, openScreen<Tfrmqikanlendfind>},
         {"periodicalReturnFind", G::SystemQuery, "期刊归还查询", Right::SystemQuery, openScreen<Tfrmqikanreturnfind>},
         {"itemLendFind", G::SystemQuery, "音像制品、电子资料、物品借出查询", Right::SystemQuery,
-         openScreen<TfrmYinxiangLendFind>, separator},
+            openScreen<TfrmYinxiangLendFind>, separator},
         {"itemReturnFind", G::SystemQuery, "音像制品、电子资料、物品归还查询", Right::SystemQuery,
-         openScreen<TfrmYinXiangReturnFind>},
+            openScreen<TfrmYinXiangReturnFind>},
         {"readerFind", G::SystemQuery, "读者资料查询", Right::SystemQuery, openScreen<Tfrmreaderfind>, separator},
         {"depositQuery", G::SystemQuery, "读者充押扣金查询", Right::SystemAdministration, nullptr},
         {"cardExpiry", G::SystemQuery, "读者借阅证到期查询", Right::SystemQuery,
-         openPrepared<Tfrmreaderfind, TfrmRecordFind, &TfrmRecordFind::showExpiredCardsList>},
+            openPrepared<Tfrmreaderfind, TfrmRecordFind, &TfrmRecordFind::showExpiredCardsList>},
 
         // 【今日信息】: the menu stays open to everyone, each entry asks for 系统查询.
-        {"todayBooks", G::Today, "今日入库书籍", Right::SystemQuery, openPrepared<Tfrmbookfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
+        {"todayBooks", G::Today, "今日入库书籍", Right::SystemQuery,
+            openPrepared<Tfrmbookfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayPeriodicals", G::Today, "今日入库期刊", Right::SystemQuery,
-         openPrepared<Tfrmqikanfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
+            openPrepared<Tfrmqikanfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayReaders", G::Today, "今日登记读者", Right::SystemQuery,
-         openPrepared<Tfrmreaderfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
+            openPrepared<Tfrmreaderfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayBookLends", G::Today, "今日借出图书", Right::SystemQuery,
-         openPrepared<TfrmbooklendFind, TfrmRecordFind, &TfrmRecordFind::showToday>, separator},
+            openPrepared<TfrmbooklendFind, TfrmRecordFind, &TfrmRecordFind::showToday>, separator},
         {"todayBookReturns", G::Today, "今日归还图书", Right::SystemQuery,
-         openPrepared<Tfrmbookreturnfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
+            openPrepared<Tfrmbookreturnfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayPeriodicalLends", G::Today, "今日借出期刊", Right::SystemQuery,
-         openPrepared<Tfrmqikanlendfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
+            openPrepared<Tfrmqikanlendfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
         {"todayPeriodicalReturns", G::Today, "今日归还期刊", Right::SystemQuery,
-         openPrepared<Tfrmqikanreturnfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
+            openPrepared<Tfrmqikanreturnfind, TfrmRecordFind, &TfrmRecordFind::showToday>},
 
         // 【系统维护】
         {"backup", G::Maintenance, "备份数据库", kAnyone, backup},
@@ -214,9 +214,15 @@ std::vector<Command> makeCommands()
 const QList<MenuGroup> &menuGroups()
 {
     static const QList<MenuGroup> groups = {
-        MenuGroup::SystemSettings, MenuGroup::SystemAdministration, MenuGroup::BasicOperations,
-        MenuGroup::SystemQuery,    MenuGroup::Today,                MenuGroup::Ranking,
-        MenuGroup::BarcodePrint,   MenuGroup::Maintenance,          MenuGroup::Skin,
+        MenuGroup::SystemSettings,
+        MenuGroup::SystemAdministration,
+        MenuGroup::BasicOperations,
+        MenuGroup::SystemQuery,
+        MenuGroup::Today,
+        MenuGroup::Ranking,
+        MenuGroup::BarcodePrint,
+        MenuGroup::Maintenance,
+        MenuGroup::Skin,
         MenuGroup::Help,
     };
     return groups;
@@ -291,13 +297,20 @@ const std::vector<ToolButtonDef> &toolButtons()
     const QColor manage(0x2f6db5), query(0x2e8b57), money(0xb8860b), reader(0xc0392b), stats(0x8e44ad),
         device(0x546e7a), leave(0x7f1d1d);
     static const std::vector<ToolButtonDef> buttons = {
-        {"书籍管理", "bookManage", u'书', manage},     {"期刊管理", "periodicalManage", u'刊', manage},
-        {"读者管理", "readerManage", u'读', manage},   {"书籍查询", "bookQuery", u'查', query},
-        {"读者查询", "readerQuery", u'人', query},     {"借阅查询", "loanQuery", u'借', query},
-        {"超期查询", "overdueQuery", u'期', query},    {"充扣押金", "deposit", u'¥', money},
-        {"读者挂失", "readerLoss", u'挂', reader},     {"读者注销", "readerCancel", u'销', reader},
-        {"今日数据", "todayData", u'今', stats},       {"资金汇总", "moneySummary", u'汇', stats},
-        {"借阅排行", "loanRanking", u'排', stats},     {"视频照相", "camera", u'照', device},
+        {"书籍管理", "bookManage", u'书', manage},
+        {"期刊管理", "periodicalManage", u'刊', manage},
+        {"读者管理", "readerManage", u'读', manage},
+        {"书籍查询", "bookQuery", u'查', query},
+        {"读者查询", "readerQuery", u'人', query},
+        {"借阅查询", "loanQuery", u'借', query},
+        {"超期查询", "overdueQuery", u'期', query},
+        {"充扣押金", "deposit", u'¥', money},
+        {"读者挂失", "readerLoss", u'挂', reader},
+        {"读者注销", "readerCancel", u'销', reader},
+        {"今日数据", "todayData", u'今', stats},
+        {"资金汇总", "moneySummary", u'汇', stats},
+        {"借阅排行", "loanRanking", u'排', stats},
+        {"视频照相", "camera", u'照', device},
         {"退出软件", "exit", u'退', leave},
     };
     return buttons;
@@ -306,10 +319,18 @@ const std::vector<ToolButtonDef> &toolButtons()
 const std::vector<KeyButtonDef> &keyButtons()
 {
     static const std::vector<KeyButtonDef> buttons = {
-        {"书籍借阅", "bookLend"},     {"书籍续借", "bookRenew"},         {"书籍归还", "bookReturn"},
-        {"期刊借阅", "periodicalLend"}, {"期刊续借", "periodicalRenew"}, {"期刊归还", "periodicalReturn"},
-        {"新增书籍", "bookNew"},      {"新增期刊", "periodicalNew"},     {"新增读者", "readerNew"},
-        {"书籍注销", "bookCancel"},   {"期刊注销", "periodicalCancel"},  {"丢失罚款", "lossFine"},
+        {"书籍借阅", "bookLend"},
+        {"书籍续借", "bookRenew"},
+        {"书籍归还", "bookReturn"},
+        {"期刊借阅", "periodicalLend"},
+        {"期刊续借", "periodicalRenew"},
+        {"期刊归还", "periodicalReturn"},
+        {"新增书籍", "bookNew"},
+        {"新增期刊", "periodicalNew"},
+        {"新增读者", "readerNew"},
+        {"书籍注销", "bookCancel"},
+        {"期刊注销", "periodicalCancel"},
+        {"丢失罚款", "lossFine"},
     };
     return buttons;
 }

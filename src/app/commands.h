@@ -68,7 +68,7 @@ const Command *findCommand(const QString &id);
 struct ToolButtonDef {
     QString caption;
     QString command;
-    QChar glyph;   // drawn on the button's icon
+    QChar glyph; // drawn on the button's icon
     QColor colour;
 };
 const std::vector<ToolButtonDef> &toolButtons();

@@ -21,7 +21,8 @@ TfrmFirstOperator::TfrmFirstOperator(AppContext &ctx, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 18, 24, 18);
     layout->setSpacing(12);
-    auto *intro = new QLabel(QStringLiteral("这是一个新的图书馆，还没有管理员。\n请创建第一个管理员，他拥有全部权限。"), this);
+    auto *intro
+        = new QLabel(QStringLiteral("这是一个新的图书馆，还没有管理员。\n请创建第一个管理员，他拥有全部权限。"), this);
     layout->addWidget(intro);
 
     auto *form = new QFormLayout;

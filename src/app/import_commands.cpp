@@ -11,9 +11,9 @@ void addImportCommands(std::vector<Command> &commands)
 {
     using G = MenuGroup;
     commands.push_back({"marcBooks", G::SystemAdministration, "导入Marc_图书数据", Right::SystemAdministration,
-                        openScreen<TfrmDrMarc>, true});
+        openScreen<TfrmDrMarc>, true});
     commands.push_back({"marcPeriodicals", G::SystemAdministration, "导入Marc_期刊数据", Right::SystemAdministration,
-                        openScreen<TfrmDrMarcQk>});
+        openScreen<TfrmDrMarcQk>});
 }
 
 } // namespace tushu::app

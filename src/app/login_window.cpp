@@ -98,12 +98,13 @@ TfrmFirstOperator *Tfrmlogin::firstOperatorForm() const
 
 QPixmap Tfrmlogin::banner() const
 {
-    const QString file = m_ctx.dm().tc() == 1 ? QStringLiteral("photo/tsgtopoem.jpg") : QStringLiteral("photo/tsgtop.jpg");
+    const QString file
+        = m_ctx.dm().tc() == 1 ? QStringLiteral("photo/tsgtopoem.jpg") : QStringLiteral("photo/tsgtop.jpg");
     const QString path = m_ctx.dm().library().path(file);
     QPixmap picture;
     if (QFileInfo(path).isFile() && picture.load(path) && !picture.isNull())
         return picture.scaled(kBannerWidth, qMin(picture.height() * kBannerWidth / qMax(1, picture.width()), 220),
-                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     // No picture: a plain banner with the program's name.
     picture = QPixmap(kBannerWidth, kBannerHeight);
@@ -172,7 +173,7 @@ void Tfrmlogin::reload()
     const int port = config.comPort();
     if (config.openCardAtStart() && m_ctx.card().open(port) != 0)
         ui::message(ui::MessageKind::Critical, QStringLiteral("错误"),
-                    QStringLiteral("读卡机初始化失败！请在系统设置里进行设置！"), this);
+            QStringLiteral("读卡机初始化失败！请在系统设置里进行设置！"), this);
 
     m_names->clear();
     m_password->clear();

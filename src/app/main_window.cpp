@@ -29,7 +29,7 @@ namespace tushu::app {
 // The centre of the main window: the background picture stretched over the whole area.
 class PictureView : public QWidget {
 public:
-    explicit PictureView(QWidget *parent) : QWidget(parent) {}
+    explicit PictureView(QWidget *parent) : QWidget(parent) { }
     void setPicture(const QPixmap &picture)
     {
         m_picture = picture;
@@ -244,8 +244,8 @@ void Tfrmmain::applyOperator()
     statusBar()->setVisible(!neutral);
 
     m_operatorLabel->setText(QStringLiteral("操作员：  ") + m_ctx.op().name);
-    m_serverLabel->setText(m_ctx.dm().hasRemoteCatalogue() ? QStringLiteral("连接服务器成功！")
-                                                           : QStringLiteral("连接服务器失败！"));
+    m_serverLabel->setText(
+        m_ctx.dm().hasRemoteCatalogue() ? QStringLiteral("连接服务器成功！") : QStringLiteral("连接服务器失败！"));
 }
 
 void Tfrmmain::openWindow(QWidget *window, bool modal)
@@ -353,7 +353,8 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
     dialog.exec();
     const TfrmExit::Choice choice = dialog.choice();
     // Carried out once this close event is over, so that the window can really close.
-    QMetaObject::invokeMethod(this, [this, choice] { finishExit(choice); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, choice] { finishExit(choice); }, Qt::QueuedConnection);
 }
 
 } // namespace tushu::ui

@@ -40,7 +40,7 @@ qint64 toCount(const QVariant &v)
 QStringList writeOffColumns(Database &db)
 {
     const QSet<QString> own = {QStringLiteral("ID"), QStringLiteral("选中"), QStringLiteral("注销日期"),
-                               QStringLiteral("注销原因"), QStringLiteral("操作员"), QStringLiteral("备注")};
+        QStringLiteral("注销原因"), QStringLiteral("操作员"), QStringLiteral("备注")};
     const QStringList target = db.columns(QStringLiteral("书籍注销"));
     QStringList out;
     for (const QString &c : db.columns(QStringLiteral("书籍资料"))) {
@@ -54,12 +54,12 @@ QStringList writeOffColumns(Database &db)
 int writeOff(Database &db, const Operator &actor, const QString &where, const QVariantList &params)
 {
     const QString cols = writeOffColumns(db).join(QLatin1Char(','));
-    QVariantList all{Clock::today(), QStringLiteral("书库中删除"), actor.name};
+    QVariantList all {Clock::today(), QStringLiteral("书库中删除"), actor.name};
     all += params;
     return db.execAffected(QStringLiteral(R"(insert into "书籍注销" (%1,"注销日期","注销原因","操作员")
         select %1,?,?,? from "书籍资料" where %2)")
                                .arg(cols, where),
-                           all);
+        all);
 }
 
 RecordQuery loanQuery(const QString &loanTable, qint64 bookId, bool returned)
@@ -87,7 +87,8 @@ RecordQuery loanQuery(const QString &loanTable, qint64 bookId, bool returned)
         cols << l + QStringLiteral(R"(."超期天数")") << l + QStringLiteral(R"(."罚款金额")");
     q.columns = cols.join(QLatin1Char(','));
     q.from = l + QStringLiteral(R"( join "书籍资料" on "书籍资料"."ID"=)") + l
-        + QStringLiteral(R"(."书籍索引" left join "读者资料" on "读者资料"."读者编号"=)") + l + QStringLiteral(R"(."读者索引")");
+        + QStringLiteral(R"(."书籍索引" left join "读者资料" on "读者资料"."读者编号"=)") + l
+        + QStringLiteral(R"(."读者索引")");
     q.keyColumn = l + QStringLiteral(R"(."序号")");
     q.orderBy = l + QStringLiteral(R"(."借阅日期")");
     q.where({l + QStringLiteral(R"(."书籍索引"=?)"), {bookId}});
@@ -99,15 +100,41 @@ RecordQuery loanQuery(const QString &loanTable, qint64 bookId, bool returned)
 QString catalogueColumns(bool light)
 {
     static const QStringList lightColumns = {
-        QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("标准ISBN"), QStringLiteral("作者信息"),
-        QStringLiteral("书籍价格"), QStringLiteral("中图分类"), QStringLiteral("当前本数"), QStringLiteral("分类名称"),
-        QStringLiteral("出版社名"), QStringLiteral("出版地点"), QStringLiteral("出版日期"), QStringLiteral("书籍页码"),
-        QStringLiteral("藏书总量"), QStringLiteral("馆内剩余"), QStringLiteral("存放位置"), QStringLiteral("书籍开本"),
-        QStringLiteral("所属语种"), QStringLiteral("配送物品"), QStringLiteral("书籍版次"), QStringLiteral("所属丛书"),
-        QStringLiteral("印刷版面"), QStringLiteral("入库时间"), QStringLiteral("备注信息"), QStringLiteral("在馆状态"),
-        QStringLiteral("书籍流水"), QStringLiteral("借出次数"), QStringLiteral("内容简介"), QStringLiteral("图片"),
-        QStringLiteral("密级"),     QStringLiteral("索书号"),   QStringLiteral("种次号"),   QStringLiteral("拼音"),
-        QStringLiteral("选中"),     QStringLiteral("馆藏地"),   QStringLiteral("ID"),
+        QStringLiteral("书籍编号"),
+        QStringLiteral("书籍名称"),
+        QStringLiteral("标准ISBN"),
+        QStringLiteral("作者信息"),
+        QStringLiteral("书籍价格"),
+        QStringLiteral("中图分类"),
+        QStringLiteral("当前本数"),
+        QStringLiteral("分类名称"),
+        QStringLiteral("出版社名"),
+        QStringLiteral("出版地点"),
+        QStringLiteral("出版日期"),
+        QStringLiteral("书籍页码"),
+        QStringLiteral("藏书总量"),
+        QStringLiteral("馆内剩余"),
+        QStringLiteral("存放位置"),
+        QStringLiteral("书籍开本"),
+        QStringLiteral("所属语种"),
+        QStringLiteral("配送物品"),
+        QStringLiteral("书籍版次"),
+        QStringLiteral("所属丛书"),
+        QStringLiteral("印刷版面"),
+        QStringLiteral("入库时间"),
+        QStringLiteral("备注信息"),
+        QStringLiteral("在馆状态"),
+        QStringLiteral("书籍流水"),
+        QStringLiteral("借出次数"),
+        QStringLiteral("内容简介"),
+        QStringLiteral("图片"),
+        QStringLiteral("密级"),
+        QStringLiteral("索书号"),
+        QStringLiteral("种次号"),
+        QStringLiteral("拼音"),
+        QStringLiteral("选中"),
+        QStringLiteral("馆藏地"),
+        QStringLiteral("ID"),
     };
     static const QStringList fullColumns = [] {
         QStringList out;
@@ -168,8 +195,8 @@ SqlFragment markedFilter()
     return {QStringLiteral(R"("书籍资料"."选中"=?)"), {true}};
 }
 
-CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters, bool oneToOne,
-                                const QString &titleColumns)
+CatalogueTotals catalogueTotals(
+    Database &db, const QList<SqlFragment> &filters, bool oneToOne, const QString &titleColumns)
 {
     const SqlFragment w = whereOf(filters);
     CatalogueTotals t;
@@ -191,7 +218,7 @@ CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters,
     }
     t.titles = db.scalar(QStringLiteral(R"(select count(*) from (select 1 as one from "书籍资料"%1 group by %2) t)")
                              .arg(w.sql, titleColumnsSql(titleColumns)),
-                         w.params)
+                     w.params)
                    .toLongLong();
     return t;
 }
@@ -255,8 +282,8 @@ QString CataloguePages::pageText() const
     return QStringLiteral("%1/%2").arg(m_page).arg(pageCount());
 }
 
-std::optional<qint64> CataloguePages::idAt(const QString &extra, const QVariantList &extraParams, bool descending,
-                                           qint64 offset)
+std::optional<qint64> CataloguePages::idAt(
+    const QString &extra, const QVariantList &extraParams, bool descending, qint64 offset)
 {
     if (offset < 0)
         return std::nullopt;
@@ -265,9 +292,10 @@ std::optional<qint64> CataloguePages::idAt(const QString &extra, const QVariantL
         q.where({extra, extraParams});
     SqlFragment w = q.whereClause();
     w.params << offset;
-    const QVariant v = m_db.scalar(QStringLiteral(R"(select "书籍资料"."ID" from %1%2 order by "书籍资料"."ID"%3 limit 1 offset ?)")
-                                       .arg(m_base.from, w.sql, descending ? QStringLiteral(" desc") : QString()),
-                                   w.params);
+    const QVariant v
+        = m_db.scalar(QStringLiteral(R"(select "书籍资料"."ID" from %1%2 order by "书籍资料"."ID"%3 limit 1 offset ?)")
+                          .arg(m_base.from, w.sql, descending ? QStringLiteral(" desc") : QString()),
+            w.params);
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toLongLong();
@@ -353,7 +381,8 @@ RecordQuery CataloguePages::goTo(int page)
 
 qint64 openLoanCount(Database &db, qint64 bookId)
 {
-    return db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "书籍索引"=?)"), {bookId}).toLongLong();
+    return db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "书籍索引"=?)"), {bookId})
+        .toLongLong();
 }
 
 RecordQuery openLoansQuery(qint64 bookId)
@@ -374,8 +403,8 @@ QByteArray bookCover(Database &db, qint64 bookId)
 
 DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "书籍名称","在馆状态","藏书总量","馆内剩余" from "书籍资料" where "ID"=?)"),
-                          {bookId});
+    QSqlQuery q = db.exec(
+        QStringLiteral(R"(select "书籍名称","在馆状态","藏书总量","馆内剩余" from "书籍资料" where "ID"=?)"), {bookId});
     if (!q.next())
         throw Error(QStringLiteral("此书籍已经被删除！"));
     DeleteCheck c;
@@ -400,7 +429,7 @@ void deleteBook(Database &db, const Operator &actor, qint64 bookId)
     const int copied = writeOff(db, actor, QStringLiteral(R"("ID"=?)"), {bookId});
     const int deleted = db.execAffected(QStringLiteral(R"(delete from "书籍资料" where "ID"=? and not exists
         (select 1 from "书籍借阅清单" where "书籍借阅清单"."书籍索引"="书籍资料"."ID"))"),
-                                        {bookId});
+        {bookId});
     if (copied != 1 || deleted != 1)
         throw Error(QStringLiteral("此书籍已经被删除或借出！请刷新后再操作！"));
     tx.commit();
@@ -413,9 +442,10 @@ qint64 markedCount(Database &db)
 
 QStringList markedOnLoan(Database &db, int limit)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select distinct b."书籍编号" from "书籍资料" b join "书籍借阅清单" l on l."书籍索引"=b."ID"
+    QSqlQuery q = db.exec(
+        QStringLiteral(R"(select distinct b."书籍编号" from "书籍资料" b join "书籍借阅清单" l on l."书籍索引"=b."ID"
         where b."选中"=? order by b."书籍编号" limit ?)"),
-                          {true, limit});
+        {true, limit});
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -461,9 +491,10 @@ namespace {
 // Walks the rows of a statement in ID order, a batch per transaction, and writes the
 // new value of a column where fix() gives one.
 qint64 correctRows(Database &db, const QString &column, const QString &condition, const Progress &progress, int batch,
-                   const std::function<std::optional<QString>(const QString &)> &fix)
+    const std::function<std::optional<QString>(const QString &)> &fix)
 {
-    const qint64 total = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1)").arg(condition)).toLongLong();
+    const qint64 total
+        = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1)").arg(condition)).toLongLong();
     const QString read = QStringLiteral(R"(select "ID",%1 from "书籍资料" where %2 and "ID">? order by "ID" limit ?)")
                              .arg(quoteIdentifier(column), condition);
     const QString write = QStringLiteral(R"(update "书籍资料" set %1=? where "ID"=?)").arg(quoteIdentifier(column));
@@ -501,7 +532,10 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
 {
     requireRight(actor, Right::SystemAdministration);
     // The title and the pinyin are read together: the pinyin column is the one written.
-    const qint64 total = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "书籍名称" is not null and "书籍名称"<>'')")).toLongLong();
+    const qint64 total
+        = db.scalar(
+                QStringLiteral(R"(select count(*) from "书籍资料" where "书籍名称" is not null and "书籍名称"<>'')"))
+              .toLongLong();
     qint64 last = 0; // IDs start at 1
     qint64 done = 0;
     qint64 changed = 0;
@@ -510,7 +544,7 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
         {
             QSqlQuery q = db.exec(QStringLiteral(R"(select "ID","书籍名称","拼音" from "书籍资料"
                 where "书籍名称" is not null and "书籍名称"<>'' and "ID">? order by "ID" limit ?)"),
-                                  {last, qMax(1, batch)});
+                {last, qMax(1, batch)});
             while (q.next())
                 rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
         }
@@ -537,12 +571,12 @@ qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progr
 {
     requireRight(actor, Right::SystemAdministration);
     return correctRows(db, QStringLiteral("标准ISBN"), QStringLiteral(R"("标准ISBN" like '%-%')"), progress, batch,
-                       [](const QString &isbn) -> std::optional<QString> {
-                           const std::optional<QString> fixed = normalizeIsbn(isbn.trimmed());
-                           if (!fixed || *fixed == isbn)
-                               return std::nullopt;
-                           return fixed;
-                       });
+        [](const QString &isbn) -> std::optional<QString> {
+            const std::optional<QString> fixed = normalizeIsbn(isbn.trimmed());
+            if (!fixed || *fixed == isbn)
+                return std::nullopt;
+            return fixed;
+        });
 }
 
 } // namespace tushu::catalogue

@@ -30,17 +30,17 @@ query::SqlFragment markedFilter();
 
 // The figures of the totals panel and of 书籍统计, over the books the filters pass.
 struct CatalogueTotals {
-    qint64 rows = 0;      // 总行数
-    qint64 copies = 0;    // 馆藏总量
-    qint64 lent = 0;      // 借出数量
+    qint64 rows = 0; // 总行数
+    qint64 copies = 0; // 馆藏总量
+    qint64 lent = 0; // 借出数量
     qint64 remaining = 0; // 剩余数量
-    qint64 titles = 0;    // 书籍种类 (by the title-count columns)
-    Money value;          // 图书总价: price × copies
+    qint64 titles = 0; // 书籍种类 (by the title-count columns)
+    Money value; // 图书总价: price × copies
 };
 // One-to-one mode counts rows by 在馆状态 ("借出", "在馆"); one-to-many mode counts copies
 // (藏书总量 - 馆内剩余, 馆内剩余). titleColumns is the 种类条件 text.
-CatalogueTotals catalogueTotals(Database &db, const QList<query::SqlFragment> &filters, bool oneToOne,
-                                const QString &titleColumns);
+CatalogueTotals catalogueTotals(
+    Database &db, const QList<query::SqlFragment> &filters, bool oneToOne, const QString &titleColumns);
 qint64 catalogueRowCount(Database &db, const QList<query::SqlFragment> &filters);
 // "2,076.00": the amount with thousands separators and two decimals.
 QString amountText(Money m);

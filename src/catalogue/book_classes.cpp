@@ -19,8 +19,8 @@ QString classTreeFileName()
     return QStringLiteral("excel/tree.txt");
 }
 
-qint64 addBookClass(Database &db, const Operator &actor, qint64 parentId, const QString &rawCode,
-                    const QString &rawName)
+qint64 addBookClass(
+    Database &db, const Operator &actor, qint64 parentId, const QString &rawCode, const QString &rawName)
 {
     requireRight(actor, Right::SystemSettings);
     const QString code = rawCode.trimmed();
@@ -43,8 +43,8 @@ void renameBookClass(Database &db, const Operator &actor, qint64 id, const QStri
     const QString code = rawCode.trimmed();
     const QString name = rawName.trimmed();
     checkTexts(code, name);
-    const int n = db.execAffected(QStringLiteral(R"(update "图书类型" set "分类号"=?, "分类名称"=? where "ID"=?)"),
-                                  {code, name, id});
+    const int n = db.execAffected(
+        QStringLiteral(R"(update "图书类型" set "分类号"=?, "分类名称"=? where "ID"=?)"), {code, name, id});
     if (n != 1)
         throw Error(QStringLiteral("此类别已经被删除！请重新打开图书类型设置！"));
 }
@@ -59,7 +59,7 @@ int deleteBookClass(Database &db, const Operator &actor, qint64 id)
             union
             select t."ID" from "图书类型" t join below on t."父号"=below.id)
         delete from "图书类型" where "ID" in (select id from below))"),
-                                  {id});
+        {id});
     tx.commit();
     return n;
 }
@@ -69,13 +69,13 @@ std::optional<ClassEntry> lookupClassCode(Database &db, const QString &rawCode)
     const QString code = rawCode.trimmed();
     if (code.isEmpty())
         return std::nullopt;
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "分类号","分类名称" from "图书类型" where "分类号"=? order by "ID" limit 1)"),
-                          {code});
+    QSqlQuery q = db.exec(
+        QStringLiteral(R"(select "分类号","分类名称" from "图书类型" where "分类号"=? order by "ID" limit 1)"), {code});
     if (q.next())
-        return ClassEntry{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
+        return ClassEntry {q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
     QSqlQuery z = db.exec(QStringLiteral(R"(select "ztcode","ztname" from "ztfl" where "ztcode"=? limit 1)"), {code});
     if (z.next())
-        return ClassEntry{z.value(0).toString().trimmed(), z.value(1).toString().trimmed()};
+        return ClassEntry {z.value(0).toString().trimmed(), z.value(1).toString().trimmed()};
     return std::nullopt;
 }
 

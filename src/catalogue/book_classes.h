@@ -15,8 +15,7 @@ QString classTreeFileName(); // "excel/tree.txt"
 
 // Adds a class under a parent (0: a top-level class) and gives its ID. Code and name are
 // trimmed; an empty one is refused with "分类号和分类名必须填写！". Needs 系统设置.
-qint64 addBookClass(Database &db, const Operator &actor, qint64 parentId, const QString &code,
-                    const QString &name);
+qint64 addBookClass(Database &db, const Operator &actor, qint64 parentId, const QString &code, const QString &name);
 // Changes code and name of a class. Books already classified keep their codes.
 void renameBookClass(Database &db, const Operator &actor, qint64 id, const QString &code, const QString &name);
 // Deletes a class with every class below it; gives the number of classes deleted.

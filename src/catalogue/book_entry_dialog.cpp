@@ -250,8 +250,8 @@ void TfrmAddBook::buildInputs()
     m_volumeUnit = new QLineEdit(QStringLiteral("卷"), m_copyPanel);
     m_volumeUnit->setObjectName(QStringLiteral("volumeUnit"));
     m_volumeUnit->setMaximumWidth(40);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_copyThis, m_copies, m_copyCount, m_twoVolumes, m_threeVolumes,
-                                                       m_volumes, m_volumeCount, m_volumeUnit})
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             m_copyThis, m_copies, m_copyCount, m_twoVolumes, m_threeVolumes, m_volumes, m_volumeCount, m_volumeUnit})
         copyRow->addWidget(w);
     copyRow->addStretch();
     m_copyPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -468,7 +468,7 @@ void TfrmAddBook::start(const QString &caption)
     m_saved = false;
     m_proposedNumber.clear();
     for (const QString &list : {QStringLiteral("密级"), QStringLiteral("存放位置"), QStringLiteral("馆藏地"),
-                                QStringLiteral("书籍开本"), QStringLiteral("所属语种"), QStringLiteral("印刷版面")}) {
+             QStringLiteral("书籍开本"), QStringLiteral("所属语种"), QStringLiteral("印刷版面")}) {
         ui::attempt(this, [&] { fillPickList(combo(list), m_ctx.db(), list); });
     }
     m_copyPanel->setVisible(isAddMode());
@@ -574,7 +574,7 @@ void TfrmAddBook::isbnEntered()
         publisherFromIsbn(isbn);
         if (isAddMode() && m_recallIsbn->isChecked())
             recall(RecallBy::Isbn, QStringLiteral("标准ISBN"), isbn,
-                   QStringLiteral("检测到系统中已经存在相同的ISBN,是否调出相应信息？"));
+                QStringLiteral("检测到系统中已经存在相同的ISBN,是否调出相应信息？"));
     }
     focus(QStringLiteral("书籍名称"));
 }
@@ -584,7 +584,7 @@ void TfrmAddBook::titleEntered()
     const QString title = text(QStringLiteral("书籍名称")).trimmed();
     if (isAddMode() && !title.isEmpty() && m_recallTitle->isChecked())
         recall(RecallBy::Title, QStringLiteral("书籍名称"), title,
-               QStringLiteral("检测到系统中已经存在相同名称的书籍,是否调出相应信息？"));
+            QStringLiteral("检测到系统中已经存在相同名称的书籍,是否调出相应信息？"));
     focus(QStringLiteral("当前本数"));
 }
 
@@ -679,8 +679,7 @@ void TfrmAddBook::pickPublisher()
 void TfrmAddBook::choosePicture()
 {
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"),
-                                                      m_ctx.dm().library().path(QStringLiteral("bookpic")),
-                                                      QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
+        m_ctx.dm().library().path(QStringLiteral("bookpic")), QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
     if (!file.isEmpty())
         setPictureFile(file);
 }
@@ -707,8 +706,8 @@ void TfrmAddBook::clearPicture()
 void TfrmAddBook::copyFromBook()
 {
     bool ok = false;
-    const QString number = QInputDialog::getText(this, QStringLiteral("复制已有书籍"), QStringLiteral("请输入要复制的书籍编号："),
-                                                 QLineEdit::Normal, QString(), &ok);
+    const QString number = QInputDialog::getText(this, QStringLiteral("复制已有书籍"),
+        QStringLiteral("请输入要复制的书籍编号："), QLineEdit::Normal, QString(), &ok);
     if (ok && !number.trimmed().isEmpty())
         copyFromNumber(number);
 }
@@ -741,7 +740,7 @@ void TfrmAddBook::copyOptionToggled(QCheckBox *box, bool on)
         }
         m_accessionKeep->setChecked(true);
     } else if (!m_copyThis->isChecked() && !m_copies->isChecked() && !m_twoVolumes->isChecked()
-               && !m_threeVolumes->isChecked() && !m_volumes->isChecked()) {
+        && !m_threeVolumes->isChecked() && !m_volumes->isChecked()) {
         m_accessionStep->setChecked(true);
     }
 }
@@ -794,7 +793,7 @@ bool TfrmAddBook::save()
     SaveResult result;
     const bool ok = ui::attempt(this, [&] {
         result = saveBook(m_ctx.db(), m_ctx.op(), m_ctx.settings().isOneToOne(), m_record, autoNumbered, plan,
-                          m_ctx.dm().library().path(QStringLiteral("bookpic")));
+            m_ctx.dm().library().path(QStringLiteral("bookpic")));
     });
     if (!ok)
         return false;
@@ -813,7 +812,8 @@ bool TfrmAddBook::save()
                    .arg(result.numbers.size())
                    .arg(result.numbers.first(), result.numbers.last());
     else if (autoNumbered && result.numbers.first() != m_proposedNumber)
-        done = QStringLiteral("保存成功！书籍编号【%1】已被占用，本书保存为【%2】！").arg(m_proposedNumber, result.numbers.first());
+        done = QStringLiteral("保存成功！书籍编号【%1】已被占用，本书保存为【%2】！")
+                   .arg(m_proposedNumber, result.numbers.first());
     if (!ui::ask(QStringLiteral("提示"), done + QStringLiteral("是否继续添加新书籍？"), this)) {
         accept();
         return true;

@@ -47,13 +47,13 @@ public:
     void setText(const QString &column, const QString &text);
 
     // The actions of the keys and buttons.
-    void autoNumber();          // 自动编号, double click in the number
-    void numberEntered();       // Enter in 书籍编号
-    void isbnEntered();         // Enter in 标准ISBN
-    void titleEntered();        // Enter in 书籍名称
-    void classEntered();        // Enter in 中图分类
-    void accessionEntered();    // Enter in 种次号
-    void publisherEntered();    // Enter in 出版社名
+    void autoNumber(); // 自动编号, double click in the number
+    void numberEntered(); // Enter in 书籍编号
+    void isbnEntered(); // Enter in 标准ISBN
+    void titleEntered(); // Enter in 书籍名称
+    void classEntered(); // Enter in 中图分类
+    void accessionEntered(); // Enter in 种次号
+    void publisherEntered(); // Enter in 出版社名
     void pickClass();
     void pickPublisher();
     void choosePicture();

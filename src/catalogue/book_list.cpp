@@ -52,14 +52,15 @@ GridColumns bookColumns()
     GridColumns c;
     c << col("选中", 40).withAlignment(Qt::AlignCenter) << col("在馆状态", 60)
       << col("书籍编号", 100).withFooter(FooterKind::Text, QStringLiteral("本页合计"))
-      << col("书籍名称", 200).withFooter(FooterKind::Count) << col("当前本数", 60, F::Text, "卷册号") << col("作者信息", 100)
-      << col("中图分类", 60, F::Text, "分类号") << col("分类名称", 100) << col("种次号", 50) << col("索书号", 80)
-      << col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum) << col("藏书总量", 60, F::Integer).withFooter(FooterKind::Sum)
+      << col("书籍名称", 200).withFooter(FooterKind::Count) << col("当前本数", 60, F::Text, "卷册号")
+      << col("作者信息", 100) << col("中图分类", 60, F::Text, "分类号") << col("分类名称", 100) << col("种次号", 50)
+      << col("索书号", 80) << col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum)
+      << col("藏书总量", 60, F::Integer).withFooter(FooterKind::Sum)
       << col("馆内剩余", 60, F::Integer).withFooter(FooterKind::Sum) << col("出版社名", 120) << col("出版地点", 100)
       << col("出版日期", 100) << col("书籍页码", 60) << col("密级", 60) << col("馆藏地", 70) << col("存放位置", 60)
-      << col("书籍开本", 60) << col("所属语种", 60) << col("配送物品", 100) << col("书籍版次", 100) << col("所属丛书", 100)
-      << col("印刷版面", 100) << col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum) << col("入库时间", 100, F::Date)
-      << col("备注信息", 200) << col("内容简介", 400);
+      << col("书籍开本", 60) << col("所属语种", 60) << col("配送物品", 100) << col("书籍版次", 100)
+      << col("所属丛书", 100) << col("印刷版面", 100) << col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum)
+      << col("入库时间", 100, F::Date) << col("备注信息", 200) << col("内容简介", 400);
     return c;
 }
 
@@ -70,24 +71,31 @@ GridColumns loanColumns(bool returned)
         return GridColumn(QString::fromUtf8(field), QString::fromUtf8(field), width, format);
     };
     GridColumns c;
-    c << col("读者编号", 90).withFooter(FooterKind::Text, QStringLiteral("合计")) << col("读者姓名", 80) << col("读者类型", 80);
+    c << col("读者编号", 90).withFooter(FooterKind::Text, QStringLiteral("合计")) << col("读者姓名", 80)
+      << col("读者类型", 80);
     if (returned)
         c << col("书籍编号", 90).withFooter(FooterKind::Count) << col("书籍名称", 160) << col("中图分类", 70);
     else
         c << col("书籍编号", 90).hidden() << col("书籍名称", 160).hidden() << col("中图分类", 70).hidden();
     c << col("借阅日期", 90, F::Date) << col(returned ? "归还日期" : "应还日期", 90, F::Date)
-      << col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum).withExpression(QStringLiteral(R"("书籍资料"."书籍价格")"))
-      << col("作者信息", 100) << col("分类名称", 100) << col("出版社名", 120) << col("出版日期", 90) << col("书籍页码", 60);
+      << col("书籍价格", 80, F::Money)
+             .withFooter(FooterKind::Sum)
+             .withExpression(QStringLiteral(R"("书籍资料"."书籍价格")"))
+      << col("作者信息", 100) << col("分类名称", 100) << col("出版社名", 120) << col("出版日期", 90)
+      << col("书籍页码", 60);
     if (returned) {
         const QString l = QStringLiteral(R"("书籍归还清单")");
         c << col("超期天数", 60)
-          << col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum).withExpression(l + QStringLiteral(R"(."罚款金额")"));
+          << col("罚款金额", 80, F::Money)
+                 .withFooter(FooterKind::Sum)
+                 .withExpression(l + QStringLiteral(R"(."罚款金额")"));
     }
     c << col("操作员", 80);
     // Names the join holds twice are sorted by their table.
     for (GridColumn &g : c) {
         if (g.field == QStringLiteral("读者编号"))
-            g.withExpression(returned ? QStringLiteral(R"("书籍归还清单"."读者索引")") : QStringLiteral(R"("书籍借阅清单"."读者索引")"));
+            g.withExpression(returned ? QStringLiteral(R"("书籍归还清单"."读者索引")")
+                                      : QStringLiteral(R"("书籍借阅清单"."读者索引")"));
         else if (g.field == QStringLiteral("操作员") || g.field == QStringLiteral("借阅日期"))
             g.withExpression(
                 quoteIdentifier(returned ? QStringLiteral("书籍归还清单") : QStringLiteral("书籍借阅清单"), g.field));
@@ -97,8 +105,7 @@ GridColumns loanColumns(bool returned)
 
 } // namespace
 
-Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_light(ctx.dm().isLightListMode())
+Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx), m_light(ctx.dm().isLightListMode())
 {
     setWindowTitle(QStringLiteral("书籍资料管理"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -111,8 +118,8 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     bar->addWidget(new QLabel(QStringLiteral("查询内容："), this));
     bar->addWidget(m_searchBox, 1);
     m_searchField = new QButtonGroup(this);
-    const QStringList choices = {QStringLiteral("按书籍编号"), QStringLiteral("按书名拼音"), QStringLiteral("按书籍名称"),
-                                 QStringLiteral("按ISBN")};
+    const QStringList choices = {QStringLiteral("按书籍编号"), QStringLiteral("按书名拼音"),
+        QStringLiteral("按书籍名称"), QStringLiteral("按ISBN")};
     for (int i = 0; i < choices.size(); ++i) {
         auto *radio = new QRadioButton(choices.at(i), this);
         m_searchField->addButton(radio, i);
@@ -192,12 +199,16 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     add(QStringLiteral("删除书籍"), QStringLiteral("deleteBook"), [this] { deleteCurrent(); });
     add(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
     auto *marks = new QMenu(this);
-    connect(marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
+    connect(
+        marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
     connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
-    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this, [this] { clearMarks(); });
+    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this,
+        [this] { clearMarks(); });
     marks->addSeparator();
-    connect(marks->addAction(QStringLiteral("【批量获取书籍名称拼音简码】")), &QAction::triggered, this, [this] { refreshPinyin(); });
-    connect(marks->addAction(QStringLiteral("【批量修改ISBN为标准13位】")), &QAction::triggered, this, [this] { normalizeIsbns(); });
+    connect(marks->addAction(QStringLiteral("【批量获取书籍名称拼音简码】")), &QAction::triggered, this,
+        [this] { refreshPinyin(); });
+    connect(marks->addAction(QStringLiteral("【批量修改ISBN为标准13位】")), &QAction::triggered, this,
+        [this] { normalizeIsbns(); });
     auto *marksButton = new QToolButton(tools);
     marksButton->setText(QStringLiteral("选中操作"));
     marksButton->setObjectName(QStringLiteral("marks"));
@@ -561,9 +572,11 @@ bool Tfrmbook::deleteCurrent()
             ui::warn(onLoanMessage(), this);
             return;
         }
-        if (check.offShelf && !ui::ask(QStringLiteral("提示"), QStringLiteral("此书已经被借出！是否继续删除？"), this, false))
+        if (check.offShelf
+            && !ui::ask(QStringLiteral("提示"), QStringLiteral("此书已经被借出！是否继续删除？"), this, false))
             return;
-        if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定继续删除图书：《%1》？").arg(check.title), this, false))
+        if (!ui::ask(
+                QStringLiteral("提示"), QStringLiteral("是否确定继续删除图书：《%1》？").arg(check.title), this, false))
             return;
         deleteBook(m_ctx.db(), m_ctx.op(), id);
         done = true;
@@ -591,14 +604,14 @@ bool Tfrmbook::deleteMarked()
         if (!lent.isEmpty()) {
             ui::warn(QStringLiteral("选中的书籍中有已经被借出的（%1%2）！请先办理归还或丢失罚款后再删除！")
                          .arg(lent.join(QStringLiteral("、")), lent.size() >= 5 ? QStringLiteral("等") : QString()),
-                     this);
+                this);
             return;
         }
         if (!ui::ask(QStringLiteral("提示"),
-                     QStringLiteral("您已经选中【%1】记录！是否确定批量删除所选中的记录？").arg(n), this, false))
+                QStringLiteral("您已经选中【%1】记录！是否确定批量删除所选中的记录？").arg(n), this, false))
             return;
         if (!ui::ask(QStringLiteral("警告"),
-                     QStringLiteral("您已经选中【%1】记录！请再次确认是否批量删除所选中的记录？").arg(n), this, false))
+                QStringLiteral("您已经选中【%1】记录！请再次确认是否批量删除所选中的记录？").arg(n), this, false))
             return;
         TfrmDaoChu progress(this);
         progress.setText(QStringLiteral("系统正在执行删除操作... "));
@@ -644,8 +657,7 @@ void Tfrmbook::toggleMark()
 namespace {
 
 // Runs a batch correction behind a progress window that can be cancelled.
-template <class Fn>
-void runBatch(QWidget *parent, const QString &question, const QString &text, Fn fn)
+template<class Fn> void runBatch(QWidget *parent, const QString &question, const QString &text, Fn fn)
 {
     if (!ui::ask(QStringLiteral("提示"), question, parent, false))
         return;
@@ -672,14 +684,14 @@ void runBatch(QWidget *parent, const QString &question, const QString &text, Fn 
 void Tfrmbook::refreshPinyin()
 {
     runBatch(this, QStringLiteral("是否确定执行【批量获取书籍名称拼音简码】？"), QStringLiteral("系统正在执行操作... "),
-             [this](const Progress &p) { return catalogue::refreshPinyin(m_ctx.db(), m_ctx.op(), p); });
+        [this](const Progress &p) { return catalogue::refreshPinyin(m_ctx.db(), m_ctx.op(), p); });
     elseFind(m_condition);
 }
 
 void Tfrmbook::normalizeIsbns()
 {
     runBatch(this, QStringLiteral("是否确定执行【批量修改ISBN为13位】？"), QStringLiteral("系统正在执行操作... "),
-             [this](const Progress &p) { return catalogue::normalizeIsbns(m_ctx.db(), m_ctx.op(), p); });
+        [this](const Progress &p) { return catalogue::normalizeIsbns(m_ctx.db(), m_ctx.op(), p); });
     elseFind(m_condition);
 }
 
@@ -695,7 +707,8 @@ void Tfrmbook::advancedQuery()
 void Tfrmbook::showStatistics()
 {
     TfrmbookTj screen(m_ctx, this);
-    screen.setCondition(m_markedView ? QList<SqlFragment>{markedFilter()} : m_condition, m_ctx.settings().titleColumns);
+    screen.setCondition(
+        m_markedView ? QList<SqlFragment> {markedFilter()} : m_condition, m_ctx.settings().titleColumns);
     screen.exec();
 }
 

@@ -35,8 +35,8 @@ GridColumns pickerColumns()
       << GridColumn(QStringLiteral("密级"), QStringLiteral("密级"), 50)
       << GridColumn(QStringLiteral("藏书总量"), QStringLiteral("藏书总量"), 60, F::Integer).withFooter(FooterKind::Sum)
       << GridColumn(QStringLiteral("馆内剩余"), QStringLiteral("馆内剩余"), 60, F::Integer).withFooter(FooterKind::Sum);
-    for (const char *name : {"出版社名", "出版地点", "出版日期", "书籍页码", "存放位置", "书籍开本", "所属语种", "配送物品",
-                             "书籍版次", "所属丛书", "印刷版面"})
+    for (const char *name : {"出版社名", "出版地点", "出版日期", "书籍页码", "存放位置", "书籍开本", "所属语种",
+             "配送物品", "书籍版次", "所属丛书", "印刷版面"})
         c << GridColumn(QString::fromUtf8(name), QString::fromUtf8(name), 90);
     c << GridColumn(QStringLiteral("入库时间"), QStringLiteral("入库时间"), 90, F::Date);
     return c;

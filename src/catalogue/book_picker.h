@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <optional>
 
-
 namespace tushu::query {
 class ListGrid;
 }
@@ -50,8 +49,8 @@ public:
     void closePicker();
 
     // Shows the picker modally; the chosen row, or nullopt.
-    static std::optional<tushu::query::GridRow> choose(AppContext &ctx, const tushu::query::SqlFragment &filter,
-                                                       QWidget *anchor = nullptr);
+    static std::optional<tushu::query::GridRow> choose(
+        AppContext &ctx, const tushu::query::SqlFragment &filter, QWidget *anchor = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -68,7 +68,9 @@ QVariant toDb(const QString &column, const QVariant &v)
 {
     switch (kindOf(column)) {
     case ColKind::Money:
-        return Money::parse(v.toString().trimmed().isEmpty() ? QStringLiteral("0") : v.toString()).value_or(Money()).toDb();
+        return Money::parse(v.toString().trimmed().isEmpty() ? QStringLiteral("0") : v.toString())
+            .value_or(Money())
+            .toDb();
     case ColKind::Counter:
         return v.toInt();
     case ColKind::Date:
@@ -94,7 +96,8 @@ const QStringList &loadColumns()
 
 bool numberExists(Database &db, const QString &number, qint64 exceptId = 0)
 {
-    return db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "书籍编号"=? and "ID"<>?)"), {number, exceptId})
+    return db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "书籍编号"=? and "ID"<>?)"),
+                 {number, exceptId})
                .toLongLong()
         > 0;
 }
@@ -173,7 +176,7 @@ qint64 insertRow(Database &db, const BookRecord &r, const QString &number, const
     try {
         return db.insertReturningId(QStringLiteral(R"(insert into "书籍资料" (%1) values (%2) returning "ID")")
                                         .arg(cols.join(QLatin1Char(',')), placeholders),
-                                    params);
+            params);
     } catch (const DbError &e) {
         if (e.isUniqueViolation())
             throw FieldError(QStringLiteral("书籍编号已经存在！请重新输入！"), kNumber);
@@ -192,8 +195,8 @@ QString writeCover(const QString &folder, const QString &number, const QByteArra
     return {};
 }
 
-SaveResult addBook(Database &db, bool oneToOne, BookRecord &r, bool autoNumber, const CopyPlan &plan,
-                   const QString &coverFolder)
+SaveResult addBook(
+    Database &db, bool oneToOne, BookRecord &r, bool autoNumber, const CopyPlan &plan, const QString &coverFolder)
 {
     SaveResult result;
     const QStringList volumes = copyVolumes(plan);
@@ -220,7 +223,7 @@ SaveResult addBook(Database &db, bool oneToOne, BookRecord &r, bool autoNumber, 
                 if (numberExists(db, number))
                     throw FieldError(i == 0 ? QStringLiteral("书籍编号已经存在！请重新输入！")
                                             : QStringLiteral("复本的书籍编号【%1】已经存在！请重新输入！").arg(number),
-                                     kNumber);
+                        kNumber);
                 if (hasCover)
                     row.set(kPicture, coverFileName(number));
                 result.ids << insertRow(db, row, number, volume, oneToOne);
@@ -265,8 +268,8 @@ SaveResult updateBook(Database &db, bool oneToOne, BookRecord &r, const QString 
         params << r.id;
         int n = 0;
         try {
-            n = db.execAffected(QStringLiteral(R"(update "书籍资料" set %1 where "ID"=?)").arg(sets.join(QLatin1Char(','))),
-                                params);
+            n = db.execAffected(
+                QStringLiteral(R"(update "书籍资料" set %1 where "ID"=?)").arg(sets.join(QLatin1Char(','))), params);
         } catch (const DbError &e) {
             if (e.isUniqueViolation())
                 throw FieldError(QStringLiteral("书籍编号已经存在！请重新输入！"), kNumber);
@@ -280,9 +283,10 @@ SaveResult updateBook(Database &db, bool oneToOne, BookRecord &r, const QString 
             || r.value(kOnShelf).toInt() != r.loaded.value(kOnShelf).toInt();
         if (!oneToOne && countsChanged) {
             const int m = db.execAffected(
-                QStringLiteral(R"(update "书籍资料" set "藏书总量"=?, "馆内剩余"=? where "ID"=? and "藏书总量"=? and "馆内剩余"=?)"),
+                QStringLiteral(
+                    R"(update "书籍资料" set "藏书总量"=?, "馆内剩余"=? where "ID"=? and "藏书总量"=? and "馆内剩余"=?)"),
                 {r.value(kTotal).toInt(), r.value(kOnShelf).toInt(), r.id, r.loaded.value(kTotal).toInt(),
-                 r.loaded.value(kOnShelf).toInt()});
+                    r.loaded.value(kOnShelf).toInt()});
             if (m != 1)
                 throw Error(QStringLiteral("此书的馆藏数量已经被借还操作改变！请重新打开后再修改！"));
         }
@@ -311,13 +315,34 @@ bool BookRecord::classChanged() const
 const QStringList &bookEntryColumns()
 {
     static const QStringList cols = {
-        QStringLiteral("书籍编号"), QStringLiteral("标准ISBN"), QStringLiteral("书籍名称"), QStringLiteral("当前本数"),
-        QStringLiteral("出版社名"), QStringLiteral("作者信息"), QStringLiteral("出版地点"), QStringLiteral("书籍价格"),
-        QStringLiteral("书籍页码"), QStringLiteral("出版日期"), QStringLiteral("书籍开本"), QStringLiteral("所属语种"),
-        QStringLiteral("配送物品"), QStringLiteral("书籍版次"), QStringLiteral("印刷版面"), QStringLiteral("所属丛书"),
-        QStringLiteral("藏书总量"), QStringLiteral("馆内剩余"), QStringLiteral("密级"), QStringLiteral("中图分类"),
-        QStringLiteral("分类名称"), QStringLiteral("种次号"), QStringLiteral("索书号"), QStringLiteral("存放位置"),
-        QStringLiteral("馆藏地"), QStringLiteral("内容简介"), QStringLiteral("备注信息"), QStringLiteral("入库时间"),
+        QStringLiteral("书籍编号"),
+        QStringLiteral("标准ISBN"),
+        QStringLiteral("书籍名称"),
+        QStringLiteral("当前本数"),
+        QStringLiteral("出版社名"),
+        QStringLiteral("作者信息"),
+        QStringLiteral("出版地点"),
+        QStringLiteral("书籍价格"),
+        QStringLiteral("书籍页码"),
+        QStringLiteral("出版日期"),
+        QStringLiteral("书籍开本"),
+        QStringLiteral("所属语种"),
+        QStringLiteral("配送物品"),
+        QStringLiteral("书籍版次"),
+        QStringLiteral("印刷版面"),
+        QStringLiteral("所属丛书"),
+        QStringLiteral("藏书总量"),
+        QStringLiteral("馆内剩余"),
+        QStringLiteral("密级"),
+        QStringLiteral("中图分类"),
+        QStringLiteral("分类名称"),
+        QStringLiteral("种次号"),
+        QStringLiteral("索书号"),
+        QStringLiteral("存放位置"),
+        QStringLiteral("馆藏地"),
+        QStringLiteral("内容简介"),
+        QStringLiteral("备注信息"),
+        QStringLiteral("入库时间"),
     };
     return cols;
 }
@@ -341,7 +366,8 @@ BookRecord loadBookRecord(Database &db, qint64 id)
     QStringList cols;
     for (const QString &c : loadColumns())
         cols << quoteIdentifier(c);
-    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where "ID"=?)").arg(cols.join(QLatin1Char(','))), {id});
+    QSqlQuery q
+        = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where "ID"=?)").arg(cols.join(QLatin1Char(','))), {id});
     if (!q.next())
         throw Error(QStringLiteral("此书籍已经被删除！"));
     BookRecord r;
@@ -381,7 +407,7 @@ QStringList copyVolumes(const CopyPlan &plan)
 }
 
 SaveResult saveBook(Database &db, const Operator &actor, bool oneToOne, BookRecord &record, bool autoNumber,
-                    const CopyPlan &plan, const QString &coverFolder)
+    const CopyPlan &plan, const QString &coverFolder)
 {
     if (record.isNew()) {
         if (!actor.has(Right::BasicOperations) && !actor.has(Right::SystemAdministration))
@@ -494,12 +520,29 @@ std::optional<qint64> firstBookWith(Database &db, const QString &column, const Q
 void copyDescriptive(const BookRecord &from, BookRecord &to, RecallBy by)
 {
     static const QStringList common = {
-        QStringLiteral("作者信息"), QStringLiteral("书籍价格"), QStringLiteral("中图分类"), QStringLiteral("分类名称"),
-        QStringLiteral("出版社名"), QStringLiteral("出版地点"), QStringLiteral("出版日期"), QStringLiteral("书籍页码"),
-        QStringLiteral("存放位置"), QStringLiteral("密级"),     QStringLiteral("当前本数"), QStringLiteral("书籍开本"),
-        QStringLiteral("所属语种"), QStringLiteral("配送物品"), QStringLiteral("书籍版次"), QStringLiteral("所属丛书"),
-        QStringLiteral("印刷版面"), QStringLiteral("备注信息"), QStringLiteral("内容简介"), QStringLiteral("图片"),
-        QStringLiteral("bookimage"), QStringLiteral("索书号"), QStringLiteral("种次号"),
+        QStringLiteral("作者信息"),
+        QStringLiteral("书籍价格"),
+        QStringLiteral("中图分类"),
+        QStringLiteral("分类名称"),
+        QStringLiteral("出版社名"),
+        QStringLiteral("出版地点"),
+        QStringLiteral("出版日期"),
+        QStringLiteral("书籍页码"),
+        QStringLiteral("存放位置"),
+        QStringLiteral("密级"),
+        QStringLiteral("当前本数"),
+        QStringLiteral("书籍开本"),
+        QStringLiteral("所属语种"),
+        QStringLiteral("配送物品"),
+        QStringLiteral("书籍版次"),
+        QStringLiteral("所属丛书"),
+        QStringLiteral("印刷版面"),
+        QStringLiteral("备注信息"),
+        QStringLiteral("内容简介"),
+        QStringLiteral("图片"),
+        QStringLiteral("bookimage"),
+        QStringLiteral("索书号"),
+        QStringLiteral("种次号"),
     };
     QStringList cols;
     switch (by) {

@@ -44,12 +44,12 @@ QString proposeBookNumber(Database &db);
 // How one entry becomes several rows (add mode only).
 struct CopyPlan {
     enum class Kind {
-        Single,       // one row
-        CopyThis,     // one row; the dialog then keeps the data for the next copy
-        Copies,       // 书籍为复本：count rows
-        TwoVolumes,   // 上册, 下册
+        Single, // one row
+        CopyThis, // one row; the dialog then keeps the data for the next copy
+        Copies, // 书籍为复本：count rows
+        TwoVolumes, // 上册, 下册
         ThreeVolumes, // 上册, 中册, 下册
-        Volumes,      // 书籍为卷或集：第1卷 ... 第count卷 (unit as given)
+        Volumes, // 书籍为卷或集：第1卷 ... 第count卷 (unit as given)
     };
     Kind kind = Kind::Single;
     int count = 2;
@@ -82,7 +82,7 @@ struct SaveResult {
 // New records need 基本操作 or 系统管理; changes need 系统管理. On success the record's id
 // and number are those of the first row stored.
 SaveResult saveBook(Database &db, const Operator &actor, bool oneToOne, BookRecord &record, bool autoNumber,
-                    const CopyPlan &plan = {}, const QString &coverFolder = QString());
+    const CopyPlan &plan = {}, const QString &coverFolder = QString());
 
 // The book number after this one for a further copy: its last run of digits counted on.
 QString nextCopyNumber(const QString &number);

@@ -75,8 +75,8 @@ void TfrmbookTj::run()
 {
     clearFigures();
     try {
-        const CatalogueTotals t =
-            catalogueTotals(m_ctx.db(), m_condition, m_ctx.settings().isOneToOne(), m_titleColumns);
+        const CatalogueTotals t
+            = catalogueTotals(m_ctx.db(), m_condition, m_ctx.settings().isOneToOne(), m_titleColumns);
         m_figures.value(QStringLiteral("馆藏总量"))->setText(QString::number(t.copies));
         m_figures.value(QStringLiteral("借出数量"))->setText(QString::number(t.lent));
         m_figures.value(QStringLiteral("剩余数量"))->setText(QString::number(t.remaining));

@@ -16,9 +16,9 @@ namespace tushu::catalogue {
 // What each node of a class tree carries besides its text "code-name".
 enum ClassTreeRole {
     ClassIdRole = 0x0100 + 1, // qint64 ID of the 图书类型 row (0 for nodes of the cache file)
-    ClassCodeRole,            // QString 分类号
-    ClassNameRole,            // QString 分类名称
-    ClassAllRole,             // bool: the "全部图书" node
+    ClassCodeRole, // QString 分类号
+    ClassNameRole, // QString 分类名称
+    ClassAllRole, // bool: the "全部图书" node
 };
 
 // Adds the nodes under a parent item (nullptr: at the top of the tree).

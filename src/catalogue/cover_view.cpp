@@ -76,8 +76,10 @@ public:
     {
         setWindowTitle(QStringLiteral("查看图片"));
         auto *label = new QLabel(this);
-        QSize limit = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() * 0.9 : QSize(1000, 800);
-        label->setPixmap(p.size().boundedTo(limit) == p.size() ? p : p.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        QSize limit = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() * 0.9
+                                                       : QSize(1000, 800);
+        label->setPixmap(
+            p.size().boundedTo(limit) == p.size() ? p : p.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(label);

@@ -60,7 +60,7 @@ void TfrmAddCbs::setPublisher(const Publisher &p)
 
 Publisher TfrmAddCbs::publisher() const
 {
-    return Publisher{m_id, m_isbn->text(), m_name->text(), m_place->text()};
+    return Publisher {m_id, m_isbn->text(), m_name->text(), m_place->text()};
 }
 
 bool TfrmAddCbs::save()

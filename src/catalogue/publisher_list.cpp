@@ -27,8 +27,8 @@ Tfrmchubanshe::Tfrmchubanshe(AppContext &ctx, QWidget *parent) : QDialog(parent)
     m_grid->setRowNumbers(false);
     m_grid->setSelection(ListGrid::Selection::Rows);
     m_grid->setColumns({GridColumn(QStringLiteral("ISBN"), QStringLiteral("ISBN"), 110).withFooter(FooterKind::Count),
-                        GridColumn(QStringLiteral("出版社名称"), QStringLiteral("出版社名称"), 260),
-                        GridColumn(QStringLiteral("出版地"), QStringLiteral("出版地"), 120)});
+        GridColumn(QStringLiteral("出版社名称"), QStringLiteral("出版社名称"), 260),
+        GridColumn(QStringLiteral("出版地"), QStringLiteral("出版地"), 120)});
     connect(m_grid, &ListGrid::rowActivated, this, [this] {
         if (m_pickMode)
             choose();
@@ -118,9 +118,8 @@ void Tfrmchubanshe::showEvent(QShowEvent *event)
 
 void Tfrmchubanshe::search()
 {
-    ui::attempt(this, [this] {
-        m_grid->setQuery(publisherQuery(m_ctx.db().kind(), m_isbnSearch->text(), m_nameSearch->text()));
-    });
+    ui::attempt(this,
+        [this] { m_grid->setQuery(publisherQuery(m_ctx.db().kind(), m_isbnSearch->text(), m_nameSearch->text())); });
 }
 
 Publisher Tfrmchubanshe::currentPublisher() const
@@ -128,8 +127,8 @@ Publisher Tfrmchubanshe::currentPublisher() const
     const GridRow row = m_grid->currentRecord();
     if (!row.isValid())
         return {};
-    return Publisher{row.value(QStringLiteral("ID")).toLongLong(), row.value(QStringLiteral("ISBN")).toString(),
-                     row.value(QStringLiteral("出版社名称")).toString(), row.value(QStringLiteral("出版地")).toString()};
+    return Publisher {row.value(QStringLiteral("ID")).toLongLong(), row.value(QStringLiteral("ISBN")).toString(),
+        row.value(QStringLiteral("出版社名称")).toString(), row.value(QStringLiteral("出版地")).toString()};
 }
 
 bool Tfrmchubanshe::choose()

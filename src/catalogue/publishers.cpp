@@ -21,10 +21,11 @@ query::RecordQuery publisherQuery(Database::Kind kind, const QString &isbnPart, 
 
 std::optional<Publisher> loadPublisher(Database &db, qint64 id)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "ID","ISBN","出版社名称","出版地" from "出版社" where "ID"=?)"), {id});
+    QSqlQuery q
+        = db.exec(QStringLiteral(R"(select "ID","ISBN","出版社名称","出版地" from "出版社" where "ID"=?)"), {id});
     if (!q.next())
         return std::nullopt;
-    return Publisher{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    return Publisher {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
 }
 
 qint64 savePublisher(Database &db, const Operator &actor, const Publisher &p)
@@ -43,7 +44,7 @@ qint64 savePublisher(Database &db, const Operator &actor, const Publisher &p)
             QStringLiteral(R"(insert into "出版社" ("ISBN","出版社名称","出版地") values (?,?,?) returning "ID")"),
             {isbn, name, p.place.trimmed()});
     if (db.execAffected(QStringLiteral(R"(update "出版社" set "ISBN"=?, "出版社名称"=?, "出版地"=? where "ID"=?)"),
-                        {isbn, name, p.place.trimmed(), p.id})
+            {isbn, name, p.place.trimmed(), p.id})
         != 1)
         throw Error(QStringLiteral("此出版社已经被删除！"));
     return p.id;
@@ -98,12 +99,13 @@ std::optional<Publisher> publisherForIsbn(Database &db, const QString &isbnText)
     const QString prefix = publisherPrefix(isbnText);
     if (prefix.isEmpty())
         return std::nullopt;
-    QSqlQuery q = db.exec(
-        QStringLiteral(R"(select "ID","ISBN","出版社名称","出版地" from "出版社" where "ISBN"=? order by "ID" limit 1)"),
-        {prefix});
+    QSqlQuery q
+        = db.exec(QStringLiteral(
+                      R"(select "ID","ISBN","出版社名称","出版地" from "出版社" where "ISBN"=? order by "ID" limit 1)"),
+            {prefix});
     if (!q.next())
         return std::nullopt;
-    return Publisher{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    return Publisher {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
 }
 
 } // namespace tushu::catalogue

@@ -30,7 +30,7 @@ CirculationDesk::CirculationDesk(AppContext &ctx, const QString &caption, QWidge
     setWindowTitle(caption);
     // A fixed border: the desks keep the size their layout gives them.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setSizeGripEnabled(false);
 
     m_readerBox = new QLineEdit(this);
@@ -44,9 +44,8 @@ CirculationDesk::CirculationDesk(AppContext &ctx, const QString &caption, QWidge
     m_cardButton = makeDeskButton(QStringLiteral("读卡"), QStringLiteral("readCard"), [this] { readCard(); });
 
     m_clock->setInterval(1000);
-    connect(m_clock, &QTimer::timeout, this, [this] {
-        m_clockLabel->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    });
+    connect(m_clock, &QTimer::timeout, this,
+        [this] { m_clockLabel->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))); });
     bindKey(QKeySequence(Qt::Key_F2), [this] { focusBox(m_readerBox); });
     bindKey(QKeySequence(Qt::Key_Escape), [this] { close(); });
     updatePickerButton();
@@ -117,7 +116,8 @@ void CirculationDesk::forgetReader()
         m_readerPanel->clear();
 }
 
-QTreeWidget *CirculationDesk::makeBookList(const QString &objectName, const QStringList &titles, const QList<int> &widths)
+QTreeWidget *CirculationDesk::makeBookList(
+    const QString &objectName, const QStringList &titles, const QList<int> &widths)
 {
     auto *list = new QTreeWidget(this);
     list->setObjectName(objectName);

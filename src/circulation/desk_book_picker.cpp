@@ -28,7 +28,8 @@ const QString kLike = QStringLiteral("模糊匹配");
 RecordQuery booksQuery()
 {
     RecordQuery query;
-    query.columns = QStringLiteral(R"("ID","书籍编号","书籍名称","当前本数","标准ISBN","中图分类","分类名称","种次号","索书号",
+    query.columns
+        = QStringLiteral(R"("ID","书籍编号","书籍名称","当前本数","标准ISBN","中图分类","分类名称","种次号","索书号",
         "作者信息","密级","出版社名","出版地点","出版日期","书籍页码","存放位置","书籍开本","所属语种","配送物品","书籍版次",
         "所属丛书","印刷版面","入库时间")");
     query.from = quoteIdentifier(QStringLiteral("书籍资料"));
@@ -42,18 +43,36 @@ RecordQuery booksQuery()
 const QStringList &TfrmSelBookLd::searchFields()
 {
     static const QStringList fields = {
-        QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("拼音"),     QStringLiteral("标准ISBN"),
-        QStringLiteral("作者信息"), QStringLiteral("中图分类"), QStringLiteral("分类名称"), QStringLiteral("出版社名"),
-        QStringLiteral("出版地点"), QStringLiteral("出版日期"), QStringLiteral("存放位置"), QStringLiteral("书籍开本"),
-        QStringLiteral("所属语种"), QStringLiteral("配送物品"), QStringLiteral("书籍版次"), QStringLiteral("所属丛书"),
-        QStringLiteral("印刷版面"), QStringLiteral("内容简介"), QStringLiteral("备注信息"),
+        QStringLiteral("书籍编号"),
+        QStringLiteral("书籍名称"),
+        QStringLiteral("拼音"),
+        QStringLiteral("标准ISBN"),
+        QStringLiteral("作者信息"),
+        QStringLiteral("中图分类"),
+        QStringLiteral("分类名称"),
+        QStringLiteral("出版社名"),
+        QStringLiteral("出版地点"),
+        QStringLiteral("出版日期"),
+        QStringLiteral("存放位置"),
+        QStringLiteral("书籍开本"),
+        QStringLiteral("所属语种"),
+        QStringLiteral("配送物品"),
+        QStringLiteral("书籍版次"),
+        QStringLiteral("所属丛书"),
+        QStringLiteral("印刷版面"),
+        QStringLiteral("内容简介"),
+        QStringLiteral("备注信息"),
     };
     return fields;
 }
 
 TfrmSelBookLd::TfrmSelBookLd(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_field(new QComboBox(this)), m_operator(new QComboBox(this)),
-      m_value(new QLineEdit(this)), m_grid(new ListGrid(ctx.db(), this))
+    : QDialog(parent),
+      m_ctx(ctx),
+      m_field(new QComboBox(this)),
+      m_operator(new QComboBox(this)),
+      m_value(new QLineEdit(this)),
+      m_grid(new ListGrid(ctx.db(), this))
 {
     setWindowTitle(QStringLiteral("选择书籍"));
     resize(900, 480);
@@ -81,11 +100,27 @@ TfrmSelBookLd::TfrmSelBookLd(AppContext &ctx, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("books"));
     m_grid->setSelection(ListGrid::Selection::Rows);
     m_grid->setColumns({
-        col("书籍编号", 100).withFooter(FooterKind::Count), col("书籍名称", 200), col("当前本数", 60, QStringLiteral("卷册号")),
-        col("标准ISBN", 120), col("中图分类", 70), col("分类名称", 100), col("种次号", 50), col("索书号", 80),
-        col("作者信息", 100), col("密级", 50), col("出版社名", 120), col("出版地点", 80), col("出版日期", 80),
-        col("书籍页码", 60), col("存放位置", 70), col("书籍开本", 60), col("所属语种", 60), col("配送物品", 80),
-        col("书籍版次", 80), col("所属丛书", 80), col("印刷版面", 80),
+        col("书籍编号", 100).withFooter(FooterKind::Count),
+        col("书籍名称", 200),
+        col("当前本数", 60, QStringLiteral("卷册号")),
+        col("标准ISBN", 120),
+        col("中图分类", 70),
+        col("分类名称", 100),
+        col("种次号", 50),
+        col("索书号", 80),
+        col("作者信息", 100),
+        col("密级", 50),
+        col("出版社名", 120),
+        col("出版地点", 80),
+        col("出版日期", 80),
+        col("书籍页码", 60),
+        col("存放位置", 70),
+        col("书籍开本", 60),
+        col("所属语种", 60),
+        col("配送物品", 80),
+        col("书籍版次", 80),
+        col("所属丛书", 80),
+        col("印刷版面", 80),
         GridColumn(QStringLiteral("入库时间"), QStringLiteral("入库时间"), 90, F::Date),
     });
     connect(m_grid, &ListGrid::rowActivated, this, [this] { choose(); });

@@ -12,8 +12,8 @@
 
 namespace tushu::circulation {
 
-DeskChooser::DeskChooser(const QString &caption, const QStringList &headers, const QList<QStringList> &rows,
-                         QWidget *parent)
+DeskChooser::DeskChooser(
+    const QString &caption, const QStringList &headers, const QList<QStringList> &rows, QWidget *parent)
     : QDialog(parent), m_list(new QTreeWidget(this))
 {
     setWindowTitle(caption);
@@ -69,8 +69,8 @@ void DeskChooser::placeBelow(QWidget *anchor)
     move(at);
 }
 
-std::optional<int> chooseRow(QWidget *anchor, const QString &caption, const QStringList &headers,
-                             const QList<QStringList> &rows)
+std::optional<int> chooseRow(
+    QWidget *anchor, const QString &caption, const QStringList &headers, const QList<QStringList> &rows)
 {
     DeskChooser chooser(caption, headers, rows, anchor ? anchor->window() : nullptr);
     chooser.placeBelow(anchor);

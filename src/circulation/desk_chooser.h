@@ -16,8 +16,8 @@ namespace tushu::circulation {
 class DeskChooser : public QDialog {
     Q_OBJECT
 public:
-    DeskChooser(const QString &caption, const QStringList &headers, const QList<QStringList> &rows,
-                QWidget *parent = nullptr);
+    DeskChooser(
+        const QString &caption, const QStringList &headers, const QList<QStringList> &rows, QWidget *parent = nullptr);
 
     QTreeWidget *list() const { return m_list; }
     // The chosen row once the dialog has closed; nullopt when none was taken.
@@ -33,7 +33,7 @@ private:
 };
 
 // Shows a DeskChooser modally below `anchor`; the chosen row or nullopt.
-std::optional<int> chooseRow(QWidget *anchor, const QString &caption, const QStringList &headers,
-                             const QList<QStringList> &rows);
+std::optional<int> chooseRow(
+    QWidget *anchor, const QString &caption, const QStringList &headers, const QList<QStringList> &rows);
 
 } // namespace tushu::circulation

@@ -18,9 +18,10 @@ DeskReader lookupReader(Database &db, const QString &rawNumber, ReaderCheck chec
     const QString number = rawNumber.trimmed();
     if (number.isEmpty())
         refuse(QStringLiteral("请输入读者编号！"));
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "读者编号","读者姓名","读者性别","读者类型","读者状态","无限制","截止日期","image"
+    QSqlQuery q = db.exec(
+        QStringLiteral(R"(select "读者编号","读者姓名","读者性别","读者类型","读者状态","无限制","截止日期","image"
         from "读者资料" where "读者编号"=?)"),
-                          {number});
+        {number});
     if (!q.next())
         refuse(QStringLiteral("没有找到该读者编号！"));
     const QString status = q.value(4).toString().trimmed();
@@ -43,7 +44,7 @@ DeskReader lookupReader(Database &db, const QString &rawNumber, ReaderCheck chec
 
     QSqlQuery t = db.exec(QStringLiteral(R"(select "无限制","书籍借出册数","书籍借出天数","书籍每日租金","书籍超期罚款"
         from "读者类型" where "类型名称"=?)"),
-                          {r.type.trimmed()});
+        {r.type.trimmed()});
     if (t.next()) {
         if (t.value(0).toString().trimmed() != QStringLiteral("是")) {
             r.loanLimit = t.value(1).toInt();
@@ -52,7 +53,8 @@ DeskReader lookupReader(Database &db, const QString &rawNumber, ReaderCheck chec
         r.dailyRent = Money::fromVariant(t.value(3));
         r.dailyFine = Money::fromVariant(t.value(4));
     }
-    r.openLoans = db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)"), {r.number}).toInt();
+    r.openLoans
+        = db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)"), {r.number}).toInt();
     return r;
 }
 

@@ -16,10 +16,10 @@ struct DeskReader {
     QString type;
     QByteArray photo;
     int loanLimit = 1000; // 可借数量
-    int loanDays = 1000;  // 可借天数
-    int openLoans = 0;    // 已借数量 (books)
-    Money dailyRent;      // 书籍每日租金
-    Money dailyFine;      // 书籍超期罚款
+    int loanDays = 1000; // 可借天数
+    int openLoans = 0; // 已借数量 (books)
+    Money dailyRent; // 书籍每日租金
+    Money dailyFine; // 书籍超期罚款
 };
 
 // Which checks a desk makes: lending and renewal refuse an expired card, return does not.

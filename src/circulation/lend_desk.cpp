@@ -64,8 +64,7 @@ protected:
 
 } // namespace
 
-TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent)
-    : CirculationDesk(ctx, QStringLiteral("书籍借阅"), parent)
+TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent) : CirculationDesk(ctx, QStringLiteral("书籍借阅"), parent)
 {
     // The tool bar repeats the four commands of the window.
     auto *tools = new QToolBar(this);
@@ -142,10 +141,10 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent)
     bg->setColumnStretch(5, 3);
 
     // The pending list.
-    m_list = makeBookList(QStringLiteral("pending"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
-                             QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("应还日期"),
-                             QStringLiteral("ID"), QStringLiteral("密级")},
-                          {110, 230, 110, 70, 150, 90, 1, 60});
+    m_list = makeBookList(QStringLiteral("pending"),
+        {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"), QStringLiteral("书籍价格"),
+            QStringLiteral("出版社"), QStringLiteral("应还日期"), QStringLiteral("ID"), QStringLiteral("密级")},
+        {110, 230, 110, 70, 150, 90, 1, 60});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setMinimumSize(860, 240);
 
@@ -246,7 +245,8 @@ void TfrmbookLend::showReader(const DeskReader &r)
     m_name->setEditText(r.name);
     QPixmap picture;
     if (!r.photo.isEmpty() && picture.loadFromData(r.photo))
-        m_photo->setPixmap(picture.scaled(m_photo->contentsRect().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_photo->setPixmap(
+            picture.scaled(m_photo->contentsRect().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     else
         m_photo->clear();
 }
@@ -254,7 +254,9 @@ void TfrmbookLend::showReader(const DeskReader &r)
 bool TfrmbookLend::lookupReader()
 {
     DeskReader found;
-    if (!attempt([&] { found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Lend, Clock::today()); })) {
+    if (!attempt([&] {
+            found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Lend, Clock::today());
+        })) {
         clearReaderPanel();
         return false;
     }
@@ -289,13 +291,13 @@ std::optional<DeskBook> TfrmbookLend::chooseAmong(const QList<DeskBook> &books, 
     } else {
         QList<QStringList> rows;
         for (const DeskBook &b : books)
-            rows << QStringList{b.number, b.displayTitle(), b.isbn, b.className, b.publisher, b.state,
-                                QString::number(b.onShelf)};
+            rows << QStringList {
+                b.number, b.displayTitle(), b.isbn, b.className, b.publisher, b.state, QString::number(b.onShelf)};
         index = chooseRow(anchor, QStringLiteral("选择书籍"),
-                          {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("标准ISBN"),
-                           QStringLiteral("书籍类型"), QStringLiteral("出版社"), QStringLiteral("在馆状态"),
-                           QStringLiteral("馆内剩余")},
-                          rows);
+            {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("标准ISBN"),
+                QStringLiteral("书籍类型"), QStringLiteral("出版社"), QStringLiteral("在馆状态"),
+                QStringLiteral("馆内剩余")},
+            rows);
     }
     if (!index || *index < 0 || *index >= books.size())
         return std::nullopt;
@@ -325,11 +327,13 @@ bool TfrmbookLend::addBook(BookSearch by)
     if (!attempt([&] { found = findBooks(m_ctx.db(), by, text); }))
         return false;
     if (found.isEmpty()) {
-        ui::warn(by == BookSearch::Number ? QStringLiteral("没有找到该书籍编号！") : QStringLiteral("没有找到该书籍！"), this);
+        ui::warn(by == BookSearch::Number ? QStringLiteral("没有找到该书籍编号！") : QStringLiteral("没有找到该书籍！"),
+            this);
         focusBox(box);
         return false;
     }
-    const std::optional<DeskBook> book = found.size() == 1 ? std::optional<DeskBook>(found.first()) : chooseAmong(found, box);
+    const std::optional<DeskBook> book
+        = found.size() == 1 ? std::optional<DeskBook>(found.first()) : chooseAmong(found, box);
     if (!book) {
         focusBox(box);
         return false;
@@ -365,8 +369,8 @@ bool TfrmbookLend::addBook(BookSearch by)
 
 void TfrmbookLend::pickBook()
 {
-    const std::optional<QString> number =
-        hooks().pickBook ? hooks().pickBook(m_bookNumber) : TfrmSelBookLd::pick(m_ctx, m_bookNumber);
+    const std::optional<QString> number
+        = hooks().pickBook ? hooks().pickBook(m_bookNumber) : TfrmSelBookLd::pick(m_ctx, m_bookNumber);
     if (!number)
         return;
     m_bookNumber->setText(*number);
@@ -386,7 +390,8 @@ bool TfrmbookLend::lend()
     for (const PendingLoan &p : m_pending)
         ids << p.book.id;
     const QString number = m_reader->number;
-    if (!attempt([&] { lendBooks(m_ctx.db(), m_ctx.op(), number, ids, m_ctx.settings().isOneToOne(), Clock::today()); }))
+    if (!attempt(
+            [&] { lendBooks(m_ctx.db(), m_ctx.op(), number, ids, m_ctx.settings().isOneToOne(), Clock::today()); }))
         return false;
     ui::info(QStringLiteral("书籍借阅成功！"), this);
     clearScreen();

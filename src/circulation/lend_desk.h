@@ -27,7 +27,16 @@ public:
     explicit TfrmbookLend(AppContext &ctx, QWidget *parent = nullptr);
 
     // The columns of the pending list.
-    enum Column { NumberColumn, TitleColumn, ClassColumn, PriceColumn, PublisherColumn, DueColumn, IdColumn, SecrecyColumn };
+    enum Column {
+        NumberColumn,
+        TitleColumn,
+        ClassColumn,
+        PriceColumn,
+        PublisherColumn,
+        DueColumn,
+        IdColumn,
+        SecrecyColumn
+    };
 
     const QList<tushu::circulation::PendingLoan> &pending() const { return m_pending; }
     QTreeWidget *pendingList() const { return m_list; }
@@ -62,8 +71,8 @@ private:
     void showReader(const tushu::circulation::DeskReader &reader);
     // Reads every reader's name into the name list, once per showing of the desk.
     void fillNames();
-    std::optional<tushu::circulation::DeskBook> chooseAmong(const QList<tushu::circulation::DeskBook> &books,
-                                                            QLineEdit *anchor);
+    std::optional<tushu::circulation::DeskBook> chooseAmong(
+        const QList<tushu::circulation::DeskBook> &books, QLineEdit *anchor);
 
     QComboBox *m_name;
     QLabel *m_photo;

@@ -41,9 +41,10 @@ QString bookRefusal(const DeskBook &b, const QString &message)
 // The reader holding the earliest reservation of a copy that is still valid today; empty for none.
 QString firstReservation(Database &db, qint64 bookId, const QDate &today)
 {
-    return db.scalar(QStringLiteral(R"(select "读者编号" from "读者预定" where "书籍索引"=?
+    return db
+        .scalar(QStringLiteral(R"(select "读者编号" from "读者预定" where "书籍索引"=?
         and ("终止日期" is null or "终止日期">=?) order by "预定日期","读者编号" limit 1)"),
-                     {bookId, dateToDb(today)})
+            {bookId, dateToDb(today)})
         .toString()
         .trimmed();
 }
@@ -74,7 +75,7 @@ QList<OpenLoan> loansWhere(Database &db, const QString &condition, const QVarian
         from "书籍借阅清单" join "书籍资料" on "书籍资料"."ID"="书籍借阅清单"."书籍索引"
         where %2 order by "书籍借阅清单"."序号")")
                               .arg(kBookColumns, condition),
-                          params);
+        params);
     QList<OpenLoan> out;
     while (q.next()) {
         OpenLoan l;
@@ -112,9 +113,10 @@ QList<DeskBook> findBooks(Database &db, BookSearch by, const QString &rawText)
         where = query::matchFragment(db.kind(), QStringLiteral(R"("书籍名称")"), text, query::Match::Contains, false);
         break;
     }
-    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where %2 order by "书籍资料"."书籍编号" limit 1000)")
-                              .arg(kBookColumns, where.sql),
-                          where.params);
+    QSqlQuery q
+        = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where %2 order by "书籍资料"."书籍编号" limit 1000)")
+                      .arg(kBookColumns, where.sql),
+            where.params);
     QList<DeskBook> out;
     while (q.next())
         out.append(bookFrom(q));
@@ -136,7 +138,7 @@ void checkLoanLimit(const DeskReader &reader, int pendingCount)
 }
 
 PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
-                             const QList<PendingLoan> &pending, bool oneToOne, const QDate &today)
+    const QList<PendingLoan> &pending, bool oneToOne, const QDate &today)
 {
     int alreadyPending = 0;
     for (const PendingLoan &p : pending)
@@ -161,9 +163,13 @@ static void lendOnce(Database &db, const Operator &actor, const QString &readerN
     const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Lend, today);
     // Counting the reader's lending actions first also holds his row, so two desks
     // lending to the same reader queue here and the limit is counted once.
-    if (db.execAffected(QStringLiteral(R"(update "读者资料" set "借阅次数"="借阅次数"+1 where "读者编号"=?)"), {reader.number}) != 1)
+    if (db.execAffected(
+            QStringLiteral(R"(update "读者资料" set "借阅次数"="借阅次数"+1 where "读者编号"=?)"), {reader.number})
+        != 1)
         throw Error(QStringLiteral("没有找到该读者编号！"));
-    const int open = db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)"), {reader.number}).toInt();
+    const int open
+        = db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)"), {reader.number})
+              .toInt();
     if (open + bookIds.size() > reader.loanLimit)
         throw Error(QStringLiteral("借阅数量已经到达可借数量！"));
     // The reader is held; the books follow in the order of their keys, as at every desk.
@@ -180,18 +186,21 @@ static void lendOnce(Database &db, const Operator &actor, const QString &readerN
                 throw Error(bookRefusal(*book, *refusal));
             if (db.execAffected(QStringLiteral(R"(update "书籍资料" set "在馆状态"='借出',"借出次数"="借出次数"+1
                     where "ID"=? and "在馆状态"=?)"),
-                                {id, book->state})
+                    {id, book->state})
                 != 1)
                 throw Error(bookRefusal(*book, QStringLiteral("此书不在馆内！")));
-        } else if (db.execAffected(QStringLiteral(R"(update "书籍资料" set "馆内剩余"="馆内剩余"-1,"借出次数"="借出次数"+1
+        } else if (db.execAffected(
+                       QStringLiteral(R"(update "书籍资料" set "馆内剩余"="馆内剩余"-1,"借出次数"="借出次数"+1
                        where "ID"=? and "馆内剩余">=1)"),
-                                   {id})
-                   != 1) {
+                       {id})
+            != 1) {
             throw Error(bookRefusal(*book, QStringLiteral("此书馆内剩余不足！")));
         }
         seen.insert(id);
-        db.exec(QStringLiteral(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values (?,?,?,?,?))"),
-                {reader.number, id, dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name});
+        db.exec(
+            QStringLiteral(
+                R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values (?,?,?,?,?))"),
+            {reader.number, id, dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name});
         db.exec(QStringLiteral(R"(delete from "读者预定" where "书籍索引"=?)"), {id});
     }
     tx.commit();
@@ -210,8 +219,8 @@ QList<OpenLoan> openLoansOfReader(Database &db, const QString &readerNumber)
 
 QList<OpenLoan> openLoansOfBook(Database &db, const QString &bookNumber)
 {
-    const query::SqlFragment f =
-        query::matchFragment(db.kind(), QStringLiteral(R"("书籍资料"."书籍编号")"), bookNumber, query::Match::Exact, true);
+    const query::SqlFragment f = query::matchFragment(
+        db.kind(), QStringLiteral(R"("书籍资料"."书籍编号")"), bookNumber, query::Match::Exact, true);
     return loansWhere(db, f.sql, f.params);
 }
 
@@ -279,18 +288,21 @@ static void returnOnce(Database &db, const Operator &actor, const QString &reade
         if (done.contains(serial))
             continue;
         done.insert(serial);
-        const QList<OpenLoan> loans = loansWhere(db, QStringLiteral(R"("书籍借阅清单"."序号"=? and "书籍借阅清单"."读者索引"=?)"),
-                                                 {serial, reader.number});
+        const QList<OpenLoan> loans = loansWhere(
+            db, QStringLiteral(R"("书籍借阅清单"."序号"=? and "书籍借阅清单"."读者索引"=?)"), {serial, reader.number});
         if (loans.isEmpty())
             throw Error(QStringLiteral("该借阅记录已经归还！"));
         const OpenLoan &loan = loans.first();
         const ReturnAmounts a = computeReturn(loan.lent, loan.due, today, reader.dailyRent, reader.dailyFine);
-        if (db.execAffected(QStringLiteral(R"(delete from "书籍借阅清单" where "序号"=? and "读者索引"=?)"), {serial, reader.number}) != 1)
+        if (db.execAffected(QStringLiteral(R"(delete from "书籍借阅清单" where "序号"=? and "读者索引"=?)"),
+                {serial, reader.number})
+            != 1)
             throw Error(QStringLiteral("该借阅记录已经归还！"));
-        db.exec(QStringLiteral(R"(insert into "书籍归还清单" ("读者索引","书籍索引","借阅日期","归还日期","借出天数","超期天数",
+        db.exec(QStringLiteral(
+                    R"(insert into "书籍归还清单" ("读者索引","书籍索引","借阅日期","归还日期","借出天数","超期天数",
                 "租金金额","罚款金额","操作员") values (?,?,?,?,?,?,?,?,?))"),
-                {reader.number, loan.book.id, dateToDb(loan.lent), dateToDb(today), a.days, a.overdueText(),
-                 a.rent.toDb(), a.fine.toDb(), actor.name});
+            {reader.number, loan.book.id, dateToDb(loan.lent), dateToDb(today), a.days, a.overdueText(), a.rent.toDb(),
+                a.fine.toDb(), actor.name});
         if (oneToOne)
             db.exec(QStringLiteral(R"(update "书籍资料" set "在馆状态"='在馆' where "ID"=?)"), {loan.book.id});
         else
@@ -318,7 +330,7 @@ static void renewOnce(
         // The loan keeps its row: it is lent again today, so nothing can be lost between two statements.
         if (db.execAffected(QStringLiteral(R"(update "书籍借阅清单" set "借阅日期"=?,"应还日期"=?,"操作员"=?
                 where "序号"=? and "读者索引"=?)"),
-                            {dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name, serial, reader.number})
+                {dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name, serial, reader.number})
             != 1)
             throw Error(QStringLiteral("该借阅记录已经归还！"));
     }

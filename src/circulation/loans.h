@@ -18,7 +18,7 @@ struct DeskBook {
     QString publisher;
     QString secrecy;
     QString isbn;
-    QString state;  // 在馆状态
+    QString state; // 在馆状态
     int onShelf = 0; // 馆内剩余
     Money price;
     // The title with its volume, as the lists show it.
@@ -46,13 +46,13 @@ void checkLoanLimit(const DeskReader &reader, int pendingCount);
 // copy twice, "此书已经在借阅列表中！"; one-to-many mode, "此书馆内剩余不足！" (the
 // pending rows of the title count against the shelf). Gives the row with its due date.
 PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
-                             const QList<PendingLoan> &pending, bool oneToOne, const QDate &today);
+    const QList<PendingLoan> &pending, bool oneToOne, const QDate &today);
 
 // Lends the books to the reader in one transaction: every check made again, each copy
 // changed only while it is still on the shelf; any refusal rolls the whole action back.
 // Needs 基本操作.
 void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
-               bool oneToOne, const QDate &today);
+    bool oneToOne, const QDate &today);
 
 // An open loan with its book.
 struct OpenLoan {
@@ -72,7 +72,7 @@ struct ReturnAmounts {
     Money rent;
     std::optional<int> overdueDays; // none: 未超期
     Money fine;
-    QString overdueText() const;    // the days, or "未超期"
+    QString overdueText() const; // the days, or "未超期"
 };
 ReturnAmounts computeReturn(const QDate &lent, const QDate &due, const QDate &today, Money dailyRent, Money dailyFine);
 
@@ -82,11 +82,11 @@ QString plainAmount(Money m);
 // Returns the loans (by 序号) of a reader in one transaction, with the amounts worked
 // out from the reader type's rates. Needs 基本操作.
 void returnLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
-                 bool oneToOne, const QDate &today);
+    bool oneToOne, const QDate &today);
 
 // Renews the loans (by 序号) of a reader: lent today, due after the reader's loan period.
 // Nothing else changes. Needs 基本操作.
-void renewLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
-                const QDate &today);
+void renewLoans(
+    Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials, const QDate &today);
 
 } // namespace tushu::circulation

@@ -22,8 +22,7 @@ const QString kLoans = QStringLiteral("书籍借阅清单");
 
 } // namespace
 
-TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_grid(new ListGrid(ctx.db(), this))
+TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent) : QDialog(parent), m_grid(new ListGrid(ctx.db(), this))
 {
     setWindowTitle(QStringLiteral("已借信息"));
     resize(980, 420);
@@ -36,11 +35,15 @@ TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent)
     const QList<std::pair<QString, GridColumn>> design = {
         {kBooks, GridColumn(QStringLiteral("书籍编号"), QStringLiteral("书籍编号"), 100)},
         {kBooks, GridColumn(QStringLiteral("书籍名称"), QStringLiteral("书籍名称"), 200)},
-        {kReaders, GridColumn(QStringLiteral("读者编号"), QStringLiteral("读者编号"), 90)
-                       .withFooter(FooterKind::Text, QStringLiteral("合计"))},
-        {kReaders, GridColumn(QStringLiteral("读者姓名"), QStringLiteral("读者姓名"), 80).withFooter(FooterKind::Count)},
+        {kReaders,
+            GridColumn(QStringLiteral("读者编号"), QStringLiteral("读者编号"), 90)
+                .withFooter(FooterKind::Text, QStringLiteral("合计"))},
+        {kReaders,
+            GridColumn(QStringLiteral("读者姓名"), QStringLiteral("读者姓名"), 80).withFooter(FooterKind::Count)},
         {kReaders, GridColumn(QStringLiteral("读者类型"), QStringLiteral("读者类型"), 80)},
-        {kBooks, GridColumn(QStringLiteral("书籍价格"), QStringLiteral("书籍价格"), 80, F::Money).withFooter(FooterKind::Sum)},
+        {kBooks,
+            GridColumn(QStringLiteral("书籍价格"), QStringLiteral("书籍价格"), 80, F::Money)
+                .withFooter(FooterKind::Sum)},
         {kBooks, GridColumn(QStringLiteral("中图分类"), QStringLiteral("中图分类"), 70)},
         {kBooks, GridColumn(QStringLiteral("分类名称"), QStringLiteral("分类名称"), 100)},
         {kBooks, GridColumn(QStringLiteral("出版社名"), QStringLiteral("出版社名"), 120)},

@@ -27,10 +27,10 @@ Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent)
     for (Field field : {Field::Name, Field::Sex, Field::Type, Field::Limit, Field::Days, Field::Open})
         panel->addField(field);
 
-    m_list = makeBookList(QStringLiteral("loans"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
-                             QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("应还日期"),
-                             QStringLiteral("ID"), QStringLiteral("借阅日期")},
-                          {122, 230, 100, 70, 150, 90, 1, 90});
+    m_list = makeBookList(QStringLiteral("loans"),
+        {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"), QStringLiteral("书籍价格"),
+            QStringLiteral("出版社"), QStringLiteral("应还日期"), QStringLiteral("ID"), QStringLiteral("借阅日期")},
+        {122, 230, 100, 70, 150, 90, 1, 90});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setMinimumSize(860, 240);
 

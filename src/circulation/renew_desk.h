@@ -18,7 +18,16 @@ class Tfrmbookxulend : public CirculationDesk {
 public:
     explicit Tfrmbookxulend(AppContext &ctx, QWidget *parent = nullptr);
 
-    enum Column { NumberColumn, TitleColumn, ClassColumn, PriceColumn, PublisherColumn, DueColumn, IdColumn, LentColumn };
+    enum Column {
+        NumberColumn,
+        TitleColumn,
+        ClassColumn,
+        PriceColumn,
+        PublisherColumn,
+        DueColumn,
+        IdColumn,
+        LentColumn
+    };
 
     QTreeWidget *loanList() const { return m_list; }
     QList<qint64> tickedLoans() const;

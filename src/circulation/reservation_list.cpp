@@ -34,7 +34,8 @@ GridColumn col(const char *field, int width, ColumnFormat format = ColumnFormat:
 RecordQuery reservationsQuery()
 {
     RecordQuery query;
-    query.columns = QStringLiteral(R"("读者编号","读者姓名","联系电话","当前本数","书籍名称","中图分类","书籍索引","预定日期","终止日期")");
+    query.columns = QStringLiteral(
+        R"("读者编号","读者姓名","联系电话","当前本数","书籍名称","中图分类","书籍索引","预定日期","终止日期")");
     query.from = quoteIdentifier(QStringLiteral("读者预定"));
     query.orderBy = QStringLiteral(R"("预定日期" desc,"读者编号")");
     query.keyColumn = quoteIdentifier(QStringLiteral("书籍索引"));
@@ -44,7 +45,8 @@ RecordQuery reservationsQuery()
 RecordQuery requestsQuery()
 {
     RecordQuery query;
-    query.columns = QStringLiteral(R"("序号","读者编号","读者姓名","单位部门","联系电话","书籍名称","中图分类","书籍编号","书籍索引","申请日期")");
+    query.columns = QStringLiteral(
+        R"("序号","读者编号","读者姓名","单位部门","联系电话","书籍名称","中图分类","书籍编号","书籍索引","申请日期")");
     query.from = quoteIdentifier(QStringLiteral("申请归还"));
     query.orderBy = QStringLiteral(R"("申请日期" desc,"读者编号")");
     query.keyColumn = quoteIdentifier(QStringLiteral("序号"));
@@ -54,7 +56,10 @@ RecordQuery requestsQuery()
 } // namespace
 
 TfrmShowYd::TfrmShowYd(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_reservations(new ListGrid(ctx.db(), this)), m_requests(new ListGrid(ctx.db(), this))
+    : QDialog(parent),
+      m_ctx(ctx),
+      m_reservations(new ListGrid(ctx.db(), this)),
+      m_requests(new ListGrid(ctx.db(), this))
 {
     setWindowTitle(QStringLiteral("查看读者预定"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -65,16 +70,25 @@ TfrmShowYd::TfrmShowYd(AppContext &ctx, QWidget *parent)
     m_reservations->setSelection(ListGrid::Selection::Rows);
     m_reservations->setReportTitle(QStringLiteral("预定记录"));
     m_reservations->setColumns({
-        col("读者编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")), col("读者姓名", 90), col("联系电话", 110),
-        col("当前本数", 100, F::Text, QStringLiteral("书籍编号")), col("书籍名称", 240).withFooter(FooterKind::Count),
-        col("中图分类", 80), col("预定日期", 100, F::Date), col("终止日期", 100, F::Date),
+        col("读者编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")),
+        col("读者姓名", 90),
+        col("联系电话", 110),
+        col("当前本数", 100, F::Text, QStringLiteral("书籍编号")),
+        col("书籍名称", 240).withFooter(FooterKind::Count),
+        col("中图分类", 80),
+        col("预定日期", 100, F::Date),
+        col("终止日期", 100, F::Date),
     });
     m_requests->setObjectName(QStringLiteral("requests"));
     m_requests->setSelection(ListGrid::Selection::Rows);
     m_requests->setReportTitle(QStringLiteral("申请归还记录"));
     m_requests->setColumns({
-        col("读者编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")), col("读者姓名", 90), col("联系电话", 110),
-        col("书籍编号", 100), col("书籍名称", 240).withFooter(FooterKind::Count), col("中图分类", 80),
+        col("读者编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")),
+        col("读者姓名", 90),
+        col("联系电话", 110),
+        col("书籍编号", 100),
+        col("书籍名称", 240).withFooter(FooterKind::Count),
+        col("中图分类", 80),
         col("申请日期", 100, F::Date),
     });
 
@@ -87,10 +101,14 @@ TfrmShowYd::TfrmShowYd(AppContext &ctx, QWidget *parent)
 
     auto *upper = new QGroupBox(QStringLiteral("读者预定记录"), this);
     auto *upperRow = new QHBoxLayout;
-    button(QStringLiteral("删除全部预定(&D)"), QStringLiteral("deleteAllReservations"), upperRow, [this] { deleteAllReservations(); });
-    button(QStringLiteral("删除当前预定(&C)"), QStringLiteral("deleteReservation"), upperRow, [this] { deleteCurrentReservation(); });
-    button(QStringLiteral("导出EXCEL"), QStringLiteral("exportReservations"), upperRow, [this] { m_reservations->exportData(); });
-    button(QStringLiteral("打印报表"), QStringLiteral("printReservations"), upperRow, [this] { m_reservations->printReport(); });
+    button(QStringLiteral("删除全部预定(&D)"), QStringLiteral("deleteAllReservations"), upperRow,
+        [this] { deleteAllReservations(); });
+    button(QStringLiteral("删除当前预定(&C)"), QStringLiteral("deleteReservation"), upperRow,
+        [this] { deleteCurrentReservation(); });
+    button(QStringLiteral("导出EXCEL"), QStringLiteral("exportReservations"), upperRow,
+        [this] { m_reservations->exportData(); });
+    button(QStringLiteral("打印报表"), QStringLiteral("printReservations"), upperRow,
+        [this] { m_reservations->printReport(); });
     upperRow->addStretch(1);
     button(QStringLiteral("关闭ESC"), QStringLiteral("close"), upperRow, [this] { close(); });
     auto *ul = new QVBoxLayout(upper);
@@ -99,10 +117,14 @@ TfrmShowYd::TfrmShowYd(AppContext &ctx, QWidget *parent)
 
     auto *lower = new QGroupBox(QStringLiteral("申请归还记录"), this);
     auto *lowerRow = new QHBoxLayout;
-    button(QStringLiteral("删除当前申请"), QStringLiteral("deleteRequest"), lowerRow, [this] { deleteCurrentRequest(); });
-    button(QStringLiteral("删除全部申请"), QStringLiteral("deleteAllRequests"), lowerRow, [this] { deleteAllRequests(); });
-    button(QStringLiteral("导出EXCEL"), QStringLiteral("exportRequests"), lowerRow, [this] { m_requests->exportData(); });
-    button(QStringLiteral("打印报表"), QStringLiteral("printRequests"), lowerRow, [this] { m_requests->printReport(); });
+    button(
+        QStringLiteral("删除当前申请"), QStringLiteral("deleteRequest"), lowerRow, [this] { deleteCurrentRequest(); });
+    button(
+        QStringLiteral("删除全部申请"), QStringLiteral("deleteAllRequests"), lowerRow, [this] { deleteAllRequests(); });
+    button(
+        QStringLiteral("导出EXCEL"), QStringLiteral("exportRequests"), lowerRow, [this] { m_requests->exportData(); });
+    button(
+        QStringLiteral("打印报表"), QStringLiteral("printRequests"), lowerRow, [this] { m_requests->printReport(); });
     lowerRow->addStretch(1);
     auto *ll = new QVBoxLayout(lower);
     ll->addLayout(lowerRow);

@@ -3,7 +3,6 @@
 
 #include <QDialog>
 
-
 namespace tushu::query {
 class ListGrid;
 }

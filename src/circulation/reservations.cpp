@@ -7,26 +7,28 @@ namespace tushu::circulation {
 
 QList<Reservation> listReservations(Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "读者编号","读者姓名","联系电话","当前本数","书籍名称","中图分类","书籍索引",
+    QSqlQuery q
+        = db.exec(QStringLiteral(R"(select "读者编号","读者姓名","联系电话","当前本数","书籍名称","中图分类","书籍索引",
         "预定日期","终止日期" from "读者预定" order by "预定日期" desc,"读者编号")"));
     QList<Reservation> out;
     while (q.next()) {
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                    q.value(4).toString(), q.value(5).toString(), q.value(6).toLongLong(), dateFromDb(q.value(7)),
-                    dateFromDb(q.value(8))});
+            q.value(4).toString(), q.value(5).toString(), q.value(6).toLongLong(), dateFromDb(q.value(7)),
+            dateFromDb(q.value(8))});
     }
     return out;
 }
 
 QList<ReturnRequest> listReturnRequests(Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "序号","读者编号","读者姓名","单位部门","联系电话","书籍名称","中图分类",
+    QSqlQuery q
+        = db.exec(QStringLiteral(R"(select "序号","读者编号","读者姓名","单位部门","联系电话","书籍名称","中图分类",
         "书籍编号","书籍索引","申请日期" from "申请归还" order by "申请日期" desc,"读者编号")"));
     QList<ReturnRequest> out;
     while (q.next()) {
         out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                    q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-                    q.value(8).toLongLong(), dateFromDb(q.value(9))});
+            q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+            q.value(8).toLongLong(), dateFromDb(q.value(9))});
     }
     return out;
 }
@@ -38,10 +40,10 @@ void deleteReservation(Database &db, const Operator &actor, const Reservation &r
     // The web side gives its rows no key: the reader, the copy and the day name one.
     if (r.reserved.isValid())
         db.exec(QStringLiteral(R"(delete from "读者预定" where "读者编号"=? and "书籍索引"=? and "预定日期"=?)"),
-                {r.reader, r.bookId, dateToDb(r.reserved)});
+            {r.reader, r.bookId, dateToDb(r.reserved)});
     else
         db.exec(QStringLiteral(R"(delete from "读者预定" where "读者编号"=? and "书籍索引"=? and "预定日期" is null)"),
-                {r.reader, r.bookId});
+            {r.reader, r.bookId});
     releaseReservedCopies(db, {r.bookId}, today);
     tx.commit();
 }

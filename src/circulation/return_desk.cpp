@@ -54,11 +54,12 @@ Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
         panel->addField(field);
     panel->setStretches({2, 2, 1, 1});
 
-    m_list = makeBookList(QStringLiteral("loans"), {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"),
-                             QStringLiteral("书籍价格"), QStringLiteral("出版社"), QStringLiteral("借阅日期"),
-                             QStringLiteral("应还日期"), QStringLiteral("借出天数"), QStringLiteral("租金金额"),
-                             QStringLiteral("超期天数"), QStringLiteral("罚款金额"), QStringLiteral("ID")},
-                          {122, 190, 96, 66, 130, 84, 84, 62, 62, 62, 62, 1});
+    m_list = makeBookList(QStringLiteral("loans"),
+        {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"), QStringLiteral("书籍价格"),
+            QStringLiteral("出版社"), QStringLiteral("借阅日期"), QStringLiteral("应还日期"),
+            QStringLiteral("借出天数"), QStringLiteral("租金金额"), QStringLiteral("超期天数"),
+            QStringLiteral("罚款金额"), QStringLiteral("ID")},
+        {122, 190, 96, 66, 130, 84, 84, 62, 62, 62, 62, 1});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setMinimumSize(1030, 260);
     connect(m_list, &QTreeWidget::itemChanged, this, [this] { updateTotals(); });
@@ -177,7 +178,8 @@ void Tfrmbookreturn::clearScreen()
 
 void Tfrmbookreturn::addLoan(const OpenLoan &loan, bool ticked)
 {
-    const ReturnAmounts a = computeReturn(loan.lent, loan.due, Clock::today(), m_reader->dailyRent, m_reader->dailyFine);
+    const ReturnAmounts a
+        = computeReturn(loan.lent, loan.due, Clock::today(), m_reader->dailyRent, m_reader->dailyFine);
     const QSignalBlocker quiet(m_list);
     auto *item = new QTreeWidgetItem(m_list);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -207,7 +209,9 @@ void Tfrmbookreturn::addLoan(const OpenLoan &loan, bool ticked)
 bool Tfrmbookreturn::lookupReader()
 {
     DeskReader found;
-    if (!attempt([&] { found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Return, Clock::today()); })) {
+    if (!attempt([&] {
+            found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Return, Clock::today());
+        })) {
         clearReaderPanel();
         return false;
     }
@@ -247,9 +251,9 @@ std::optional<OpenLoan> Tfrmbookreturn::chooseHolder(const QList<OpenLoan> &loan
             rows << QStringList {l.reader, name, l.book.displayTitle(), formatDate(l.lent), formatDate(l.due)};
         }
         index = chooseRow(m_book, QStringLiteral("选择读者"),
-                          {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("书籍名称"),
-                           QStringLiteral("借阅日期"), QStringLiteral("应还日期")},
-                          rows);
+            {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("书籍名称"),
+                QStringLiteral("借阅日期"), QStringLiteral("应还日期")},
+            rows);
     }
     if (!index || *index < 0 || *index >= loans.size())
         return std::nullopt;
@@ -283,7 +287,8 @@ bool Tfrmbookreturn::scanBook()
             if (std::none_of(holders.cbegin(), holders.cend(), [&](const OpenLoan &h) { return h.reader == l.reader; }))
                 holders << l;
         }
-        const std::optional<OpenLoan> loan = holders.size() == 1 ? std::optional<OpenLoan>(holders.first()) : chooseHolder(holders);
+        const std::optional<OpenLoan> loan
+            = holders.size() == 1 ? std::optional<OpenLoan>(holders.first()) : chooseHolder(holders);
         if (!loan) {
             focusBox(m_book);
             return false;

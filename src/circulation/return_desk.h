@@ -25,8 +25,18 @@ public:
     explicit Tfrmbookreturn(AppContext &ctx, QWidget *parent = nullptr);
 
     enum Column {
-        NumberColumn, TitleColumn, ClassColumn, PriceColumn, PublisherColumn, LentColumn, DueColumn,
-        DaysColumn, RentColumn, OverdueColumn, FineColumn, IdColumn
+        NumberColumn,
+        TitleColumn,
+        ClassColumn,
+        PriceColumn,
+        PublisherColumn,
+        LentColumn,
+        DueColumn,
+        DaysColumn,
+        RentColumn,
+        OverdueColumn,
+        FineColumn,
+        IdColumn
     };
 
     QLineEdit *bookBox() const { return m_book; }

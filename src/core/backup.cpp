@@ -44,8 +44,8 @@ void backupDatabase(Database &db, const QString &target)
         if (pgDump.isEmpty())
             throw Error(QStringLiteral("数据库备份失败：找不到 pg_dump。"));
         const PgParams &p = db.pgParams();
-        QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                         QStringLiteral("--file"), temp};
+        QStringList args {
+            QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), temp};
         if (!p.host.isEmpty())
             args << QStringLiteral("--host") << p.host;
         if (p.port > 0)

@@ -23,10 +23,13 @@ Money getJG(const QString &text)
 QString getSsh(Database &db, const QString &classCode, const QString &titleColumns)
 {
     try {
-        const qint64 titles = db.scalar(QStringLiteral(R"(select count(*) from (select 1 as one from "书籍资料" where "中图分类"=? group by %1) t)")
-                                            .arg(titleColumnsSql(titleColumns)),
-                                        {classCode.trimmed()})
-                                  .toLongLong();
+        const qint64 titles
+            = db.scalar(
+                    QStringLiteral(
+                        R"(select count(*) from (select 1 as one from "书籍资料" where "中图分类"=? group by %1) t)")
+                        .arg(titleColumnsSql(titleColumns)),
+                    {classCode.trimmed()})
+                  .toLongLong();
         return QString::number(titles + 1);
     } catch (const DbError &) {
         return QStringLiteral("1");

@@ -84,7 +84,7 @@ QList<ClassNode> readClassTreeFile(const QString &path)
         text = gbk.decode(bytes);
     }
     QList<ClassNode> roots;
-    QList<QList<ClassNode> *> levels{&roots};
+    QList<QList<ClassNode> *> levels {&roots};
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

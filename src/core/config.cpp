@@ -8,15 +8,38 @@ namespace {
 const QString kSetnet = QStringLiteral("setnet");
 }
 
-Config::Config(const Library &library) : m_ini(library.iniPath()) {}
+Config::Config(const Library &library) : m_ini(library.iniPath())
+{
+}
 
-int Config::net() const { return m_ini.intValue(kSetnet, QStringLiteral("net"), 0); }
-QString Config::sn() const { return m_ini.value(kSetnet, QStringLiteral("sn"), QString()); }
-QString Config::sa() const { return m_ini.value(kSetnet, QStringLiteral("sa"), QString()); }
-QString Config::pw() const { return m_ini.value(kSetnet, QStringLiteral("pw"), QString()); }
-QString Config::dn() const { return m_ini.value(kSetnet, QStringLiteral("dn"), QString()); }
-int Config::cqb() const { return m_ini.intValue(kSetnet, QStringLiteral("cqb"), 0); }
-int Config::tc() const { return m_ini.intValue(QStringLiteral("SetUserInfo"), QStringLiteral("tc"), 1); }
+int Config::net() const
+{
+    return m_ini.intValue(kSetnet, QStringLiteral("net"), 0);
+}
+QString Config::sn() const
+{
+    return m_ini.value(kSetnet, QStringLiteral("sn"), QString());
+}
+QString Config::sa() const
+{
+    return m_ini.value(kSetnet, QStringLiteral("sa"), QString());
+}
+QString Config::pw() const
+{
+    return m_ini.value(kSetnet, QStringLiteral("pw"), QString());
+}
+QString Config::dn() const
+{
+    return m_ini.value(kSetnet, QStringLiteral("dn"), QString());
+}
+int Config::cqb() const
+{
+    return m_ini.intValue(kSetnet, QStringLiteral("cqb"), 0);
+}
+int Config::tc() const
+{
+    return m_ini.intValue(QStringLiteral("SetUserInfo"), QStringLiteral("tc"), 1);
+}
 
 QString Config::pass() const
 {
@@ -31,7 +54,10 @@ QString Config::skin() const
     return v.isEmpty() ? QStringLiteral("无") : v;
 }
 
-bool Config::setSkin(const QString &name) { return m_ini.setValue(QStringLiteral("skin"), QStringLiteral("s"), name); }
+bool Config::setSkin(const QString &name)
+{
+    return m_ini.setValue(QStringLiteral("skin"), QStringLiteral("s"), name);
+}
 
 QString Config::backgroundPicture() const
 {
@@ -43,7 +69,10 @@ bool Config::setBackgroundPicture(const QString &name)
     return m_ini.setValue(QStringLiteral("picturepath"), QStringLiteral("pathstr"), name);
 }
 
-int Config::comPort() const { return m_ini.intValue(QStringLiteral("SetCard"), QStringLiteral("ComPost"), 0); }
+int Config::comPort() const
+{
+    return m_ini.intValue(QStringLiteral("SetCard"), QStringLiteral("ComPost"), 0);
+}
 
 bool Config::openCardAtStart() const
 {
@@ -52,7 +81,8 @@ bool Config::openCardAtStart() const
 
 bool Config::setOpenCardAtStart(bool on)
 {
-    return m_ini.setValue(QStringLiteral("OpenCard"), QStringLiteral("IsOpenCard"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    return m_ini.setValue(
+        QStringLiteral("OpenCard"), QStringLiteral("IsOpenCard"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 PgParams Config::businessServer() const
@@ -102,50 +132,49 @@ PgParams Config::extendedCatalogue() const
 
 bool Config::writeDefaults(const QString &path)
 {
-    static const char *text =
-        "; 图书馆管理系统 configuration. Every path is relative to the library folder.\n"
-        "[setnet]\n"
-        "; 0 = embedded database excel/excel.cab, 1 = PostgreSQL server\n"
-        "net=0\n"
-        "; server (host or host:port), user, password and database name when net=1\n"
-        "sn=\n"
-        "sa=\n"
-        "pw=\n"
-        "dn=\n"
-        "; 1 = open the extended catalogue database (section [masternew])\n"
-        "cqb=0\n"
-        "\n[SetUserInfo]\n"
-        "; 1 = neutral presentation (no skin, no help and skin menus, no status bar)\n"
-        "tc=1\n"
-        "\n[pw]\n"
-        "; 36036 = full list mode, 0 = light list mode for large tables\n"
-        "pass=36036\n"
-        "\n[skin]\n"
-        "s=无\n"
-        "\n[picturepath]\n"
-        "pathstr=\n"
-        "\n[SetCard]\n"
-        "ComPost=0\n"
-        "; card reader: none, or simulated (the card is the file devices/card.bin)\n"
-        "Reader=none\n"
-        "\n[OpenCard]\n"
-        "IsOpenCard=0\n"
-        "\n[allmarc]\n"
-        "; remote MARC catalogue; leave host empty when the library has none\n"
-        "driver=QPSQL\n"
-        "host=\n"
-        "port=1888\n"
-        "user=sa\n"
-        "password=574968\n"
-        "database=allmarc\n"
-        "\n[tools]\n"
-        "; the programs of the menu entries 记事本 and 计算器\n"
-        "notepad=mousepad\n"
-        "calculator=galculator\n"
-        "\n[masternew]\n"
-        "; extended catalogue; host, user and password default to those of [setnet]\n"
-        "driver=QPSQL\n"
-        "database=masternew\n";
+    static const char *text = "; 图书馆管理系统 configuration. Every path is relative to the library folder.\n"
+                              "[setnet]\n"
+                              "; 0 = embedded database excel/excel.cab, 1 = PostgreSQL server\n"
+                              "net=0\n"
+                              "; server (host or host:port), user, password and database name when net=1\n"
+                              "sn=\n"
+                              "sa=\n"
+                              "pw=\n"
+                              "dn=\n"
+                              "; 1 = open the extended catalogue database (section [masternew])\n"
+                              "cqb=0\n"
+                              "\n[SetUserInfo]\n"
+                              "; 1 = neutral presentation (no skin, no help and skin menus, no status bar)\n"
+                              "tc=1\n"
+                              "\n[pw]\n"
+                              "; 36036 = full list mode, 0 = light list mode for large tables\n"
+                              "pass=36036\n"
+                              "\n[skin]\n"
+                              "s=无\n"
+                              "\n[picturepath]\n"
+                              "pathstr=\n"
+                              "\n[SetCard]\n"
+                              "ComPost=0\n"
+                              "; card reader: none, or simulated (the card is the file devices/card.bin)\n"
+                              "Reader=none\n"
+                              "\n[OpenCard]\n"
+                              "IsOpenCard=0\n"
+                              "\n[allmarc]\n"
+                              "; remote MARC catalogue; leave host empty when the library has none\n"
+                              "driver=QPSQL\n"
+                              "host=\n"
+                              "port=1888\n"
+                              "user=sa\n"
+                              "password=574968\n"
+                              "database=allmarc\n"
+                              "\n[tools]\n"
+                              "; the programs of the menu entries 记事本 and 计算器\n"
+                              "notepad=mousepad\n"
+                              "calculator=galculator\n"
+                              "\n[masternew]\n"
+                              "; extended catalogue; host, user and password default to those of [setnet]\n"
+                              "driver=QPSQL\n"
+                              "database=masternew\n";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

@@ -17,19 +17,19 @@ public:
     bool isReadable() const { return m_ini.isReadable(); }
 
     // [setnet]
-    int net() const;           // 0 embedded SQLite, 1 PostgreSQL, other: none
-    QString sn() const;        // server, optionally host:port
-    QString sa() const;        // user
-    QString pw() const;        // password (handed to the driver only)
-    QString dn() const;        // database name
-    int cqb() const;           // 1 = open the extended catalogue
+    int net() const; // 0 embedded SQLite, 1 PostgreSQL, other: none
+    QString sn() const; // server, optionally host:port
+    QString sa() const; // user
+    QString pw() const; // password (handed to the driver only)
+    QString dn() const; // database name
+    int cqb() const; // 1 = open the extended catalogue
     // [SetUserInfo]
-    int tc() const;            // 1 = neutral presentation
+    int tc() const; // 1 = neutral presentation
     // [pw]
-    QString pass() const;      // "36036" full list mode, "0" light mode
+    QString pass() const; // "36036" full list mode, "0" light mode
     bool isLightListMode() const { return pass() == QLatin1String("0"); }
     // [skin]
-    QString skin() const;      // skin file name, "无" for none
+    QString skin() const; // skin file name, "无" for none
     bool setSkin(const QString &name);
     // [picturepath]
     QString backgroundPicture() const;

@@ -10,7 +10,9 @@
 
 namespace tushu {
 
-Tdm::Tdm(const QString &home) : m_library(home), m_config(m_library) {}
+Tdm::Tdm(const QString &home) : m_library(home), m_config(m_library)
+{
+}
 
 Tdm::~Tdm() = default;
 
@@ -35,7 +37,8 @@ QString Tdm::describeFile(const QString &path)
         return QStringLiteral("%1 是旧版 Access (Jet) 数据库文件，不是 SQLite 数据库").arg(path);
     if (head.mid(4, 15) == "Standard ACE DB")
         return QStringLiteral("%1 是 Access (ACE) 数据库文件，不是 SQLite 数据库").arg(path);
-    return QStringLiteral("%1 不是 SQLite 数据库（文件开头：%2）").arg(path, QString::fromLatin1(head.left(16).toHex(' ')));
+    return QStringLiteral("%1 不是 SQLite 数据库（文件开头：%2）")
+        .arg(path, QString::fromLatin1(head.left(16).toHex(' ')));
 }
 
 void Tdm::logFailure(const QString &what, const QString &databaseText) const

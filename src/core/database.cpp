@@ -211,7 +211,9 @@ PgParams PgParams::fromConnectionString(const QString &text)
     return p;
 }
 
-Database::Database(Kind kind, QString name) : m_kind(kind), m_name(std::move(name)) {}
+Database::Database(Kind kind, QString name) : m_kind(kind), m_name(std::move(name))
+{
+}
 
 Database::~Database()
 {
@@ -393,10 +395,14 @@ bool Database::hasTable(const QString &table) const
 {
     auto *self = const_cast<Database *>(this);
     if (isSqlite())
-        return self->scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), {table}).toInt() > 0;
+        return self->scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), {table})
+                   .toInt()
+            > 0;
     return self->scalar(QStringLiteral("select count(*) from information_schema.tables "
                                        "where table_schema=current_schema() and table_name=?"),
-                        {table}).toInt() > 0;
+                   {table})
+               .toInt()
+        > 0;
 }
 
 bool Database::hasTables() const
@@ -418,7 +424,7 @@ QStringList Database::columns(const QString &table) const
         ? self->exec(QStringLiteral("select name from pragma_table_info(?)"), {table})
         : self->exec(QStringLiteral("select column_name from information_schema.columns "
                                     "where table_schema=current_schema() and table_name=? order by ordinal_position"),
-                     {table});
+            {table});
     while (q.next())
         out << q.value(0).toString();
     return out;

@@ -9,7 +9,7 @@ namespace tushu {
 // screens and the admin command catch it and present message() as it stands.
 class Error : public std::exception {
 public:
-    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) { }
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
@@ -22,7 +22,7 @@ private:
 // put the focus there.
 class FieldError : public Error {
 public:
-    FieldError(QString message, QString field) : Error(std::move(message)), m_field(std::move(field)) {}
+    FieldError(QString message, QString field) : Error(std::move(message)), m_field(std::move(field)) { }
     const QString &field() const { return m_field; }
 
 private:

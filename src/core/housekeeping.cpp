@@ -24,7 +24,9 @@ int clearExpiredReservations(Database &db, const QDate &today)
     const QVariant day = dateToDb(today);
     Transaction tx(db);
     QList<qint64> held;
-    QSqlQuery q = db.exec(QStringLiteral(R"(select distinct "书籍索引" from "读者预定" where "终止日期"<? and "书籍索引" is not null)"), {day});
+    QSqlQuery q = db.exec(
+        QStringLiteral(R"(select distinct "书籍索引" from "读者预定" where "终止日期"<? and "书籍索引" is not null)"),
+        {day});
     while (q.next())
         held << q.value(0).toLongLong();
     q.finish();

@@ -44,7 +44,9 @@ bool splitKey(const QString &line, QString *key, QString *value)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(QDir::fromNativeSeparators(path)) {}
+IniFile::IniFile(QString path) : m_path(QDir::fromNativeSeparators(path))
+{
+}
 
 bool IniFile::exists() const
 {

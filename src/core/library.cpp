@@ -6,7 +6,9 @@
 
 namespace tushu {
 
-Library::Library(QString home) : m_home(QDir::cleanPath(QDir(QDir::fromNativeSeparators(home)).absolutePath())) {}
+Library::Library(QString home) : m_home(QDir::cleanPath(QDir(QDir::fromNativeSeparators(home)).absolutePath()))
+{
+}
 
 QString Library::resolveHome(const QStringList &arguments, const QString &programDir)
 {
@@ -40,10 +42,17 @@ QString Library::layoutPath(const QString &name, bool workingCopy) const
 const QStringList &Library::folders()
 {
     static const QStringList f = {
-        QStringLiteral("set_ini"), QStringLiteral("excel"),   QStringLiteral("database"),
-        QStringLiteral("photo"),   QStringLiteral("skin"),    QStringLiteral("bookpic"),
-        QStringLiteral("bookpic/x"), QStringLiteral("bookpic/reader"), QStringLiteral("report"),
-        QStringLiteral("backup"),  QStringLiteral("log"),
+        QStringLiteral("set_ini"),
+        QStringLiteral("excel"),
+        QStringLiteral("database"),
+        QStringLiteral("photo"),
+        QStringLiteral("skin"),
+        QStringLiteral("bookpic"),
+        QStringLiteral("bookpic/x"),
+        QStringLiteral("bookpic/reader"),
+        QStringLiteral("report"),
+        QStringLiteral("backup"),
+        QStringLiteral("log"),
     };
     return f;
 }
@@ -63,9 +72,15 @@ bool Library::createFolders(QString *error) const
 const QStringList &Library::layoutNames()
 {
     static const QStringList names = {
-        QStringLiteral("qkfind"),       QStringLiteral("readerfind"),     QStringLiteral("bookfind"),
-        QStringLiteral("qk"),           QStringLiteral("reader"),         QStringLiteral("book"),
-        QStringLiteral("bookLendfind"), QStringLiteral("bookReturnfind"), QStringLiteral("qkLendfind"),
+        QStringLiteral("qkfind"),
+        QStringLiteral("readerfind"),
+        QStringLiteral("bookfind"),
+        QStringLiteral("qk"),
+        QStringLiteral("reader"),
+        QStringLiteral("book"),
+        QStringLiteral("bookLendfind"),
+        QStringLiteral("bookReturnfind"),
+        QStringLiteral("qkLendfind"),
         QStringLiteral("qkReturnfind"),
     };
     return names;

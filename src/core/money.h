@@ -36,15 +36,23 @@ public:
 
     constexpr Money operator+(Money other) const { return Money(m_fen + other.m_fen); }
     constexpr Money operator-(Money other) const { return Money(m_fen - other.m_fen); }
-    constexpr Money &operator+=(Money other) { m_fen += other.m_fen; return *this; }
-    constexpr Money &operator-=(Money other) { m_fen -= other.m_fen; return *this; }
+    constexpr Money &operator+=(Money other)
+    {
+        m_fen += other.m_fen;
+        return *this;
+    }
+    constexpr Money &operator-=(Money other)
+    {
+        m_fen -= other.m_fen;
+        return *this;
+    }
     constexpr Money operator*(qint64 count) const { return Money(m_fen * count); }
 
     friend constexpr bool operator==(Money, Money) = default;
     friend constexpr std::strong_ordering operator<=>(Money a, Money b) { return a.m_fen <=> b.m_fen; }
 
 private:
-    constexpr explicit Money(qint64 fen) : m_fen(fen) {}
+    constexpr explicit Money(qint64 fen) : m_fen(fen) { }
 
     qint64 m_fen = 0;
 };

@@ -12,7 +12,7 @@ struct KindColumns {
     const char *prefix;
     const char *suffix;
     const char *counter;
-    const char *table;  // where records of this kind live
+    const char *table; // where records of this kind live
     const char *number; // their number column
 };
 

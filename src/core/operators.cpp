@@ -70,7 +70,7 @@ QString rightColumn(Right right)
 const QList<Right> &allRights()
 {
     static const QList<Right> rights = {Right::SystemSettings, Right::BasicOperations, Right::SystemAdministration,
-                                        Right::SystemQuery,    Right::Statistics,      Right::ReportPrinting};
+        Right::SystemQuery, Right::Statistics, Right::ReportPrinting};
     return rights;
 }
 
@@ -117,23 +117,24 @@ void createOperator(Database &db, const QString &rawName, const QString &passwor
     Transaction tx(db);
     if (exists(db, name))
         throw FieldError(QStringLiteral("用户名已经存在！"), QStringLiteral("name"));
-    QVariantList values{name, hashPassword(password)};
+    QVariantList values {name, hashPassword(password)};
     for (Right r : allRights())
         values << rights.contains(r);
-    db.exec(QStringLiteral(R"(insert into "管理员" ("用户名","密码",%1) values (?,?,?,?,?,?,?,?))").arg(rightsSelectList()),
-            values);
+    db.exec(
+        QStringLiteral(R"(insert into "管理员" ("用户名","密码",%1) values (?,?,?,?,?,?,?,?))").arg(rightsSelectList()),
+        values);
     tx.commit();
 }
 
-void addOperator(Database &db, const Operator &actor, const QString &name, const QString &password,
-                 const QList<Right> &rights)
+void addOperator(
+    Database &db, const Operator &actor, const QString &name, const QString &password, const QList<Right> &rights)
 {
     requireRight(actor, Right::SystemSettings);
     createOperator(db, name, password, rights);
 }
 
 void updateOperator(Database &db, const Operator &actor, const QString &oldName, const QString &rawNewName,
-                    const QString &newPassword, const QList<Right> &rights)
+    const QString &newPassword, const QList<Right> &rights)
 {
     requireRight(actor, Right::SystemSettings);
     const QString newName = rawNewName.trimmed();
@@ -144,8 +145,8 @@ void updateOperator(Database &db, const Operator &actor, const QString &oldName,
         throw Error(QStringLiteral("该管理员已被删除！"));
     if (newName != oldName && exists(db, newName))
         throw FieldError(QStringLiteral("用户名已经存在！"), QStringLiteral("name"));
-    QStringList sets{QStringLiteral(R"("用户名"=?)")};
-    QVariantList values{newName};
+    QStringList sets {QStringLiteral(R"("用户名"=?)")};
+    QVariantList values {newName};
     if (!newPassword.isEmpty()) {
         sets << QStringLiteral(R"("密码"=?)");
         values << hashPassword(newPassword);
@@ -177,8 +178,8 @@ Operator login(Database &db, const QString &rawName, const QString &password)
     const QString name = rawName.trimmed();
     if (name.isEmpty())
         throw FieldError(QStringLiteral("请选择用户名！"), QStringLiteral("name"));
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "密码",%1 from "管理员" where "用户名"=?)").arg(rightsSelectList()),
-                          {name});
+    QSqlQuery q
+        = db.exec(QStringLiteral(R"(select "密码",%1 from "管理员" where "用户名"=?)").arg(rightsSelectList()), {name});
     if (!q.next() || !passwordMatches(q.value(0).toString(), password))
         throw FieldError(QStringLiteral("密码输入错误！"), QStringLiteral("password"));
     Operator op {name, rightsFrom(q)};
@@ -190,9 +191,10 @@ Operator login(Database &db, const QString &rawName, const QString &password)
 }
 
 void changeOwnPassword(Database &db, const QString &name, const QString &oldPassword, const QString &newPassword,
-                       const QString &confirmation)
+    const QString &confirmation)
 {
-    const QString stored = db.scalar(QStringLiteral(R"(select "密码" from "管理员" where "用户名"=?)"), {name}).toString();
+    const QString stored
+        = db.scalar(QStringLiteral(R"(select "密码" from "管理员" where "用户名"=?)"), {name}).toString();
     if (!passwordMatches(stored, oldPassword))
         throw FieldError(QStringLiteral("旧密码输入错误！"), QStringLiteral("old"));
     if (newPassword.isEmpty())

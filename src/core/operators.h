@@ -35,12 +35,12 @@ void createOperator(Database &db, const QString &name, const QString &password, 
 
 // The operator screen; each needs 系统设置 of the actor.
 // add: "请输入用户名！", "请输入密码！", "用户名已经存在！".
-void addOperator(Database &db, const Operator &actor, const QString &name, const QString &password,
-                 const QList<Right> &rights);
+void addOperator(
+    Database &db, const Operator &actor, const QString &name, const QString &password, const QList<Right> &rights);
 // Renames and sets the rights of an operator; an empty newPassword keeps the password.
 // Refuses a change that leaves no operator with 系统设置.
 void updateOperator(Database &db, const Operator &actor, const QString &oldName, const QString &newName,
-                    const QString &newPassword, const QList<Right> &rights);
+    const QString &newPassword, const QList<Right> &rights);
 // Deletes an operator after the screen's confirmation. Returns false, deleting nothing,
 // when it is the only operator. Refuses to remove the last operator with 系统设置.
 bool deleteOperator(Database &db, const Operator &actor, const QString &name);
@@ -53,6 +53,6 @@ Operator login(Database &db, const QString &name, const QString &password);
 // The current operator's own password: "旧密码输入错误！" (field "old"), "请输入新密码！" (field "new"),
 // "两次输入的新密码不一致！" (field "confirm").
 void changeOwnPassword(Database &db, const QString &name, const QString &oldPassword, const QString &newPassword,
-                       const QString &confirmation);
+    const QString &confirmation);
 
 } // namespace tushu

@@ -36,7 +36,7 @@ QString hashPassword(const QString &plain)
     QByteArray bytes = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     const int rc = crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
-                                     crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+        crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
     wipe(bytes);
     if (rc != 0)
         throw std::runtime_error("not enough memory to hash the password");
@@ -59,8 +59,8 @@ bool verifyPassword(const QString &hash, const QString &plain)
     std::copy(hashBytes.cbegin(), hashBytes.cend(), buffer);
 
     QByteArray bytes = plain.toUtf8();
-    const bool ok = crypto_pwhash_str_verify(buffer, bytes.constData(),
-                                             static_cast<unsigned long long>(bytes.size())) == 0;
+    const bool ok
+        = crypto_pwhash_str_verify(buffer, bytes.constData(), static_cast<unsigned long long>(bytes.size())) == 0;
     wipe(bytes);
     return ok;
 }

@@ -10,17 +10,17 @@ namespace tushu {
 
 // The kinds a column can be; each engine gets its own type for each kind.
 enum class ColKind {
-    AutoId,   // integer key given by the database
-    Integer,  // nullable integer (links such as 书籍索引)
-    Counter,  // integer NOT NULL DEFAULT 0
-    Money,    // yuan with two decimals, NOT NULL DEFAULT 0
-    Number,   // a decimal figure such as a percentage
-    Date,     // calendar date (text yyyy-MM-dd on SQLite)
+    AutoId, // integer key given by the database
+    Integer, // nullable integer (links such as 书籍索引)
+    Counter, // integer NOT NULL DEFAULT 0
+    Money, // yuan with two decimals, NOT NULL DEFAULT 0
+    Number, // a decimal figure such as a percentage
+    Date, // calendar date (text yyyy-MM-dd on SQLite)
     DateTime, // date and time (text yyyy-MM-dd hh:mm:ss on SQLite)
-    Text,     // text, optionally with a length
+    Text, // text, optionally with a length
     LongText, // unbounded text
-    Bool,     // NOT NULL DEFAULT false
-    Image,    // picture bytes
+    Bool, // NOT NULL DEFAULT false
+    Image, // picture bytes
 };
 
 struct ColumnDef {

@@ -75,8 +75,8 @@ LoginSettings loadLoginSettings(Database &db)
 
 const QStringList &titleColumnChoices()
 {
-    static const QStringList cols = {QStringLiteral("书籍名称"), QStringLiteral("出版社名"), QStringLiteral("作者信息"),
-                                     QStringLiteral("标准ISBN")};
+    static const QStringList cols = {
+        QStringLiteral("书籍名称"), QStringLiteral("出版社名"), QStringLiteral("作者信息"), QStringLiteral("标准ISBN")};
     return cols;
 }
 
@@ -177,11 +177,11 @@ void saveSystemParameters(Database &db, const Operator &actor, const SystemParam
     Transaction tx(db);
     if (db.scalar(QStringLiteral(R"(select count(*) from "参数设置")")).toInt() == 0)
         db.exec(QStringLiteral(R"(insert into "参数设置" ("有效期") values (3))"));
-    QStringList sets{QStringLiteral(R"("书籍罚款"=?)"), QStringLiteral(R"("期刊罚款"=?)"),
-                     QStringLiteral(R"("分页记录"=?)"), QStringLiteral(R"("显示超期"=?)"),
-                     QStringLiteral(R"("种类条件"=?)"), QStringLiteral(R"("一对一"=?)"), QStringLiteral(R"("还书"=?)")};
-    QVariantList values{Money::parse(bookFine)->toDb(), Money::parse(periodicalFine)->toDb(), rows.toInt(), overdue,
-                        bracketed.join(QLatin1Char(',')), in.oneToOne == 1 ? 1 : 0, in.returnMode == 0 ? 0 : 1};
+    QStringList sets {QStringLiteral(R"("书籍罚款"=?)"), QStringLiteral(R"("期刊罚款"=?)"),
+        QStringLiteral(R"("分页记录"=?)"), QStringLiteral(R"("显示超期"=?)"), QStringLiteral(R"("种类条件"=?)"),
+        QStringLiteral(R"("一对一"=?)"), QStringLiteral(R"("还书"=?)")};
+    QVariantList values {Money::parse(bookFine)->toDb(), Money::parse(periodicalFine)->toDb(), rows.toInt(), overdue,
+        bracketed.join(QLatin1Char(',')), in.oneToOne == 1 ? 1 : 0, in.returnMode == 0 ? 0 : 1};
     // An empty validity box keeps the stored value.
     if (!cardYears.isEmpty()) {
         sets << QStringLiteral(R"("有效期"=?)");
@@ -230,8 +230,8 @@ void addListValue(Database &db, const Operator &actor, const QString &list, cons
     tx.commit();
 }
 
-void renameListValue(Database &db, const Operator &actor, const QString &list, const QString &oldValue,
-                     const QString &newValue)
+void renameListValue(
+    Database &db, const Operator &actor, const QString &list, const QString &oldValue, const QString &newValue)
 {
     requireRight(actor, Right::SystemSettings);
     requireList(list);

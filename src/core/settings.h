@@ -35,14 +35,14 @@ QString titleColumnsSql(const QString &text);
 
 // The parameter screen, as text from its inputs.
 struct SystemParameters {
-    QString cardYears;       // 有效期
-    QString bookFine;        // 书籍罚款
-    QString periodicalFine;  // 期刊罚款
-    QString rowsPerPage;     // 分页记录
-    QString showOverdue;     // 显示超期
-    int oneToOne = 1;        // 1 一对一, 0 一对多
-    QString titleColumns;    // 种类条件
-    int returnMode = 1;      // 还书: 1 list all loans, 0 scan each book
+    QString cardYears; // 有效期
+    QString bookFine; // 书籍罚款
+    QString periodicalFine; // 期刊罚款
+    QString rowsPerPage; // 分页记录
+    QString showOverdue; // 显示超期
+    int oneToOne = 1; // 1 一对一, 0 一对多
+    QString titleColumns; // 种类条件
+    int returnMode = 1; // 还书: 1 list all loans, 0 scan each book
 };
 SystemParameters loadSystemParameters(Database &db);
 // Checks in the screen's order and stores; needs 系统设置. Refusals are FieldErrors whose
@@ -60,8 +60,8 @@ void saveReservationDays(Database &db, const Operator &actor, const QString &day
 // The data dictionary; each change needs 系统设置 and names one of the nine lists.
 // "项目名称不能为空！" for an empty value, "项目名称已经存在！" for one the list holds.
 void addListValue(Database &db, const Operator &actor, const QString &list, const QString &value);
-void renameListValue(Database &db, const Operator &actor, const QString &list, const QString &oldValue,
-                     const QString &newValue);
+void renameListValue(
+    Database &db, const Operator &actor, const QString &list, const QString &oldValue, const QString &newValue);
 void deleteListValue(Database &db, const Operator &actor, const QString &list, const QString &value);
 
 // The number-width screen, as text from its twelve inputs, in the order book, periodical, reader.

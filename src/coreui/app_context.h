@@ -14,7 +14,7 @@ namespace tushu::ui {
 // the settings loaded at login, and the card reader.
 class AppContext {
 public:
-    explicit AppContext(tushu::Tdm &dm) : m_dm(dm) {}
+    explicit AppContext(tushu::Tdm &dm) : m_dm(dm) { }
 
     tushu::Tdm &dm() { return m_dm; }
     // The business database; throws Error("数据库连接错误！") when start-up could not open it.

@@ -53,9 +53,8 @@ TfrmChangePassword::TfrmChangePassword(AppContext &ctx, QWidget *parent) : QDial
 
 void TfrmChangePassword::save()
 {
-    const bool saved = ui::attempt(this, [&] {
-        changeOwnPassword(m_ctx.db(), m_ctx.op().name, m_old->text(), m_new->text(), m_confirm->text());
-    });
+    const bool saved = ui::attempt(
+        this, [&] { changeOwnPassword(m_ctx.db(), m_ctx.op().name, m_old->text(), m_new->text(), m_confirm->text()); });
     if (!saved)
         return;
     ui::info(QStringLiteral("保存成功！"), this);

@@ -28,7 +28,10 @@ namespace {
 constexpr int kStoredRole = Qt::UserRole;
 constexpr int kNewRole = Qt::UserRole + 1;
 
-bool isNewRow(const QTableWidgetItem *item) { return item->data(kNewRole).toBool(); }
+bool isNewRow(const QTableWidgetItem *item)
+{
+    return item->data(kNewRole).toBool();
+}
 
 bool isPending(const QTableWidgetItem *item)
 {
@@ -55,18 +58,18 @@ TfrmSetZd::TfrmSetZd(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_grid->setObjectName(QStringLiteral("values"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                            | QAbstractItemView::AnyKeyPressed);
+    m_grid->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
     m_grid->setHorizontalHeaderLabels({QString()});
     m_grid->installEventFilter(this);
     // Enter that finishes typing a value stores it and opens the next row.
     connect(m_grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-                if (hint == QAbstractItemDelegate::SubmitModelCache)
-                    QTimer::singleShot(0, this, &TfrmSetZd::addRow);
-            });
+        [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint == QAbstractItemDelegate::SubmitModelCache)
+                QTimer::singleShot(0, this, &TfrmSetZd::addRow);
+        });
 
     auto *hint = new QLabel(QStringLiteral("按【回车】可继续添加"), this);
 

@@ -50,8 +50,8 @@ bool ask(const QString &title, const QString &text, QWidget *parent, bool defaul
 {
     if (handler())
         return handler()(MessageKind::Question, title, text);
-    const auto answer = QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                              defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    const auto answer = QMessageBox::question(
+        parent, title, text, QMessageBox::Yes | QMessageBox::No, defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
 

@@ -25,8 +25,8 @@ TfrmSetNumLength::TfrmSetNumLength(AppContext &ctx, QWidget *parent) : QDialog(p
 
     // The object names are the fields the checks name in their refusals.
     const char *const kinds[] = {"book", "periodical", "reader"};
-    const QString captions[] = {QStringLiteral("书籍编号设置"), QStringLiteral("期刊编号设置"),
-                                QStringLiteral("读者编号设置")};
+    const QString captions[]
+        = {QStringLiteral("书籍编号设置"), QStringLiteral("期刊编号设置"), QStringLiteral("读者编号设置")};
     auto *groups = new QHBoxLayout;
     QList<QWidget *> order;
     for (int i = 0; i < 3; ++i) {
@@ -58,9 +58,8 @@ TfrmSetNumLength::TfrmSetNumLength(AppContext &ctx, QWidget *parent) : QDialog(p
     exampleButton->setObjectName(QStringLiteral("example"));
     connect(saveButton, &QPushButton::clicked, this, &TfrmSetNumLength::save);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(exampleButton, &QPushButton::clicked, this, [this] {
-        ui::message(ui::MessageKind::Information, QStringLiteral("举例"), numberExampleText(), this);
-    });
+    connect(exampleButton, &QPushButton::clicked, this,
+        [this] { ui::message(ui::MessageKind::Information, QStringLiteral("举例"), numberExampleText(), this); });
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(exampleButton);
     buttons->addStretch();

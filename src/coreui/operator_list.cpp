@@ -197,8 +197,8 @@ void TfrmSetMan::deleteClicked()
         return;
     if (!ui::attempt(this, [&] { deleteOperator(m_ctx.db(), m_ctx.op(), name); }))
         return;
-    reload(row + 1 < m_operators.size() ? m_operators[row + 1].name
-                                        : (row > 0 ? m_operators[row - 1].name : QString()));
+    reload(
+        row + 1 < m_operators.size() ? m_operators[row + 1].name : (row > 0 ? m_operators[row - 1].name : QString()));
 }
 
 void TfrmSetMan::saveClicked()
@@ -212,7 +212,7 @@ void TfrmSetMan::saveClicked()
             updateOperator(m_ctx.db(), m_ctx.op(), m_editedName, name, m_password->text(), rights);
             // Whoever is logged in keeps working under his new name and rights.
             if (m_editedName == m_ctx.op().name)
-                m_ctx.setOperator(Operator{name, rights});
+                m_ctx.setOperator(Operator {name, rights});
         }
     });
     if (!saved)

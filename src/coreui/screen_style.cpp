@@ -88,9 +88,11 @@ void markRequired(QWidget *input, bool required)
 
 void applyInputStyle(QWidget *screen)
 {
-    const QString inputs = QStringLiteral("QLineEdit%1, QAbstractSpinBox%1, QComboBox%1, QPlainTextEdit%1, QTextEdit%1");
-    screen->setStyleSheet(inputs.arg(QStringLiteral("[required=\"true\"]")) + QStringLiteral(" { background-color: #FFFFE1; }\n")
-                          + inputs.arg(QStringLiteral(":focus")) + QStringLiteral(" { background-color: aqua; }\n"));
+    const QString inputs
+        = QStringLiteral("QLineEdit%1, QAbstractSpinBox%1, QComboBox%1, QPlainTextEdit%1, QTextEdit%1");
+    screen->setStyleSheet(inputs.arg(QStringLiteral("[required=\"true\"]"))
+        + QStringLiteral(" { background-color: #FFFFE1; }\n") + inputs.arg(QStringLiteral(":focus"))
+        + QStringLiteral(" { background-color: aqua; }\n"));
 }
 
 void chainEnter(QWidget *screen, const QList<QWidget *> &order)

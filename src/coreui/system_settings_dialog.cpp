@@ -135,8 +135,8 @@ TfrmsysSet::TfrmsysSet(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     layout->addLayout(buttons);
 
     for (QWidget *w : {static_cast<QWidget *>(m_cardYears), static_cast<QWidget *>(m_bookFine),
-                       static_cast<QWidget *>(m_periodicalFine), static_cast<QWidget *>(m_rowsPerPage),
-                       static_cast<QWidget *>(m_titleColumns)})
+             static_cast<QWidget *>(m_periodicalFine), static_cast<QWidget *>(m_rowsPerPage),
+             static_cast<QWidget *>(m_titleColumns)})
         ui::markRequired(w);
     ui::applyInputStyle(this);
     ui::chainEnter(this, {m_cardYears, m_bookFine, m_periodicalFine, m_rowsPerPage, m_showOverdue, m_titleColumns});
@@ -172,8 +172,8 @@ void TfrmsysSet::tickTitleColumns(const QString &text)
 
 void TfrmsysSet::rebuildTitleColumns()
 {
-    m_titleColumns->setText(titleColumnsFromChecks(m_titleName->isChecked(), m_titlePublisher->isChecked(),
-                                                   m_titleAuthor->isChecked(), m_titleIsbn->isChecked()));
+    m_titleColumns->setText(titleColumnsFromChecks(
+        m_titleName->isChecked(), m_titlePublisher->isChecked(), m_titleAuthor->isChecked(), m_titleIsbn->isChecked()));
 }
 
 void TfrmsysSet::save()

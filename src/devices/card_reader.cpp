@@ -17,7 +17,7 @@ namespace {
 // A card kept in a file of the library folder: the file is the card lying on the reader.
 class SimulatedCardReader : public CardReader {
 public:
-    explicit SimulatedCardReader(QString path) : m_path(std::move(path)) {}
+    explicit SimulatedCardReader(QString path) : m_path(std::move(path)) { }
 
     int open(int) override { return 0; }
 
@@ -61,7 +61,8 @@ public:
 
 std::unique_ptr<CardReader> makeCardReader(const Library &library, const Config &config)
 {
-    const QString kind = config.ini().value(QStringLiteral("SetCard"), QStringLiteral("Reader"), QStringLiteral("none"));
+    const QString kind
+        = config.ini().value(QStringLiteral("SetCard"), QStringLiteral("Reader"), QStringLiteral("none"));
     if (kind == QLatin1String("simulated"))
         return std::make_unique<SimulatedCardReader>(library.path(QStringLiteral("devices/card.bin")));
     return std::make_unique<NoCardReader>();

@@ -14,8 +14,8 @@ class Library;
 // 0 on success and any other value on failure.
 class CardReader {
 public:
-    static constexpr int kBlock = 2;         // the block that holds the reader number
-    static constexpr int kBufferSize = 251;  // bytes of that block, NUL included
+    static constexpr int kBlock = 2; // the block that holds the reader number
+    static constexpr int kBufferSize = 251; // bytes of that block, NUL included
 
     virtual ~CardReader() = default;
     virtual int open(int port) = 0;

@@ -139,8 +139,7 @@ int unitAt(QStringView v, qsizetype i)
 }
 
 // The number in `count` decimal digits at `pos`; -1 when one of them is not a digit.
-template <class View>
-int digitsAt(View v, qsizetype pos, int count)
+template<class View> int digitsAt(View v, qsizetype pos, int count)
 {
     if (pos < 0 || pos + count > v.size())
         return -1;
@@ -155,8 +154,7 @@ int digitsAt(View v, qsizetype pos, int count)
 }
 
 // The leader as 24 printable ASCII characters; anything else becomes a blank.
-template <class View>
-QString leaderOf(View v)
+template<class View> QString leaderOf(View v)
 {
     QString leader(kLeaderLength, QLatin1Char(' '));
     for (int i = 0; i < kLeaderLength && i < v.size(); ++i) {
@@ -180,8 +178,7 @@ const QString &numericTag(int n)
     return tags[size_t(n)];
 }
 
-template <class View>
-QString tagOf(View v, qsizetype pos)
+template<class View> QString tagOf(View v, qsizetype pos)
 {
     const int a = unitAt(v, pos), b = unitAt(v, pos + 1), c = unitAt(v, pos + 2);
     if (a >= '0' && a <= '9' && b >= '0' && b <= '9' && c >= '0' && c <= '9')
@@ -213,8 +210,7 @@ struct Entry {
 
 // Takes the directory and the fields out of a record whose positions count units of
 // View (bytes or characters); slice() turns a stretch of units into text.
-template <class View, class Slice>
-bool parseFields(View v, RawRecord &out, const TagSet *tags, Slice slice)
+template<class View, class Slice> bool parseFields(View v, RawRecord &out, const TagSet *tags, Slice slice)
 {
     const qsizetype n = v.size();
     const int base = digitsAt(v, 12, 5);
@@ -321,7 +317,8 @@ TagSet::TagSet(std::initializer_list<QString> tags)
 void TagSet::insert(const QString &tag)
 {
     bool ok = false;
-    const int n = tag.size() == 3 && tag.at(0).isDigit() && tag.at(1).isDigit() && tag.at(2).isDigit() ? tag.toInt(&ok) : -1;
+    const int n
+        = tag.size() == 3 && tag.at(0).isDigit() && tag.at(1).isDigit() && tag.at(2).isDigit() ? tag.toInt(&ok) : -1;
     if (ok)
         m_numeric.set(size_t(n));
     else
@@ -330,7 +327,8 @@ void TagSet::insert(const QString &tag)
 
 bool TagSet::contains(const QString &tag) const
 {
-    return tag.size() == 3 ? contains(tag.at(0).unicode(), tag.at(1).unicode(), tag.at(2).unicode()) : m_other.contains(tag);
+    return tag.size() == 3 ? contains(tag.at(0).unicode(), tag.at(1).unicode(), tag.at(2).unicode())
+                           : m_other.contains(tag);
 }
 
 bool TagSet::contains(char16_t a, char16_t b, char16_t c) const
@@ -571,7 +569,8 @@ bool decodeRecordText(const QString &text, RawRecord &out, MarcCharset preferred
         const QByteArray bytes = encodeText(text, out.charset);
         const QByteArrayView b(bytes);
         const MarcCharset cs = out.charset;
-        ok = parseFields(b, out, nullptr, [&](qsizetype at, qsizetype size) { return decodeBytes(b.sliced(at, size), cs); });
+        ok = parseFields(
+            b, out, nullptr, [&](qsizetype at, qsizetype size) { return decodeBytes(b.sliced(at, size), cs); });
     }
     if (!ok)
         return refuse(out);
@@ -596,7 +595,7 @@ bool decodeRecord(QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint, co
         break;
     case MarcCharsetHint::Auto:
         out.charset = (out.leader[9] == QLatin1Char('a') || (!ascii && isValidUtf8(bytes))) ? MarcCharset::Utf8
-                                                                                             : MarcCharset::Gbk;
+                                                                                            : MarcCharset::Gbk;
         break;
     }
     const int declared = digitsAt(bytes, 0, 5);
@@ -612,8 +611,8 @@ bool decodeRecord(QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint, co
         }
     }
     const MarcCharset cs = out.charset;
-    ok = parseFields(bytes, out, tags,
-                     [&](qsizetype at, qsizetype size) { return decodeBytes(bytes.sliced(at, size), cs); });
+    ok = parseFields(
+        bytes, out, tags, [&](qsizetype at, qsizetype size) { return decodeBytes(bytes.sliced(at, size), cs); });
     if (!ok)
         return refuse(out);
     return true;
@@ -665,8 +664,7 @@ QByteArray leaderBytes(const QString &leader, int total, int base, bool utf8)
 
 } // namespace
 
-RecordWriter::RecordWriter(MarcCharset charset)
-    : m_charset(charset), m_directory(m_ownDirectory), m_data(m_ownData)
+RecordWriter::RecordWriter(MarcCharset charset) : m_charset(charset), m_directory(m_ownDirectory), m_data(m_ownData)
 {
     m_data.reserve(2048);
     m_directory.reserve(512);

@@ -134,8 +134,8 @@ private:
 // Returns false, with `out` emptied, also when the bytes are not a record: fewer than 24,
 // no number in leader positions 13-17, a directory entry that is not numeric.
 // A base address of 0 gives a record without fields.
-bool decodeRecord(QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint = MarcCharsetHint::Auto,
-                  const TagSet *tags = nullptr);
+bool decodeRecord(
+    QByteArrayView bytes, RawRecord &out, MarcCharsetHint hint = MarcCharsetHint::Auto, const TagSet *tags = nullptr);
 
 // Reads one record from its text. The unit: characters when the leader's length is
 // the text's character count, else the bytes of the preferred charset, else of the
@@ -172,8 +172,7 @@ private:
 };
 
 // The same as text, lengths counted in characters (TcUnicode) or in bytes of the charset.
-QString encodeRecordText(const QString &leader, const QList<RawField> &fields, TMarcCode unit,
-                         MarcCharset charset);
+QString encodeRecordText(const QString &leader, const QList<RawField> &fields, TMarcCode unit, MarcCharset charset);
 
 // Text and bytes in a record's charset.
 QString decodeBytes(QByteArrayView bytes, MarcCharset charset);

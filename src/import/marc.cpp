@@ -154,7 +154,9 @@ QString MarcDictionary::subfieldName(const TVerifier &entry, QChar code)
 // ---------------------------------------------------------------------------
 // TMarc
 
-TMarc::TMarc() : m_dictionary(&MarcDictionary::of(mcCNMarc)) {}
+TMarc::TMarc() : m_dictionary(&MarcDictionary::of(mcCNMarc))
+{
+}
 
 bool TMarc::isControlTag(const QString &tag, TMarcCategory type)
 {
@@ -324,8 +326,8 @@ void TMarc::parseText(const QString &text, MarcCharset preferred, bool detect)
 
 void TMarc::setMarc(const QString &text)
 {
-    const MarcCharset preferred =
-        text.size() > 9 && text.at(9) == QLatin1Char('a') ? MarcCharset::Utf8 : MarcCharset::Gbk;
+    const MarcCharset preferred
+        = text.size() > 9 && text.at(9) == QLatin1Char('a') ? MarcCharset::Utf8 : MarcCharset::Gbk;
     parseText(text, preferred, true);
 }
 
@@ -458,7 +460,7 @@ void TMarc::AddSubField(QChar code, const QString &data)
     if (m_fields.isEmpty())
         return;
     TField &f = m_fields.last();
-    TSubField s{code, QString(), data};
+    TSubField s {code, QString(), data};
     if (const TVerifier *entry = m_dictionary->find(f.Tag))
         s.Name = MarcDictionary::subfieldName(*entry, code);
     f.SubFields.append(s);
@@ -474,7 +476,7 @@ void TMarc::Rebuild(bool sortByTag)
     if (sortByTag && fields.size() > 1) {
         const qsizetype from = fields.first().Tag == kHeaderTag ? 1 : 0;
         std::stable_sort(fields.begin() + from, fields.end(),
-                         [](const TField &a, const TField &b) { return tagNumber(a.Tag) < tagNumber(b.Tag); });
+            [](const TField &a, const TField &b) { return tagNumber(a.Tag) < tagNumber(b.Tag); });
     }
     const TFields kept = std::exchange(m_fields, fields);
     try {

@@ -37,7 +37,7 @@ private:
     TVerifiers m_verifiers;
     QHash<QString, qsizetype> m_index;
     std::vector<int> m_numeric = std::vector<int>(1000, -1); // tags 000-999, for speed
-    std::vector<std::array<qint8, 128>> m_codes;             // per entry: subfield code to index
+    std::vector<std::array<qint8, 128>> m_codes; // per entry: subfield code to index
 };
 
 // One MARC record, held both as its ISO 2709 text (`Marc`) and as a list of fields
@@ -90,8 +90,8 @@ public:
     void NewRecord(TMarcCategory type);
     // Appends a field; a data field keeps its indicators and has data taken apart into
     // subfields.
-    void AddField(const QString &tag, const QString &data, QChar ind1 = QLatin1Char(' '),
-                  QChar ind2 = QLatin1Char(' '));
+    void AddField(
+        const QString &tag, const QString &data, QChar ind1 = QLatin1Char(' '), QChar ind2 = QLatin1Char(' '));
     // Appends a field with no data (a data field keeps its indicators).
     void AddEmptyField(const QString &tag, QChar ind1 = QLatin1Char(' '), QChar ind2 = QLatin1Char(' '));
     // Appends a subfield to the last field.

@@ -23,7 +23,7 @@ bool parseCharset(const QString &text, MarcCharsetHint &hint)
     else if (text.compare(QLatin1String("gbk"), Qt::CaseInsensitive) == 0)
         hint = MarcCharsetHint::Gbk;
     else if (text.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0
-             || text.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+        || text.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
         hint = MarcCharsetHint::Utf8;
     else
         return false;
@@ -41,14 +41,13 @@ int badArguments(QTextStream &err)
 
 QString marcUsage()
 {
-    return QStringLiteral(
-        "  import-marc FILE --operator NAME [--periodicals | --precatalogue] [--no-price]\n"
-        "              [--no-accession] [--manual-numbers] [--charset auto|gbk|utf8]\n"
-        "                           导入MARC文件（图书、期刊或预编库，操作员密码从标准输入读取）\n"
-        "  export-marc FILE --operator NAME [--periodicals | --precatalogue] [--charset gbk|utf8]\n"
-        "                           把书目导出为ISO 2709 CNMARC文件\n"
-        "  marc-dump FILE [--charset auto|gbk|utf8]\n"
-        "                           逐条显示MARC文件的记录\n");
+    return QStringLiteral("  import-marc FILE --operator NAME [--periodicals | --precatalogue] [--no-price]\n"
+                          "              [--no-accession] [--manual-numbers] [--charset auto|gbk|utf8]\n"
+                          "                           导入MARC文件（图书、期刊或预编库，操作员密码从标准输入读取）\n"
+                          "  export-marc FILE --operator NAME [--periodicals | --precatalogue] [--charset gbk|utf8]\n"
+                          "                           把书目导出为ISO 2709 CNMARC文件\n"
+                          "  marc-dump FILE [--charset auto|gbk|utf8]\n"
+                          "                           逐条显示MARC文件的记录\n");
 }
 
 QString takeOption(QStringList &args, const QString &name)
@@ -131,7 +130,7 @@ int marcDump(const QStringList &arguments, QTextStream &out, QTextStream &err)
 }
 
 int importMarcCommand(Database &db, const Operator &actor, const QString &titleColumns, const QStringList &arguments,
-                      QTextStream &out, QTextStream &err)
+    QTextStream &out, QTextStream &err)
 {
     QStringList args = arguments;
     MarcCharsetHint hint;
@@ -164,8 +163,8 @@ int importMarcCommand(Database &db, const Operator &actor, const QString &titleC
     }
 }
 
-int exportMarcCommand(Database &db, const Operator &actor, const QStringList &arguments, QTextStream &out,
-                      QTextStream &err)
+int exportMarcCommand(
+    Database &db, const Operator &actor, const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QStringList args = arguments;
     const QString charsetText = takeOption(args, QStringLiteral("--charset"));

@@ -25,11 +25,10 @@ int marcDump(const QStringList &args, QTextStream &out, QTextStream &err);
 // import-marc FILE [--periodicals | --precatalogue] [--no-price] [--no-accession]
 // [--manual-numbers] [--charset auto|gbk|utf8]: the options of the import screens.
 int importMarcCommand(Database &db, const Operator &actor, const QString &titleColumns, const QStringList &args,
-                      QTextStream &out, QTextStream &err);
+    QTextStream &out, QTextStream &err);
 
 // export-marc FILE [--periodicals | --precatalogue] [--charset gbk|utf8]
-int exportMarcCommand(Database &db, const Operator &actor, const QStringList &args, QTextStream &out,
-                      QTextStream &err);
+int exportMarcCommand(Database &db, const Operator &actor, const QStringList &args, QTextStream &out, QTextStream &err);
 
 // Removes "--name VALUE" (or "--name=VALUE") from args and returns VALUE; empty when absent.
 QString takeOption(QStringList &args, const QString &name);

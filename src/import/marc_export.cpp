@@ -26,18 +26,18 @@ struct Slot {
 } // namespace
 
 MarcExportResult exportMarc(Database &db, const Operator &actor, const MarcMapping &mapping, MarcImportTarget target,
-                            MarcCharset charset, QIODevice &out, const MarcProgress &progress)
+    MarcCharset charset, QIODevice &out, const MarcProgress &progress)
 {
     requireRight(actor, Right::SystemAdministration);
     const QString table = marcTargetTable(mapping.kind, target);
     const QStringList targets = checkMarcMapping(mapping, table);
     const bool books = mapping.kind == MarcImportKind::Books;
     const QString numberName = target == MarcImportTarget::PreCatalogue ? QStringLiteral("ID")
-                               : books                                  ? QStringLiteral("书籍编号")
+        : books                                                         ? QStringLiteral("书籍编号")
                                                                         : QStringLiteral("期刊编号");
     const QString priceName = books ? QStringLiteral("书籍价格") : QStringLiteral("期刊价格");
 
-    QStringList select{quoteIdentifier(numberName)};
+    QStringList select {quoteIdentifier(numberName)};
     QList<Slot> places;
     for (int i = 0; i < mapping.rows.size(); ++i) {
         const MarcMappingRow &r = mapping.rows.at(i);
@@ -54,7 +54,8 @@ MarcExportResult exportMarc(Database &db, const Operator &actor, const MarcMappi
     std::stable_sort(places.begin(), places.end(), [](const Slot &a, const Slot &b) { return a.tag < b.tag; });
 
     const int total = db.scalar(QStringLiteral("select count(*) from %1").arg(quoteIdentifier(table))).toInt();
-    QSqlQuery rows = db.exec(QStringLiteral(R"(select %1 from %2 order by "ID")").arg(select.join(QLatin1Char(',')), quoteIdentifier(table)));
+    QSqlQuery rows = db.exec(QStringLiteral(R"(select %1 from %2 order by "ID")")
+                                 .arg(select.join(QLatin1Char(',')), quoteIdentifier(table)));
     MarcExportResult result;
     int done = 0;
     TMarc record;

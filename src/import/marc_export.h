@@ -12,7 +12,7 @@ namespace tushu {
 
 struct MarcExportResult {
     int written = 0;
-    int refused = 0;     // rows whose record could not be written (a field too long)
+    int refused = 0; // rows whose record could not be written (a field too long)
     QStringList reasons; // the first few, for a log
 };
 
@@ -23,6 +23,6 @@ TMarcCategory exportCategory();
 
 // Writes every row of the kind's table (书籍预编 for PreCatalogue) in ID order. Needs 系统管理.
 MarcExportResult exportMarc(Database &db, const Operator &actor, const MarcMapping &mapping, MarcImportTarget target,
-                            MarcCharset charset, QIODevice &out, const MarcProgress &progress = {});
+    MarcCharset charset, QIODevice &out, const MarcProgress &progress = {});
 
 } // namespace tushu

@@ -152,7 +152,10 @@ bool hasDirectory(const marc::RawRecord &raw)
 class NumberPool {
 public:
     NumberPool(Database &db, NumberKind kind, const QString &table, const QString &column)
-        : m_db(db), m_table(table), m_column(column), m_settings(readNumberSettings(db, kind)),
+        : m_db(db),
+          m_table(table),
+          m_column(column),
+          m_settings(readNumberSettings(db, kind)),
           m_first(m_settings.counter)
     {
     }
@@ -184,8 +187,9 @@ private:
         if (first.size() == last.size()) {
             // Numbers of one width differ only in their digits: the chunk is a range of
             // the number index (what else lies in it is never asked for).
-            found = m_db.exec(QStringLiteral("select %1 from %2 where %1 between ? and ?").arg(quoteIdentifier(m_column), quoteIdentifier(m_table)),
-                              {first, last});
+            found = m_db.exec(QStringLiteral("select %1 from %2 where %1 between ? and ?")
+                                  .arg(quoteIdentifier(m_column), quoteIdentifier(m_table)),
+                {first, last});
         } else {
             s = m_settings;
             QStringList marks;
@@ -194,9 +198,10 @@ private:
                 marks << QStringLiteral("?");
                 numbers << formatNumber(s);
             }
-            found = m_db.exec(QStringLiteral("select %1 from %2 where %1 in (%3)")
-                                  .arg(quoteIdentifier(m_column), quoteIdentifier(m_table), marks.join(QLatin1Char(','))),
-                              numbers);
+            found
+                = m_db.exec(QStringLiteral("select %1 from %2 where %1 in (%3)")
+                                .arg(quoteIdentifier(m_column), quoteIdentifier(m_table), marks.join(QLatin1Char(','))),
+                    numbers);
         }
         while (found.next())
             m_taken.insert(found.value(0).toString());
@@ -301,7 +306,7 @@ private:
 
 // Thrown when a row fails while a batch runs without a savepoint per row: the batch is
 // rolled back and run again row by row.
-struct CarefulRetry {};
+struct CarefulRetry { };
 
 } // namespace
 
@@ -330,8 +335,10 @@ MarcMapping loadMarcMapping(Database &db, MarcImportKind kind)
     MarcMapping m;
     m.kind = kind;
     const QString caption = kind == MarcImportKind::Books ? QStringLiteral("图书字段") : QStringLiteral("期刊字段");
-    QSqlQuery rows = db.exec(QStringLiteral(R"(select "序号","marc字段","标识",%1,"导入数据库字段","列宽" from %2 order by "序号","marc字段","标识")")
-                                 .arg(quoteIdentifier(caption), quoteIdentifier(QString::fromLatin1(mappingTable(kind)))));
+    QSqlQuery rows
+        = db.exec(QStringLiteral(
+            R"(select "序号","marc字段","标识",%1,"导入数据库字段","列宽" from %2 order by "序号","marc字段","标识")")
+                      .arg(quoteIdentifier(caption), quoteIdentifier(QString::fromLatin1(mappingTable(kind)))));
     while (rows.next()) {
         MarcMappingRow r;
         r.order = rows.value(0).toInt();
@@ -434,8 +441,8 @@ QByteArrayView MarcFile::record(int i) const
     return QByteArrayView(m_data).sliced(s.offset, s.size);
 }
 
-bool MarcPreview::recordCells(QByteArrayView record, const MarcMapping &mapping, MarcCharsetHint charset,
-                              QStringList &cells)
+bool MarcPreview::recordCells(
+    QByteArrayView record, const MarcMapping &mapping, MarcCharsetHint charset, QStringList &cells)
 {
     const marc::TagSet tags = mapping.tags();
     marc::RawRecord raw;
@@ -445,8 +452,8 @@ bool MarcPreview::recordCells(QByteArrayView record, const MarcMapping &mapping,
     return true;
 }
 
-MarcPreview::MarcPreview(const MarcFile &file, const MarcMapping &mapping, MarcCharsetHint charset,
-                         const MarcProgress &progress)
+MarcPreview::MarcPreview(
+    const MarcFile &file, const MarcMapping &mapping, MarcCharsetHint charset, const MarcProgress &progress)
     : m_file(file), m_mapping(mapping), m_tags(mapping.tags()), m_charset(charset)
 {
     const int total = file.recordCount();
@@ -473,7 +480,8 @@ QStringList MarcPreview::cells(int row) const
 {
     QStringList out;
     marc::RawRecord raw;
-    if (row < 0 || row >= rowCount() || !marc::decodeRecord(m_file.record(m_records.at(row)), raw, m_charset, &m_tags)) {
+    if (row < 0 || row >= rowCount()
+        || !marc::decodeRecord(m_file.record(m_records.at(row)), raw, m_charset, &m_tags)) {
         for (qsizetype i = 0; i < m_mapping.rows.size(); ++i)
             out << QString();
         return out;
@@ -512,8 +520,13 @@ namespace {
 class Importer {
 public:
     Importer(Database &db, const MarcPreview &preview, MarcImportTarget target, const MarcImportOptions &options)
-        : m_db(db), m_preview(preview), m_mapping(preview.mapping()), m_kind(m_mapping.kind), m_target(target),
-          m_options(options), m_table(marcTargetTable(m_kind, target)),
+        : m_db(db),
+          m_preview(preview),
+          m_mapping(preview.mapping()),
+          m_kind(m_mapping.kind),
+          m_target(target),
+          m_options(options),
+          m_table(marcTargetTable(m_kind, target)),
           m_catalogue(m_kind == MarcImportKind::Periodicals || target == MarcImportTarget::Catalogue),
           m_accession(db, options.titleColumns)
     {
@@ -541,7 +554,7 @@ private:
     AccessionNumbers m_accession;
     const TableDef *m_def = nullptr;
 
-    QStringList m_columns;          // the insert's columns
+    QStringList m_columns; // the insert's columns
     QList<ColKind> m_kinds;
     QList<QPair<int, int>> m_mapped; // column index, mapping position (the last row mapping a column)
     int m_numberCol = -1, m_priceCol = -1, m_accessionCol = -1, m_callCol = -1, m_pinyinCol = -1;
@@ -564,7 +577,7 @@ private:
     PreparedStatement &multiInsert(int rows);
     void flush();
     QHash<QString, Money> m_prices; // getJG of the price texts seen, most files repeat a few
-    bool m_careful = true;          // a savepoint per row (PostgreSQL after a failure)
+    bool m_careful = true; // a savepoint per row (PostgreSQL after a failure)
     MarcImportResult m_result;
 };
 
@@ -590,8 +603,9 @@ void Importer::prepare()
     m_pricePos = m_mapping.positionOf(priceName);
     m_numberPos = m_mapping.positionOf(numberName);
     if (m_catalogue && !m_options.autoNumber && m_numberPos < 0) {
-        throw Error(m_kind == MarcImportKind::Books ? QStringLiteral("系统没有检测到【书籍编号】字段，请选择 书籍自动编号！")
-                                                    : QStringLiteral("系统没有检测到【期刊编号】字段，请选择 期刊自动编号！"));
+        throw Error(m_kind == MarcImportKind::Books
+                ? QStringLiteral("系统没有检测到【书籍编号】字段，请选择 书籍自动编号！")
+                : QStringLiteral("系统没有检测到【期刊编号】字段，请选择 期刊自动编号！"));
     }
     const bool books = m_kind == MarcImportKind::Books;
     m_classPos = m_mapping.positionOf(QStringLiteral("中图分类"));
@@ -614,7 +628,8 @@ void Importer::prepare()
         if (col.isEmpty() || col == priceName || col == numberName)
             continue;
         const int at = addColumn(col);
-        auto same = std::find_if(m_mapped.begin(), m_mapped.end(), [&](const QPair<int, int> &p) { return p.first == at; });
+        auto same
+            = std::find_if(m_mapped.begin(), m_mapped.end(), [&](const QPair<int, int> &p) { return p.first == at; });
         if (same != m_mapped.end())
             same->second = i;
         else
@@ -666,8 +681,9 @@ void Importer::prepare()
             marks << literals.at(i);
         }
     }
-    m_insert = m_db.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(quoteIdentifier(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    m_insert
+        = m_db.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                           .arg(quoteIdentifier(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     m_columnList = quoted.join(QLatin1Char(','));
     m_literals = literals;
     for (int r = 0; r < kRowsPerStatement; ++r) {
@@ -677,7 +693,8 @@ void Importer::prepare()
         m_multiNames << names;
     }
     if (m_catalogue) {
-        m_exists = m_db.prepare(QStringLiteral("select count(*) from %1 where %2=?").arg(quoteIdentifier(m_table), quoteIdentifier(numberName)));
+        m_exists = m_db.prepare(QStringLiteral("select count(*) from %1 where %2=?")
+                                    .arg(quoteIdentifier(m_table), quoteIdentifier(numberName)));
     }
 }
 
@@ -713,8 +730,8 @@ PreparedStatement &Importer::multiInsert(int rows)
             marks << (m_literals.at(i).isEmpty() ? m_multiNames.at(r).at(bound++) : m_literals.at(i));
         tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    const QString sql
-        = QStringLiteral("insert into %1 (%2) values %3").arg(quoteIdentifier(m_table), m_columnList, tuples.join(QLatin1Char(',')));
+    const QString sql = QStringLiteral("insert into %1 (%2) values %3")
+                            .arg(quoteIdentifier(m_table), m_columnList, tuples.join(QLatin1Char(',')));
     return m_multi.emplace(rows, m_db.prepare(sql)).first->second;
 }
 
@@ -830,7 +847,8 @@ void Importer::importRecord(int row, NumberPool *pool)
                 numbers.prepend(n.trimmed());
         }
         if (numbers.isEmpty())
-            refuse(row, m_kind == MarcImportKind::Books ? QStringLiteral("没有书籍编号") : QStringLiteral("没有期刊编号"));
+            refuse(
+                row, m_kind == MarcImportKind::Books ? QStringLiteral("没有书籍编号") : QStringLiteral("没有期刊编号"));
         for (const QString &number : std::as_const(numbers)) {
             m_exists.bind(0, number);
             m_exists.exec();
@@ -937,7 +955,9 @@ MarcImportResult Importer::run(const MarcProgress &progress)
                 // The batch was rolled back: what it had stored is not in the database.
                 m_pending.clear();
                 m_accession.rollback();
-                throw Error(QStringLiteral("%1\n导入中断：已经导入%2条，其余记录没有导入！").arg(e.message()).arg(before.imported));
+                throw Error(QStringLiteral("%1\n导入中断：已经导入%2条，其余记录没有导入！")
+                                .arg(e.message())
+                                .arg(before.imported));
             }
         }
         row = end;
@@ -950,7 +970,7 @@ MarcImportResult Importer::run(const MarcProgress &progress)
 } // namespace
 
 MarcImportResult importMarc(Database &db, const Operator &actor, const MarcPreview &preview, MarcImportTarget target,
-                            const MarcImportOptions &options, const MarcProgress &progress)
+    const MarcImportOptions &options, const MarcProgress &progress)
 {
     requireRight(actor, Right::SystemAdministration);
     Importer importer(db, preview, target, options);

@@ -25,12 +25,12 @@ enum class MarcImportTarget { Catalogue, PreCatalogue };
 
 // One row of a mapping table: one column of the preview and one value of a record.
 struct MarcMappingRow {
-    int order = 0;      // 序号
-    QString caption;    // 图书字段 / 期刊字段
-    int width = 0;      // 列宽
-    QString tag;        // marc字段
-    QString code;       // 标识: a subfield code, or "@" for a control field's value (a data field's indicators)
-    QString column;     // 导入数据库字段; empty for a column that is only shown
+    int order = 0; // 序号
+    QString caption; // 图书字段 / 期刊字段
+    int width = 0; // 列宽
+    QString tag; // marc字段
+    QString code; // 标识: a subfield code, or "@" for a control field's value (a data field's indicators)
+    QString column; // 导入数据库字段; empty for a column that is only shown
 };
 
 class MarcMapping {
@@ -84,7 +84,7 @@ public:
     MarcPreview() = default;
     // Reads every record of the file; a record that cannot be read is counted and left out.
     MarcPreview(const MarcFile &file, const MarcMapping &mapping, MarcCharsetHint charset = MarcCharsetHint::Auto,
-                const MarcProgress &progress = {});
+        const MarcProgress &progress = {});
 
     int rowCount() const { return int(m_records.size()); }
     // Records left out because they could not be read.
@@ -97,8 +97,8 @@ public:
     const MarcMapping &mapping() const { return m_mapping; }
 
     // The cells of one record through a mapping; false when the record cannot be read.
-    static bool recordCells(QByteArrayView record, const MarcMapping &mapping, MarcCharsetHint charset,
-                            QStringList &cells);
+    static bool recordCells(
+        QByteArrayView record, const MarcMapping &mapping, MarcCharsetHint charset, QStringList &cells);
 
 private:
     MarcFile m_file;
@@ -112,19 +112,19 @@ private:
 };
 
 struct MarcImportOptions {
-    bool importPrice = true;      // 导入书籍价格 / 导入期刊价格
-    bool autoAccession = true;    // 自动获取种次号 (books into the catalogue only)
-    bool autoNumber = true;       // 书籍自动编号 / 期刊自动编号
-    QString titleColumns;         // 种类条件: what makes two books one title, for 种次号
-    int batchSize = 0;            // records per transaction; 0: 20000 on SQLite, 1000 on PostgreSQL
+    bool importPrice = true; // 导入书籍价格 / 导入期刊价格
+    bool autoAccession = true; // 自动获取种次号 (books into the catalogue only)
+    bool autoNumber = true; // 书籍自动编号 / 期刊自动编号
+    QString titleColumns; // 种类条件: what makes two books one title, for 种次号
+    int batchSize = 0; // records per transaction; 0: 20000 on SQLite, 1000 on PostgreSQL
 };
 
 struct MarcImportResult {
-    int imported = 0;  // rows stored
-    int skipped = 0;   // records that could not be read (from the preview)
+    int imported = 0; // rows stored
+    int skipped = 0; // records that could not be read (from the preview)
     int repaired = 0; // records whose field lengths were repaired from their terminators (from the preview)
     int malformed = 0; // records refused because their field lengths were wrong beyond repair (from the preview)
-    int refused = 0;   // rows the database refused (a number that exists, a value too long) or without a number
+    int refused = 0; // rows the database refused (a number that exists, a value too long) or without a number
     bool cancelled = false;
     int notReached = 0; // preview rows left when the import was cancelled
     QStringList reasons; // the first few refusals, for a log
@@ -137,9 +137,8 @@ struct MarcImportResult {
 // without a number column ("系统没有检测到【书籍编号】字段，请选择 书籍自动编号！"). Rows are stored in
 // batches, each in one transaction; a row the database refuses is rolled back alone and
 // counted. Stops between batches when progress returns false.
-MarcImportResult importMarc(Database &db, const Operator &actor, const MarcPreview &preview,
-                            MarcImportTarget target, const MarcImportOptions &options,
-                            const MarcProgress &progress = {});
+MarcImportResult importMarc(Database &db, const Operator &actor, const MarcPreview &preview, MarcImportTarget target,
+    const MarcImportOptions &options, const MarcProgress &progress = {});
 
 // The table rows of a kind and target go into.
 QString marcTargetTable(MarcImportKind kind, MarcImportTarget target);

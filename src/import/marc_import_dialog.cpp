@@ -2,8 +2,7 @@
 
 namespace tushu::ui {
 
-TfrmDrMarc::TfrmDrMarc(AppContext &ctx, QWidget *parent)
-    : TfrmDrMarcBase(ctx, tushu::MarcImportKind::Books, parent)
+TfrmDrMarc::TfrmDrMarc(AppContext &ctx, QWidget *parent) : TfrmDrMarcBase(ctx, tushu::MarcImportKind::Books, parent)
 {
     setObjectName(QStringLiteral("frmDrMarc"));
 }

@@ -26,7 +26,7 @@ using namespace tushu;
 // view asks for them, and the last few hundred are kept.
 class MarcPreviewModel : public QAbstractTableModel {
 public:
-    explicit MarcPreviewModel(QObject *parent) : QAbstractTableModel(parent), m_rows(512) {}
+    explicit MarcPreviewModel(QObject *parent) : QAbstractTableModel(parent), m_rows(512) { }
 
     void reset(const MarcPreview *preview, const MarcMapping *mapping)
     {
@@ -191,7 +191,7 @@ void TfrmDrMarcBase::showRows(const MarcPreview *preview)
 void TfrmDrMarcBase::chooseFile()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开Marc数据"), QString(),
-                                                      QStringLiteral("iso (*.iso);;MARC (*.mrc *.marc);;所有文件 (*)"));
+        QStringLiteral("iso (*.iso);;MARC (*.mrc *.marc);;所有文件 (*)"));
     openFile(path);
 }
 
@@ -260,9 +260,9 @@ void TfrmDrMarcBase::runImport(MarcImportTarget target)
         ui::warn(QStringLiteral("请先预览Marc数据！"), this);
         return;
     }
-    if (!ui::ask(QStringLiteral("提示"), pre ? QStringLiteral("是否确定导入Marc数据到预编库？")
-                                             : QStringLiteral("是否确定导入Marc数据到数据库？"),
-                 this, false))
+    if (!ui::ask(QStringLiteral("提示"),
+            pre ? QStringLiteral("是否确定导入Marc数据到预编库？") : QStringLiteral("是否确定导入Marc数据到数据库？"),
+            this, false))
         return;
     MarcImportOptions options;
     options.importPrice = m_price->isChecked();
@@ -270,7 +270,8 @@ void TfrmDrMarcBase::runImport(MarcImportTarget target)
     options.autoNumber = m_autoNumber->isChecked();
     options.titleColumns = m_ctx.settings().titleColumns;
 
-    const QString caption = pre ? QStringLiteral("系统正在将Marc数据导入预编库") : QStringLiteral("系统正在将Marc数据导入数据库");
+    const QString caption
+        = pre ? QStringLiteral("系统正在将Marc数据导入预编库") : QStringLiteral("系统正在将Marc数据导入数据库");
     TfrmDaoChu progress(this);
     progress.setCancelVisible(true);
     progress.setText(caption + QStringLiteral("......"));

@@ -32,8 +32,8 @@ struct TSubField {
 };
 
 struct TField {
-    QString Tag;      // three characters, or "hdr" for the leader
-    QString Name;     // short and full name from the field dictionary
+    QString Tag; // three characters, or "hdr" for the leader
+    QString Name; // short and full name from the field dictionary
     QString FullName;
     // A control field: its whole value. A data field: the subfield part, from the
     // first 0x1F on.

@@ -12,8 +12,7 @@
 
 namespace tushu::ui {
 
-TfrmDaoChu::TfrmDaoChu(QWidget *parent)
-    : TfrmDaoChu(QStringLiteral("系统正在执行操作,请稍后......"), true, parent)
+TfrmDaoChu::TfrmDaoChu(QWidget *parent) : TfrmDaoChu(QStringLiteral("系统正在执行操作,请稍后......"), true, parent)
 {
 }
 

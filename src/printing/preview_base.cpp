@@ -21,9 +21,11 @@
 namespace tushu::printing {
 
 PreviewDialog::PreviewDialog(RenderFn render, const QString &caption, QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                          | Qt::WindowCloseButtonHint),
-      m_render(std::move(render)), m_printer(new QPrinter(QPrinter::HighResolution))
+    : QDialog(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint),
+      m_render(std::move(render)),
+      m_printer(new QPrinter(QPrinter::HighResolution))
 {
     setWindowTitle(caption);
     setModal(true);
@@ -37,9 +39,7 @@ PreviewDialog::PreviewDialog(RenderFn render, const QString &caption, QWidget *p
 
     m_preview = new QPrintPreviewWidget(m_printer, this);
     m_preview->setObjectName(QStringLiteral("preview"));
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *p) {
-        renderInto(p);
-    });
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *p) { renderInto(p); });
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] { pagesChanged(); });
 
     m_pageLabel = new QLabel(this);
@@ -142,8 +142,8 @@ void PreviewDialog::savePdfAs()
 {
     if (m_rendering)
         return;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存PDF"), QDir::homePath(),
-                                                QStringLiteral("PDF文件(*.pdf)"));
+    QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存PDF"), QDir::homePath(), QStringLiteral("PDF文件(*.pdf)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

@@ -31,32 +31,28 @@ TfrmYulan::TfrmYulan(tushu::printing::RenderFn render, QWidget *parent)
     connect(m_zoom, &QAction::triggered, this, [this] { setZoomPercent(100); });
 
     connect(addAction(QStringLiteral("pageWidth"), QStringLiteral("页宽")), &QAction::triggered, this,
-            &TfrmYulan::fitWidth);
+        &TfrmYulan::fitWidth);
     toolBar()->addSeparator();
-    connect(addAction(QStringLiteral("first"), QStringLiteral("首页")), &QAction::triggered, this,
-            &TfrmYulan::firstPage);
+    connect(
+        addAction(QStringLiteral("first"), QStringLiteral("首页")), &QAction::triggered, this, &TfrmYulan::firstPage);
     connect(addAction(QStringLiteral("previous"), QStringLiteral("上页")), &QAction::triggered, this,
-            &TfrmYulan::previousPage);
-    connect(addAction(QStringLiteral("next"), QStringLiteral("下页")), &QAction::triggered, this,
-            &TfrmYulan::nextPage);
-    connect(addAction(QStringLiteral("last"), QStringLiteral("末页")), &QAction::triggered, this,
-            &TfrmYulan::lastPage);
+        &TfrmYulan::previousPage);
+    connect(addAction(QStringLiteral("next"), QStringLiteral("下页")), &QAction::triggered, this, &TfrmYulan::nextPage);
+    connect(addAction(QStringLiteral("last"), QStringLiteral("末页")), &QAction::triggered, this, &TfrmYulan::lastPage);
     toolBar()->addSeparator();
-    connect(addAction(QStringLiteral("open"), QStringLiteral("打开")), &QAction::triggered, this,
-            &TfrmYulan::openReport);
+    connect(
+        addAction(QStringLiteral("open"), QStringLiteral("打开")), &QAction::triggered, this, &TfrmYulan::openReport);
     connect(addAction(QStringLiteral("save"), QStringLiteral("保存"),
-                      QStringLiteral("保存报表到文本文件｜网页文件｜ＥＸＣＥＬ")),
-            &QAction::triggered, this, &TfrmYulan::savePdfAs);
-    connect(addAction(QStringLiteral("find"), QStringLiteral("查找")), &QAction::triggered, this,
-            &TfrmYulan::findText);
+                QStringLiteral("保存报表到文本文件｜网页文件｜ＥＸＣＥＬ")),
+        &QAction::triggered, this, &TfrmYulan::savePdfAs);
+    connect(addAction(QStringLiteral("find"), QStringLiteral("查找")), &QAction::triggered, this, &TfrmYulan::findText);
     toolBar()->addSeparator();
     connect(addAction(QStringLiteral("setup"), QStringLiteral("设置"), QStringLiteral("设置打印机")),
-            &QAction::triggered, this, &TfrmYulan::setupPrinter);
-    connect(addAction(QStringLiteral("print"), QStringLiteral("打印"), QStringLiteral("开始打印")),
-            &QAction::triggered, this, &TfrmYulan::printDocument);
+        &QAction::triggered, this, &TfrmYulan::setupPrinter);
+    connect(addAction(QStringLiteral("print"), QStringLiteral("打印"), QStringLiteral("开始打印")), &QAction::triggered,
+        this, &TfrmYulan::printDocument);
     toolBar()->addSeparator();
-    connect(addAction(QStringLiteral("close"), QStringLiteral("关闭")), &QAction::triggered, this,
-            &TfrmYulan::reject);
+    connect(addAction(QStringLiteral("close"), QStringLiteral("关闭")), &QAction::triggered, this, &TfrmYulan::reject);
 }
 
 void TfrmYulan::setZoomPercent(int percent)

@@ -37,7 +37,7 @@ Tfmselectitem::Tfmselectitem(const GridColumns &columns, QWidget *parent) : QDia
     if (m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *item) { askWidth(m_list->indexOfTopLevelItem(item)); });
+        [this](QTreeWidgetItem *item) { askWidth(m_list->indexOfTopLevelItem(item)); });
 
     auto *allButton = ui::makeButton(QStringLiteral("全选"), this);
     allButton->setObjectName(QStringLiteral("checkAll"));
@@ -88,8 +88,8 @@ void Tfmselectitem::askWidth(int row)
     if (!item)
         return;
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("修改宽度"), QStringLiteral("输入列宽度：     "),
-                                               QLineEdit::Normal, item->text(1), &ok);
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("修改宽度"), QStringLiteral("输入列宽度：     "), QLineEdit::Normal, item->text(1), &ok);
     if (ok)
         setWidthText(row, text);
 }

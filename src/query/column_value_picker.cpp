@@ -48,7 +48,7 @@ void TfrmFindTySel::setValues(const QStringList &values, const QString &caption)
     QList<QTreeWidgetItem *> items;
     items.reserve(values.size());
     for (const QString &value : values)
-        items.append(new QTreeWidgetItem(QStringList{value}));
+        items.append(new QTreeWidgetItem(QStringList {value}));
     m_list->addTopLevelItems(items);
     if (!items.isEmpty())
         m_list->setCurrentItem(items.first());

@@ -9,7 +9,10 @@
 namespace tushu::query {
 
 GridColumn::GridColumn(QString field_, QString title_, int width_, ColumnFormat format_)
-    : field(std::move(field_)), title(std::move(title_)), width(width_), alignment(defaultAlignment(format_)),
+    : field(std::move(field_)),
+      title(std::move(title_)),
+      width(width_),
+      alignment(defaultAlignment(format_)),
       format(format_)
 {
 }
@@ -118,8 +121,7 @@ struct NamePair {
     int value;
 };
 
-template <std::size_t N>
-QString nameOf(const NamePair (&table)[N], int value)
+template<std::size_t N> QString nameOf(const NamePair (&table)[N], int value)
 {
     for (const NamePair &p : table)
         if (p.value == value)
@@ -127,8 +129,7 @@ QString nameOf(const NamePair (&table)[N], int value)
     return QString::fromLatin1(table[0].name);
 }
 
-template <std::size_t N>
-bool valueOf(const NamePair (&table)[N], const QString &name, int *value)
+template<std::size_t N> bool valueOf(const NamePair (&table)[N], const QString &name, int *value)
 {
     for (const NamePair &p : table) {
         if (name == QLatin1String(p.name)) {

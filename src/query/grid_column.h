@@ -9,27 +9,27 @@ namespace tushu::query {
 
 // How a column shows its values.
 enum class ColumnFormat {
-    Text,    // as stored
-    Money,   // "￥1,234.50": yuan with a thousands separator and two decimals
-    Date,    // yyyy-MM-dd
+    Text, // as stored
+    Money, // "￥1,234.50": yuan with a thousands separator and two decimals
+    Date, // yyyy-MM-dd
     Integer, // a whole number
 };
 
 // What the footer band shows under a column.
 enum class FooterKind {
     None,
-    Text,  // footerText as it stands, e.g. "合计" or "本页合计"
+    Text, // footerText as it stands, e.g. "合计" or "本页合计"
     Count, // the number of rows of the whole result
-    Sum,   // the sum of the column over the whole result, in the column's format
+    Sum, // the sum of the column over the whole result, in the column's format
 };
 
 // One column of a list: which field of the result it shows and how. A list screen
 // designs its columns in display order; the operator's choices (titles, widths,
 // visibility, order) come back from the layout file in the same form.
 struct GridColumn {
-    QString field;      // the column's name in the result; empty for the row-number column
+    QString field; // the column's name in the result; empty for the row-number column
     QString title;
-    int width = 80;     // pixels on the screen
+    int width = 80; // pixels on the screen
     bool visible = true;
     Qt::Alignment alignment = Qt::AlignLeft;
     ColumnFormat format = ColumnFormat::Text;

@@ -201,7 +201,8 @@ public:
         int right = 0;
         for (const GridColumn &c : columns) {
             right += qMax(10, c.width) * 15; // twips at 96 dots per inch
-            m_rowStart += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(right);
+            m_rowStart += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx"
+                + QByteArray::number(right);
         }
         m_rowStart += "\n";
         QStringList titles;
@@ -253,7 +254,7 @@ private:
             const Qt::Alignment a = columns.at(i).alignment;
             const char *align = (a & Qt::AlignRight) ? "\\qr" : (a & Qt::AlignHCenter) ? "\\qc" : "\\ql";
             line += QByteArray("\\pard\\intbl") + align + (bold ? " \\b " : " ") + escape(cells.value(i))
-                    + (bold ? "\\b0\\cell\n" : "\\cell\n");
+                + (bold ? "\\b0\\cell\n" : "\\cell\n");
         }
         put(line + "\\row\n");
     }
@@ -268,7 +269,7 @@ class XlsxWriter : public Writer {
 public:
     explicit XlsxWriter(const QString &path) : m_path(path)
     {
-        lxw_workbook_options options{};
+        lxw_workbook_options options {};
         options.constant_memory = LXW_TRUE; // rows go out as they come: memory stays flat
         const QByteArray name = QFile::encodeName(path);
         m_book = workbook_new_opt(name.constData(), &options);
@@ -327,7 +328,7 @@ public:
             case ColumnFormat::Date: {
                 const QDate d = dateFromDb(v);
                 if (d.isValid()) {
-                    lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0.0};
+                    lxw_datetime dt {d.year(), d.month(), d.day(), 0, 0, 0.0};
                     check(worksheet_write_datetime(m_sheet, r, col, &dt, m_date));
                 } else {
                     writeText(r, col, v.toString());
@@ -410,7 +411,7 @@ std::optional<ExportTarget> chooseWithDialog(QWidget *parent, const QString &sug
         return std::nullopt;
     const QString name = dialog.selectedFiles().constFirst();
     lastFolder = QFileInfo(name).absolutePath();
-    return ExportTarget{name, dialog.selectedNameFilter()};
+    return ExportTarget {name, dialog.selectedNameFilter()};
 }
 
 } // namespace
@@ -450,7 +451,7 @@ QString withExportSuffix(const QString &fileName, ExportFormat format)
 }
 
 bool exportGrid(const PagedQueryModel &model, const GridColumns &columns, const QString &path, ExportFormat format,
-                const QString &title, const ExportProgress &progress)
+    const QString &title, const ExportProgress &progress)
 {
     const GridColumns shown = visibleColumns(columns);
     const QString temp = path + QStringLiteral(".part");
@@ -503,16 +504,16 @@ ExportChooser setExportChooser(ExportChooser chooser)
 QString runExport(const PagedQueryModel &model, const GridColumns &columns, const QString &title, QWidget *parent)
 {
     const QString suggested = title.isEmpty() ? QStringLiteral("导出数据") : title;
-    const std::optional<ExportTarget> target =
-        chooserHook() ? chooserHook()(parent, suggested) : chooseWithDialog(parent, suggested);
+    const std::optional<ExportTarget> target
+        = chooserHook() ? chooserHook()(parent, suggested) : chooseWithDialog(parent, suggested);
     if (!target || target->fileName.trimmed().isEmpty())
         return QString();
     const ExportFormat format = exportFormatForFilter(target->filter);
     const QString path = QFileInfo(withExportSuffix(target->fileName, format)).absoluteFilePath();
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo::exists(path)
-        && !ui::ask(QStringLiteral("确认"), QStringLiteral("已经存在此文件【") + shown + QStringLiteral("】，是否替换？"),
-                    parent, false))
+        && !ui::ask(QStringLiteral("确认"),
+            QStringLiteral("已经存在此文件【") + shown + QStringLiteral("】，是否替换？"), parent, false))
         return QString();
 
     // A long list shows how far the export is and can be stopped.
@@ -541,7 +542,7 @@ QString runExport(const PagedQueryModel &model, const GridColumns &columns, cons
     if (!written)
         return QString();
     if (ui::ask(QStringLiteral("提示确认"),
-                QStringLiteral("文件导出成功！路径为【") + shown + QStringLiteral("】是否现在打开此文件？"), parent))
+            QStringLiteral("文件导出成功！路径为【") + shown + QStringLiteral("】是否现在打开此文件？"), parent))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return path;
 }

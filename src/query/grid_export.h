@@ -35,7 +35,7 @@ using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
 // temporary name and renamed at the end, replacing what was there. Returns false when
 // progress stopped it (nothing is left behind); throws tushu::Error when it fails.
 bool exportGrid(const PagedQueryModel &model, const GridColumns &columns, const QString &path, ExportFormat format,
-                const QString &title = QString(), const ExportProgress &progress = ExportProgress());
+    const QString &title = QString(), const ExportProgress &progress = ExportProgress());
 
 // Where the operator wants the file: the name typed and the filter chosen.
 struct ExportTarget {

@@ -58,7 +58,9 @@ std::optional<GridColumns> readFile(const QString &path)
 
 } // namespace
 
-GridLayoutFile::GridLayoutFile(const Library &library, QString name) : m_library(library), m_name(std::move(name)) {}
+GridLayoutFile::GridLayoutFile(const Library &library, QString name) : m_library(library), m_name(std::move(name))
+{
+}
 
 QString GridLayoutFile::savedPath() const
 {
@@ -173,8 +175,8 @@ std::optional<GridColumns> GridLayoutFile::fromJson(const QByteArray &json)
     return out;
 }
 
-GridColumns GridLayoutFile::merge(const GridColumns &designed, const GridColumns &layout,
-                                  const QStringList &resultFields)
+GridColumns GridLayoutFile::merge(
+    const GridColumns &designed, const GridColumns &layout, const QStringList &resultFields)
 {
     const QSet<QString> available(resultFields.cbegin(), resultFields.cend());
     QHash<QString, const GridColumn *> design;

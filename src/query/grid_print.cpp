@@ -131,7 +131,7 @@ private:
         m_p.setPen(Qt::black);
         const QRectF bottom(m_g.page.left(), m_g.page.bottom() - m_g.footerHeight, m_g.page.width(), m_g.footerHeight);
         m_p.drawText(bottom, Qt::AlignHCenter | Qt::AlignBottom,
-                     QStringLiteral("第 %1 页 / 共 %2 页").arg(m_pageNo).arg(qMax<qint64>(m_pages, m_pageNo)));
+            QStringLiteral("第 %1 页 / 共 %2 页").arg(m_pageNo).arg(qMax<qint64>(m_pages, m_pageNo)));
     }
 
     void drawCells(double y, const QStringList &cells, bool bold, bool shaded)
@@ -151,7 +151,8 @@ private:
             const QRectF inner = cell.adjusted(m_g.pad, 0, -m_g.pad, 0);
             const QString text = fm.elidedText(cells.value(i), Qt::ElideRight, inner.width());
             m_p.setPen(Qt::black);
-            const Qt::Alignment align = shaded ? Qt::AlignHCenter : (m_columns.at(i).alignment & Qt::AlignHorizontal_Mask);
+            const Qt::Alignment align
+                = shaded ? Qt::AlignHCenter : (m_columns.at(i).alignment & Qt::AlignHorizontal_Mask);
             m_p.drawText(inner, int(align | Qt::AlignVCenter), text);
             x += m_g.widths.at(i);
         }
@@ -181,8 +182,8 @@ void preparePrinter(QPrinter *printer, const GridReport &report)
         printer->setPageOrientation(QPageLayout::Landscape);
 }
 
-void renderGrid(QPrinter *printer, const PagedQueryModel &model, const GridReport &report,
-                const std::function<bool()> &stop)
+void renderGrid(
+    QPrinter *printer, const PagedQueryModel &model, const GridReport &report, const std::function<bool()> &stop)
 {
     GridColumns columns;
     QStringList footer;

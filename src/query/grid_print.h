@@ -15,9 +15,9 @@ class PagedQueryModel;
 
 // 报表打印 of a list: what is printed besides the rows.
 struct GridReport {
-    QString title;       // centred at the top of every page
+    QString title; // centred at the top of every page
     GridColumns columns; // the visible ones are printed, in order
-    QStringList footer;  // the footer band's text per column of `columns`; printed after the last row
+    QStringList footer; // the footer band's text per column of `columns`; printed after the last row
 };
 
 // Draws the visible columns and every row of the model's whole result as a table on
@@ -26,7 +26,7 @@ struct GridReport {
 // to fit. stop (optional) is asked after every page; true ends the document there.
 // Throws tushu::Error when the printer cannot be drawn on or the rows cannot be read.
 void renderGrid(QPrinter *printer, const PagedQueryModel &model, const GridReport &report,
-                const std::function<bool()> &stop = std::function<bool()>());
+    const std::function<bool()> &stop = std::function<bool()>());
 
 // Puts the printer on A4, landscape when the columns are wider than a portrait page.
 void preparePrinter(QPrinter *printer, const GridReport &report);

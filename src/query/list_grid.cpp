@@ -75,7 +75,7 @@ protected:
             p.setPen(QColor(0, 0, 255));
             const QRect inner = cell.adjusted(3, 0, -3, 0);
             p.drawText(inner, int(c.alignment | Qt::AlignVCenter),
-                       p.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+                p.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
         }
         p.setClipping(false);
         p.setPen(linePen);
@@ -162,13 +162,14 @@ ListGrid::ListGrid(Database &db, QWidget *parent) : QWidget(parent), m_model(new
     connect(header, &QHeaderView::sectionClicked, this, &ListGrid::sortByColumn);
     connect(m_view, &QTableView::activated, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
+        [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(m_model, &PagedQueryModel::loaded, this, [this] {
         refreshFooter();
         emit loaded();
     });
-    connect(m_model, &PagedQueryModel::fetchFailed, this, [this](const QString &message) { ui::warn(message, this); },
-            Qt::QueuedConnection);
+    connect(
+        m_model, &PagedQueryModel::fetchFailed, this, [this](const QString &message) { ui::warn(message, this); },
+        Qt::QueuedConnection);
 
     m_columnsAction = new QAction(QStringLiteral("选择输出列"), this);
     m_columnsAction->setObjectName(QStringLiteral("chooseColumns"));
@@ -217,8 +218,8 @@ void ListGrid::setLayoutFile(const Library &library, const QString &name)
 
 void ListGrid::setSelection(Selection selection)
 {
-    m_view->setSelectionBehavior(selection == Selection::Rows ? QAbstractItemView::SelectRows
-                                                              : QAbstractItemView::SelectItems);
+    m_view->setSelectionBehavior(
+        selection == Selection::Rows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
 void ListGrid::setRowColour(RowColourFn fn)
@@ -498,9 +499,9 @@ void ListGrid::printReport()
 void ListGrid::find()
 {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, QStringLiteral("查找"), QStringLiteral("查找内容："), QLineEdit::Normal, m_lastFind, &ok)
-            .trimmed();
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("查找"), QStringLiteral("查找内容："), QLineEdit::Normal, m_lastFind, &ok)
+                             .trimmed();
     if (!ok || text.isEmpty())
         return;
     m_lastFind = text;

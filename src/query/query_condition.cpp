@@ -20,9 +20,17 @@ const QString kFuzzy = QStringLiteral("模糊匹配");
 const QSet<QString> &neverOffered()
 {
     static const QSet<QString> names = {
-        QStringLiteral("ID"),   QStringLiteral("id"),       QStringLiteral("密码"),  QStringLiteral("选中"),
-        QStringLiteral("电子照片"), QStringLiteral("图片"),     QStringLiteral("大图片"), QStringLiteral("照片"),
-        QStringLiteral("image"), QStringLiteral("bookimage"), QStringLiteral("qkimage"),
+        QStringLiteral("ID"),
+        QStringLiteral("id"),
+        QStringLiteral("密码"),
+        QStringLiteral("选中"),
+        QStringLiteral("电子照片"),
+        QStringLiteral("图片"),
+        QStringLiteral("大图片"),
+        QStringLiteral("照片"),
+        QStringLiteral("image"),
+        QStringLiteral("bookimage"),
+        QStringLiteral("qkimage"),
     };
     return names;
 }
@@ -120,7 +128,7 @@ public:
         QString text;
     };
 
-    explicit Lexer(const QString &text) : m_text(text) {}
+    explicit Lexer(const QString &text) : m_text(text) { }
 
     Tok next()
     {
@@ -163,7 +171,8 @@ public:
             if (m_pos < m_text.size()) {
                 const QChar d = m_text.at(m_pos);
                 if ((c == QLatin1Char('<') && (d == QLatin1Char('>') || d == QLatin1Char('=')))
-                    || (c == QLatin1Char('>') && d == QLatin1Char('=')) || (c == QLatin1Char('!') && d == QLatin1Char('='))) {
+                    || (c == QLatin1Char('>') && d == QLatin1Char('='))
+                    || (c == QLatin1Char('!') && d == QLatin1Char('='))) {
                     op += d;
                     ++m_pos;
                 }
@@ -207,10 +216,7 @@ public:
     }
 
 private:
-    static bool isWordChar(QChar c)
-    {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
-    }
+    static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.'); }
     QString m_text;
     int m_pos = 0;
 };
@@ -288,8 +294,8 @@ QStringList operatorsFor(FieldKind kind)
         return {kFuzzy, QStringLiteral("="), QStringLiteral("<>")};
     case FieldKind::Number:
     case FieldKind::Date:
-        return {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"),
-                QStringLiteral(">="), QStringLiteral("<"), QStringLiteral("<=")};
+        return {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral(">="),
+            QStringLiteral("<"), QStringLiteral("<=")};
     case FieldKind::Other:
         break;
     }
@@ -422,7 +428,7 @@ QString Condition::toJson() const
 {
     QJsonArray tokens;
     for (const Token &t : m_tokens) {
-        QJsonObject o{{QStringLiteral("t"), tokenKindName(t.kind)}};
+        QJsonObject o {{QStringLiteral("t"), tokenKindName(t.kind)}};
         if (t.kind == TokenKind::Compare) {
             o.insert(QStringLiteral("field"), t.comparison.field);
             o.insert(QStringLiteral("op"), t.comparison.op);
@@ -430,8 +436,8 @@ QString Condition::toJson() const
         }
         tokens.append(o);
     }
-    const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("table"), m_tableText},
-                           {QStringLiteral("tokens"), tokens}};
+    const QJsonObject root {
+        {QStringLiteral("version"), 1}, {QStringLiteral("table"), m_tableText}, {QStringLiteral("tokens"), tokens}};
     return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
@@ -448,7 +454,7 @@ Condition Condition::fromJson(const QString &tableText, const QString &json)
         if (t == QLatin1String("cmp")) {
             tok.kind = TokenKind::Compare;
             tok.comparison = {o.value(QStringLiteral("field")).toString(), o.value(QStringLiteral("op")).toString(),
-                              o.value(QStringLiteral("value")).toString()};
+                o.value(QStringLiteral("value")).toString()};
         } else if (t == QLatin1String("and")) {
             tok.kind = TokenKind::And;
         } else if (t == QLatin1String("or")) {
@@ -555,7 +561,8 @@ SqlFragment Condition::sql() const
 
 QStringList savedConditionNames(Database &db, const QString &tableText)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "条件名称" from "查询条件" where "表名称"=? order by "ID")"), {tableText});
+    QSqlQuery q
+        = db.exec(QStringLiteral(R"(select "条件名称" from "查询条件" where "表名称"=? order by "ID")"), {tableText});
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -570,19 +577,20 @@ void saveCondition(Database &db, const QString &tableText, const QString &rawNam
     if (name.isEmpty())
         throw Error(QStringLiteral("请输入条件名称！"));
     Transaction tx(db);
-    if (db.scalar(QStringLiteral(R"(select count(*) from "查询条件" where "条件名称"=? and "表名称"=?)"), {name, tableText})
+    if (db.scalar(
+              QStringLiteral(R"(select count(*) from "查询条件" where "条件名称"=? and "表名称"=?)"), {name, tableText})
             .toInt()
         > 0)
         throw Error(QStringLiteral("此名称已经存在！请保存为其他名称！"));
     db.exec(QStringLiteral(R"(insert into "查询条件" ("表名称","条件名称","条件内容") values (?,?,?))"),
-            {tableText, name, condition.toJson()});
+        {tableText, name, condition.toJson()});
     tx.commit();
 }
 
 Condition loadSavedCondition(Database &db, const QString &tableText, const QString &name)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select "条件内容" from "查询条件" where "表名称"=? and "条件名称"=?)"),
-                          {tableText, name});
+    QSqlQuery q = db.exec(
+        QStringLiteral(R"(select "条件内容" from "查询条件" where "表名称"=? and "条件名称"=?)"), {tableText, name});
     if (!q.next())
         throw Error(QStringLiteral("查询条件不存在！"));
     return Condition::fromJson(tableText, q.value(0).toString());

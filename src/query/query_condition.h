@@ -42,7 +42,7 @@ QList<Field> fieldsForTables(const QString &tableText);
 
 // The builder's operators for a kind of field (the first one preselected for text).
 QStringList operatorsFor(FieldKind kind); // Text: 模糊匹配 = <>; Number, Date: = <> > >= < <=; Other: none
-const QString &fuzzyOperator();          // "模糊匹配"
+const QString &fuzzyOperator(); // "模糊匹配"
 
 // One comparison: field label, operator, value as typed (dates as yyyy-MM-dd).
 struct Comparison {
@@ -63,7 +63,7 @@ public:
     };
 
     Condition() = default;
-    explicit Condition(QString tableText) : m_tableText(std::move(tableText)) {}
+    explicit Condition(QString tableText) : m_tableText(std::move(tableText)) { }
 
     // The builder's rows: each comparison with the relation to the next ("并且" or "或者");
     // the last relation is not used. Values are checked against their field's kind.

@@ -27,7 +27,7 @@ namespace {
 
 const QStringList &relations()
 {
-    static const QStringList r{QStringLiteral("并且"), QStringLiteral("或者")};
+    static const QStringList r {QStringLiteral("并且"), QStringLiteral("或者")};
     return r;
 }
 
@@ -47,40 +47,39 @@ TfrmFind::TfrmFind(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("查询"));
     setModal(true);
 
-    const QStringList compare{QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral(">"),
-                              QStringLiteral(">="), QStringLiteral("<"),  QStringLiteral("<=")};
+    const QStringList compare {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral(">="),
+        QStringLiteral("<"), QStringLiteral("<=")};
 
     m_textValue = new QLineEdit(this);
     m_textValue->setObjectName(QStringLiteral("textValue"));
     m_numberValue = new QLineEdit(this);
     m_numberValue->setObjectName(QStringLiteral("numberValue"));
-    m_numberValue->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(-?\d{0,15}(\.\d{0,6})?)")), m_numberValue));
+    m_numberValue->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(R"(-?\d{0,15}(\.\d{0,6})?)")), m_numberValue));
     m_dateValue = new QDateEdit(this);
     m_dateValue->setObjectName(QStringLiteral("dateValue"));
     m_dateValue->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_dateValue->setCalendarPopup(true);
 
     m_inputs[TextRow] = {makeCombo(this, QStringLiteral("textField"), {}, -1),
-                         makeCombo(this, QStringLiteral("textOp"),
-                                   {QStringLiteral("="), QStringLiteral("<>"), fuzzyOperator()}, 0),
-                         m_textValue, makeCombo(this, QStringLiteral("textRelation"), relations(), 0)};
+        makeCombo(this, QStringLiteral("textOp"), {QStringLiteral("="), QStringLiteral("<>"), fuzzyOperator()}, 0),
+        m_textValue, makeCombo(this, QStringLiteral("textRelation"), relations(), 0)};
     m_inputs[NumberRow] = {makeCombo(this, QStringLiteral("numberField"), {}, -1),
-                           makeCombo(this, QStringLiteral("numberOp"), compare, -1), m_numberValue,
-                           makeCombo(this, QStringLiteral("numberRelation"), relations(), 0)};
-    m_inputs[DateRow] = {makeCombo(this, QStringLiteral("dateField"), {}, -1),
-                         makeCombo(this, QStringLiteral("dateOp"), compare, -1), m_dateValue,
-                         makeCombo(this, QStringLiteral("dateRelation"), relations(), 0)};
+        makeCombo(this, QStringLiteral("numberOp"), compare, -1), m_numberValue,
+        makeCombo(this, QStringLiteral("numberRelation"), relations(), 0)};
+    m_inputs[DateRow]
+        = {makeCombo(this, QStringLiteral("dateField"), {}, -1), makeCombo(this, QStringLiteral("dateOp"), compare, -1),
+            m_dateValue, makeCombo(this, QStringLiteral("dateRelation"), relations(), 0)};
 
     auto *grid = new QGridLayout;
-    const QStringList heads{QStringLiteral("查询字段"), QStringLiteral("查询方法"), QStringLiteral("查询内容"),
-                            QStringLiteral("并且或者")};
+    const QStringList heads {
+        QStringLiteral("查询字段"), QStringLiteral("查询方法"), QStringLiteral("查询内容"), QStringLiteral("并且或者")};
     for (int c = 0; c < heads.size(); ++c)
         grid->addWidget(new QLabel(heads[c], this), 0, c + 1);
-    const QStringList rowNames{QStringLiteral("文本："), QStringLiteral("数字："), QStringLiteral("日期：")};
-    const QStringList buttonTexts{QStringLiteral("添加条件(&A)"), QStringLiteral("添加条件(&B)"),
-                                  QStringLiteral("添加条件(&C)")};
-    const QStringList buttonNames{QStringLiteral("addText"), QStringLiteral("addNumber"), QStringLiteral("addDate")};
+    const QStringList rowNames {QStringLiteral("文本："), QStringLiteral("数字："), QStringLiteral("日期：")};
+    const QStringList buttonTexts {
+        QStringLiteral("添加条件(&A)"), QStringLiteral("添加条件(&B)"), QStringLiteral("添加条件(&C)")};
+    const QStringList buttonNames {QStringLiteral("addText"), QStringLiteral("addNumber"), QStringLiteral("addDate")};
     for (int k = TextRow; k <= DateRow; ++k) {
         const InputRow &in = m_inputs[k];
         in.field->setMinimumWidth(140);
@@ -135,7 +134,7 @@ TfrmFind::TfrmFind(QWidget *parent) : QDialog(parent)
 }
 
 void TfrmFind::setup(const QString &tableText, const QStringList &textFields, const QStringList &numberFields,
-                     const QStringList &dateFields, const QString &caption)
+    const QStringList &dateFields, const QString &caption)
 {
     // Everything is checked before anything changes, so a refused set-up leaves the screen as it was.
     const QList<Field> offered = fieldsForTables(tableText);
@@ -203,7 +202,7 @@ void TfrmFind::addRow(Kind kind)
         }
     }
 
-    const Comparison comparison{in.field->currentText(), in.op->currentText(), value};
+    const Comparison comparison {in.field->currentText(), in.op->currentText(), value};
     const QString relation = in.relation->currentText();
     auto rows = m_rows;
     rows.append({comparison, relation});

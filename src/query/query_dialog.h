@@ -22,7 +22,7 @@ public:
     // Offers these fields (labels as fieldsForTables gives them) and clears the rows.
     // A field the table text does not offer, or offers as another kind, throws Error.
     void setup(const QString &tableText, const QStringList &textFields, const QStringList &numberFields,
-               const QStringList &dateFields, const QString &caption = QString());
+        const QStringList &dateFields, const QString &caption = QString());
     bool confirmed() const { return m_confirmed; }
     tushu::query::Condition condition() const { return m_condition; }
 

@@ -71,16 +71,36 @@ QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
             {QStringLiteral("按书名拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
             {QStringLiteral("按书籍名称"), quoteIdentifier(QStringLiteral("书籍名称")), false}};
         s.columns = {
-            col("在馆状态", 60), col("书籍编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")),
-            col("书籍名称", 200).withFooter(FooterKind::Count), col("当前本数", 60, F::Text, "卷册号"),
-            col("标准ISBN", 120, F::Text, "ISBN"), col("作者信息", 100), col("中图分类", 60, F::Text, "分类号"),
-            col("分类名称", 100), col("种次号", 50), col("索书号", 80),
-            col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum), col("藏书总量", 60, F::Integer).withFooter(FooterKind::Sum),
-            col("馆内剩余", 60, F::Integer).withFooter(FooterKind::Sum), col("出版社名", 120), col("出版地点", 100),
-            col("出版日期", 150), col("书籍页码", 60), col("密级", 60), col("馆藏地", 70), col("存放位置", 60),
-            col("书籍开本", 60), col("所属语种", 60), col("配送物品", 100), col("书籍版次", 150), col("所属丛书", 100),
-            col("印刷版面", 100), col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum), col("入库时间", 100, F::Date),
-            col("备注信息", 200), col("内容简介", 500),
+            col("在馆状态", 60),
+            col("书籍编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")),
+            col("书籍名称", 200).withFooter(FooterKind::Count),
+            col("当前本数", 60, F::Text, "卷册号"),
+            col("标准ISBN", 120, F::Text, "ISBN"),
+            col("作者信息", 100),
+            col("中图分类", 60, F::Text, "分类号"),
+            col("分类名称", 100),
+            col("种次号", 50),
+            col("索书号", 80),
+            col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum),
+            col("藏书总量", 60, F::Integer).withFooter(FooterKind::Sum),
+            col("馆内剩余", 60, F::Integer).withFooter(FooterKind::Sum),
+            col("出版社名", 120),
+            col("出版地点", 100),
+            col("出版日期", 150),
+            col("书籍页码", 60),
+            col("密级", 60),
+            col("馆藏地", 70),
+            col("存放位置", 60),
+            col("书籍开本", 60),
+            col("所属语种", 60),
+            col("配送物品", 100),
+            col("书籍版次", 150),
+            col("所属丛书", 100),
+            col("印刷版面", 100),
+            col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum),
+            col("入库时间", 100, F::Date),
+            col("备注信息", 200),
+            col("内容简介", 500),
         };
     } else if (kind == QueryScreenKind::Periodicals) {
         const QString t = QStringLiteral("期刊资料");
@@ -102,13 +122,27 @@ QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
             {QStringLiteral("按期刊名称"), quoteIdentifier(QStringLiteral("期刊名称")), false}};
         s.columns = {
             col("在馆状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
-            col("期刊编号", 100).withFooter(FooterKind::Count), col("期刊名称", 200), col("标准ISSN", 100),
-            col("主编信息", 100), col("期刊价格", 80, F::Money).withFooter(FooterKind::Sum), col("中图分类", 60),
-            col("分类名称", 100), col("馆藏总量", 60, F::Integer).withFooter(FooterKind::Sum),
-            col("馆内剩余", 60, F::Integer).withFooter(FooterKind::Sum), col("期刊刊次", 70), col("出版社名", 120),
-            col("出版地点", 100), col("所属语种", 60), col("配送物品", 100), col("存放位置", 60), col("期刊开本", 60),
-            col("期刊刊期", 60), col("总刊次数", 60), col("期刊页数", 60),
-            col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum), col("入库时间", 100, F::Date),
+            col("期刊编号", 100).withFooter(FooterKind::Count),
+            col("期刊名称", 200),
+            col("标准ISSN", 100),
+            col("主编信息", 100),
+            col("期刊价格", 80, F::Money).withFooter(FooterKind::Sum),
+            col("中图分类", 60),
+            col("分类名称", 100),
+            col("馆藏总量", 60, F::Integer).withFooter(FooterKind::Sum),
+            col("馆内剩余", 60, F::Integer).withFooter(FooterKind::Sum),
+            col("期刊刊次", 70),
+            col("出版社名", 120),
+            col("出版地点", 100),
+            col("所属语种", 60),
+            col("配送物品", 100),
+            col("存放位置", 60),
+            col("期刊开本", 60),
+            col("期刊刊期", 60),
+            col("总刊次数", 60),
+            col("期刊页数", 60),
+            col("借出次数", 70, F::Integer).withFooter(FooterKind::Sum),
+            col("入库时间", 100, F::Date),
         };
     } else {
         const QString t = QStringLiteral("读者资料");
@@ -131,10 +165,19 @@ QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
             {QStringLiteral("按读者姓名"), quoteIdentifier(QStringLiteral("读者姓名")), false}};
         s.columns = {
             col("读者状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
-            col("读者编号", 100).withFooter(FooterKind::Count), col("读者姓名", 80), col("读者性别", 50),
-            col("读者类型", 80), col("单位部门", 100), col("押金金额", 80, F::Money).withFooter(FooterKind::Sum),
-            col("出生日期", 90, F::Date), col("办证日期", 90, F::Date), col("截止日期", 90, F::Date), col("联系电话", 100),
-            col("电子邮件", 120), col("联系地址", 150), col("借阅次数", 70, F::Integer).withFooter(FooterKind::Sum),
+            col("读者编号", 100).withFooter(FooterKind::Count),
+            col("读者姓名", 80),
+            col("读者性别", 50),
+            col("读者类型", 80),
+            col("单位部门", 100),
+            col("押金金额", 80, F::Money).withFooter(FooterKind::Sum),
+            col("出生日期", 90, F::Date),
+            col("办证日期", 90, F::Date),
+            col("截止日期", 90, F::Date),
+            col("联系电话", 100),
+            col("电子邮件", 120),
+            col("联系地址", 150),
+            col("借阅次数", 70, F::Integer).withFooter(FooterKind::Sum),
             col("无限制", 50),
         };
     }
@@ -149,9 +192,15 @@ QueryScreenDesign loanScreenDesign(QueryScreenKind kind)
     const bool periodicals = kind == QueryScreenKind::PeriodicalLoans || kind == QueryScreenKind::PeriodicalReturns;
     const bool returns = kind == QueryScreenKind::BookReturns || kind == QueryScreenKind::PeriodicalReturns
         || kind == QueryScreenKind::ItemReturns;
-    const QString catalogue = books ? QStringLiteral("书籍资料") : periodicals ? QStringLiteral("期刊资料") : QStringLiteral("音像制品");
-    const QString link = books ? QStringLiteral("书籍索引") : periodicals ? QStringLiteral("期刊索引") : QStringLiteral("音像索引");
-    const QString loans = (books ? QStringLiteral("书籍") : periodicals ? QStringLiteral("期刊") : QStringLiteral("音像"))
+    const QString catalogue = books ? QStringLiteral("书籍资料")
+        : periodicals               ? QStringLiteral("期刊资料")
+                                    : QStringLiteral("音像制品");
+    const QString link = books ? QStringLiteral("书籍索引")
+        : periodicals          ? QStringLiteral("期刊索引")
+                               : QStringLiteral("音像索引");
+    const QString loans = (books                ? QStringLiteral("书籍")
+                                  : periodicals ? QStringLiteral("期刊")
+                                                : QStringLiteral("音像"))
         + (returns ? QStringLiteral("归还清单") : QStringLiteral("借阅清单"));
     const QString readers = QStringLiteral("读者资料");
     s.tableText = catalogue + QLatin1Char(',') + readers + QLatin1Char(',') + loans;
@@ -166,10 +215,14 @@ QueryScreenDesign loanScreenDesign(QueryScreenKind kind)
     if (!returns)
         s.dueColumn = quoteIdentifier(loans, QStringLiteral("应还日期"));
 
-    const QString numberField = books ? QStringLiteral("书籍编号") : periodicals ? QStringLiteral("期刊编号") : QStringLiteral("编号");
+    const QString numberField = books ? QStringLiteral("书籍编号")
+        : periodicals                 ? QStringLiteral("期刊编号")
+                                      : QStringLiteral("编号");
     s.itemColumn = quoteIdentifier(catalogue, numberField);
     s.itemLabel = numberField + QStringLiteral("：");
-    s.itemEmptyMessage = books ? QStringLiteral("请输入书籍编号！") : periodicals ? QStringLiteral("请输入期刊编号！") : QStringLiteral("请输入编号！");
+    s.itemEmptyMessage = books ? QStringLiteral("请输入书籍编号！")
+        : periodicals          ? QStringLiteral("请输入期刊编号！")
+                               : QStringLiteral("请输入编号！");
 
     QList<JoinCol> cols = {
         {readers, col("读者编号", 90).withFooter(FooterKind::Text, QStringLiteral("合计"))},
@@ -179,28 +232,29 @@ QueryScreenDesign loanScreenDesign(QueryScreenKind kind)
     const QString dateField = returns ? QStringLiteral("归还日期") : QStringLiteral("应还日期");
     if (books) {
         cols += {{catalogue, col("书籍编号", 100).withFooter(FooterKind::Count)}, {catalogue, col("书籍名称", 200)},
-                 {catalogue, col("当前本数", 60, F::Text, "卷册号")}, {catalogue, col("中图分类", 60)},
-                 {loans, col("借阅日期", 90, F::Date)}, {loans, col(dateField, 90, F::Date)},
-                 {catalogue, col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum)}, {catalogue, col("作者信息", 100)},
-                 {catalogue, col("分类名称", 100)}, {catalogue, col("出版社名", 120)}, {catalogue, col("出版日期", 90)},
-                 {catalogue, col("书籍页码", 60)}};
+            {catalogue, col("当前本数", 60, F::Text, "卷册号")}, {catalogue, col("中图分类", 60)},
+            {loans, col("借阅日期", 90, F::Date)}, {loans, col(dateField, 90, F::Date)},
+            {catalogue, col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum)}, {catalogue, col("作者信息", 100)},
+            {catalogue, col("分类名称", 100)}, {catalogue, col("出版社名", 120)}, {catalogue, col("出版日期", 90)},
+            {catalogue, col("书籍页码", 60)}};
     } else if (periodicals) {
         cols += {{catalogue, col("期刊编号", 100).withFooter(FooterKind::Count)}, {catalogue, col("期刊名称", 200)},
-                 {catalogue, col("中图分类", 60)}, {loans, col("借阅日期", 90, F::Date)}, {loans, col(dateField, 90, F::Date)},
-                 {catalogue, col("期刊价格", 80, F::Money).withFooter(FooterKind::Sum)}, {catalogue, col("主编信息", 100)},
-                 {catalogue, col("分类名称", 100)}, {catalogue, col("出版社名", 120)}, {catalogue, col("期刊刊次", 70)},
-                 {catalogue, col("期刊页数", 60)}};
+            {catalogue, col("中图分类", 60)}, {loans, col("借阅日期", 90, F::Date)},
+            {loans, col(dateField, 90, F::Date)},
+            {catalogue, col("期刊价格", 80, F::Money).withFooter(FooterKind::Sum)}, {catalogue, col("主编信息", 100)},
+            {catalogue, col("分类名称", 100)}, {catalogue, col("出版社名", 120)}, {catalogue, col("期刊刊次", 70)},
+            {catalogue, col("期刊页数", 60)}};
     } else {
         cols += {{catalogue, col("编号", 100).withFooter(FooterKind::Count)}, {catalogue, col("名称", 200)},
-                 {catalogue, col("分类名称", 100)}, {loans, col("借阅日期", 90, F::Date)}, {loans, col(dateField, 90, F::Date)},
-                 {catalogue, col("价格", 80, F::Money).withFooter(FooterKind::Sum)}, {catalogue, col("商品类型", 80)},
-                 {catalogue, col("出版社名", 120)}};
+            {catalogue, col("分类名称", 100)}, {loans, col("借阅日期", 90, F::Date)},
+            {loans, col(dateField, 90, F::Date)}, {catalogue, col("价格", 80, F::Money).withFooter(FooterKind::Sum)},
+            {catalogue, col("商品类型", 80)}, {catalogue, col("出版社名", 120)}};
     }
     if (returns) {
         cols += {{loans, col("借出天数", 60, F::Integer)}};
         if (books || periodicals)
             cols += {{loans, col("租金金额", 80, F::Money).withFooter(FooterKind::Sum)}, {loans, col("超期天数", 60)},
-                     {loans, col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum)}};
+                {loans, col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum)}};
     }
     cols += {{loans, col("操作员", 80)}};
     setJoinColumns(s, cols, quoteIdentifier(loans, QStringLiteral("序号")));
@@ -208,7 +262,8 @@ QueryScreenDesign loanScreenDesign(QueryScreenKind kind)
     if (books || periodicals) {
         s.showAllOrder = quoteIdentifier(readers, QStringLiteral("读者编号"));
         s.todayColumn = quoteIdentifier(loans, returns ? QStringLiteral("归还日期") : QStringLiteral("借阅日期"));
-        s.todayWhat = (returns ? QStringLiteral("归还") : QStringLiteral("借出")) + (books ? QStringLiteral("图书") : QStringLiteral("期刊"));
+        s.todayWhat = (returns ? QStringLiteral("归还") : QStringLiteral("借出"))
+            + (books ? QStringLiteral("图书") : QStringLiteral("期刊"));
         const QString prefix = books ? QStringLiteral("book") : QStringLiteral("qk");
         s.layoutName = prefix + (returns ? QStringLiteral("Returnfind") : QStringLiteral("Lendfind"));
     } else {

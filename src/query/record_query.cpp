@@ -33,7 +33,8 @@ SqlFragment RecordQuery::pageSql(qint64 offset, int limit) const
         order << orderBy;
     // The key follows the direction of the order, so an index on (column, key) serves both ways.
     if (!keyColumn.isEmpty())
-        order << (orderBy.endsWith(QStringLiteral(" desc"), Qt::CaseInsensitive) ? keyColumn + QStringLiteral(" desc") : keyColumn);
+        order << (orderBy.endsWith(QStringLiteral(" desc"), Qt::CaseInsensitive) ? keyColumn + QStringLiteral(" desc")
+                                                                                 : keyColumn);
     if (!order.isEmpty())
         sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     sql += QStringLiteral(" limit ? offset ?");
@@ -56,8 +57,8 @@ SqlFragment RecordQuery::totalsSql(const QStringList &sumColumns) const
     return {QStringLiteral("select ") + list + QStringLiteral(" from ") + from + w.sql, w.params};
 }
 
-SqlFragment matchFragment(Database::Kind kind, const QString &sqlColumn, const QString &rawValue, Match match,
-                          bool caseless)
+SqlFragment matchFragment(
+    Database::Kind kind, const QString &sqlColumn, const QString &rawValue, Match match, bool caseless)
 {
     // Caseless searches are written so the caseless indexes serve them: NOCASE on SQLite
     // (whose like ignores case by itself), upper(column) on PostgreSQL.

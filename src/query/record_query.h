@@ -10,11 +10,11 @@ namespace tushu::query {
 // select list and the source come from the program's own constants; filters are
 // fragments with bound values, each wrapped in parentheses and joined with and.
 struct RecordQuery {
-    QString columns;           // select list, e.g. "书籍资料".*
-    QString from;              // e.g. "书籍资料" or a join with its on conditions
+    QString columns; // select list, e.g. "书籍资料".*
+    QString from; // e.g. "书籍资料" or a join with its on conditions
     QList<SqlFragment> filters;
-    QString orderBy;           // e.g. "书籍编号" desc; empty for none
-    QString keyColumn;         // a unique column that ends every order, so pages never overlap
+    QString orderBy; // e.g. "书籍编号" desc; empty for none
+    QString keyColumn; // a unique column that ends every order, so pages never overlap
 
     RecordQuery &where(const SqlFragment &f);
     SqlFragment whereClause() const; // " where (...) and (...)" with its values, or empty
@@ -30,8 +30,8 @@ struct RecordQuery {
 enum class Match { Exact, Prefix, Contains };
 // column = value, or like with the value escaped. Caseless matches ignore the case of
 // letters (SQLite's like does already; PostgreSQL uses ilike and upper()).
-SqlFragment matchFragment(Database::Kind kind, const QString &sqlColumn, const QString &value, Match match,
-                          bool caseless);
+SqlFragment matchFragment(
+    Database::Kind kind, const QString &sqlColumn, const QString &value, Match match, bool caseless);
 // Rows whose class code begins with the code of a tree node.
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code);
 

@@ -195,10 +195,13 @@ void TfrmRecordFind::buildTree()
         addClassNodes(nullptr, m_tree, roots);
         writeClassTreeFile(m_ctx.dm().library().path(QStringLiteral("excel/tree.txt")), roots);
         m_tree->setAutoExpandDelay(0);
-        connect(m_tree, &QTreeWidget::itemSelectionChanged, m_tree, [this] {
-            if (auto *item = m_tree->currentItem())
-                item->setExpanded(true);
-        }, Qt::UniqueConnection);
+        connect(
+            m_tree, &QTreeWidget::itemSelectionChanged, m_tree,
+            [this] {
+                if (auto *item = m_tree->currentItem())
+                    item->setExpanded(true);
+            },
+            Qt::UniqueConnection);
     } else {
         auto *all = new QTreeWidgetItem(m_tree, {QStringLiteral("全部读者")});
         all->setData(0, kAllRole, true);
@@ -261,7 +264,8 @@ bool TfrmRecordFind::searchRecords(const QString &raw)
     const int choice = qMax(0, m_options ? m_options->checkedId() : 0);
     const SearchOption &opt = m_design.options.at(choice);
     const bool fuzzy = !m_fuzzy || m_fuzzy->isChecked();
-    runFiltered(matchFragment(m_ctx.db().kind(), opt.column, text, fuzzy ? Match::Contains : Match::Exact, opt.caseless));
+    runFiltered(
+        matchFragment(m_ctx.db().kind(), opt.column, text, fuzzy ? Match::Contains : Match::Exact, opt.caseless));
     return true;
 }
 
@@ -324,7 +328,8 @@ void TfrmRecordFind::showToday()
 
 void TfrmRecordFind::showExpiredCardsList()
 {
-    presetQuery(QStringLiteral("读者借阅证到期查询"), expiredCardsFragment(Clock::today()), QStringLiteral(R"("读者编号")"));
+    presetQuery(
+        QStringLiteral("读者借阅证到期查询"), expiredCardsFragment(Clock::today()), QStringLiteral(R"("读者编号")"));
 }
 
 void TfrmRecordFind::readCard()

@@ -42,8 +42,8 @@ struct QueryScreenDesign {
     QString caption;
     QString layoutName; // empty: no column layout file
     QString reportTitle;
-    QString tableText;  // for the query builder
-    RecordQuery base;   // columns, source (joins included) and key
+    QString tableText; // for the query builder
+    RecordQuery base; // columns, source (joins included) and key
     GridColumns columns;
     bool rowNumbers = true;
     bool wholeRows = false;
@@ -55,7 +55,7 @@ struct QueryScreenDesign {
     QString readerColumn;
     enum class Tree { None, Classes, ReaderTypes } tree = Tree::None;
     QString classColumn;
-    QString dueColumn;   // open-loan screens: 应还日期, for 显示超期
+    QString dueColumn; // open-loan screens: 应还日期, for 显示超期
     // 今日信息: the date column that is today and the caption's words ("入库书籍").
     QString todayColumn;
     QString todayWhat;
@@ -118,7 +118,7 @@ private:
     AppContext &m_ctx;
     const tushu::query::QueryScreenDesign &m_design;
     tushu::query::ListGrid *m_grid = nullptr;
-    QLineEdit *m_box = nullptr;      // record screens; loan screens: the item box
+    QLineEdit *m_box = nullptr; // record screens; loan screens: the item box
     QLineEdit *m_readerBox = nullptr; // loan screens
     QButtonGroup *m_options = nullptr;
     QCheckBox *m_fuzzy = nullptr;

@@ -86,8 +86,8 @@ TfrmFindTy::TfrmFindTy(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     textRow->addWidget(m_pickButton);
     m_numberValue = new QLineEdit(this);
     m_numberValue->setObjectName(QStringLiteral("numberValue"));
-    m_numberValue->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(-?\d{0,15}(\.\d{0,6})?)")), m_numberValue));
+    m_numberValue->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(R"(-?\d{0,15}(\.\d{0,6})?)")), m_numberValue));
     m_dateValue = new QDateEdit(this);
     m_dateValue->setObjectName(QStringLiteral("dateValue"));
     m_dateValue->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -330,7 +330,7 @@ void TfrmFindTy::addCondition()
         return;
     }
 
-    const Comparison comparison{field->label(), m_operators->currentItem()->text(), value};
+    const Comparison comparison {field->label(), m_operators->currentItem()->text(), value};
     const QString relation = m_relation->currentText();
     auto rows = m_rows;
     rows.append({comparison, relation});
@@ -416,8 +416,8 @@ void TfrmFindTy::confirm()
 QString TfrmFindTy::askConditionName()
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("输入"), QStringLiteral("输入要保存的条件名称：　　　　　"),
-                                               QLineEdit::Normal, QString(), &ok);
+    const QString name = QInputDialog::getText(this, QStringLiteral("输入"),
+        QStringLiteral("输入要保存的条件名称：　　　　　"), QLineEdit::Normal, QString(), &ok);
     return ok ? name : QString();
 }
 

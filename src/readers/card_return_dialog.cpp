@@ -20,8 +20,9 @@ bool TfrmReaderTk::confirmAndRun(const Reader &reader)
     // Open loans are refused before the question: the card cannot be returned anyway.
     if (!ui::attempt(this, [&] { refuseOpenLoans(openLoans(ctx().db(), reader.number)); }))
         return false;
-    const QString question =
-        QStringLiteral("是否确定当前读者退卡：卡号为%1,姓名为%2,退卡后将删除此读者资料，是否确定？[Y/N]").arg(reader.number, reader.name);
+    const QString question
+        = QStringLiteral("是否确定当前读者退卡：卡号为%1,姓名为%2,退卡后将删除此读者资料，是否确定？[Y/N]")
+              .arg(reader.number, reader.name);
     if (!ui::ask(QStringLiteral("确认"), question, this))
         return false;
     Money refund;

@@ -165,7 +165,8 @@ bool TfrmReaderCz::book()
     if (!ui::attempt(this, [&] { parseDepositAmount(m_amount->text()); }))
         return false;
     const bool deduct = m_deduct->isChecked();
-    if (!ui::ask(QStringLiteral("提示"), deduct ? QStringLiteral("是否确定扣押金？") : QStringLiteral("是否确定充押金？"), this))
+    if (!ui::ask(QStringLiteral("提示"),
+            deduct ? QStringLiteral("是否确定扣押金？") : QStringLiteral("是否确定充押金？"), this))
         return false;
     DepositRequest request;
     request.number = m_lookup->reader()->number;

@@ -121,9 +121,9 @@ void TfrmReaderCzMan::advancedQuery()
     TfrmFind finder(this);
     if (!ui::attempt(this, [&] {
             finder.setup(QStringLiteral("读者充押金"),
-                         {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("读者类型"),
-                          QStringLiteral("操作员"), QStringLiteral("备注")},
-                         {QStringLiteral("充押金额")}, {QStringLiteral("充值日期")}, QStringLiteral("读者充押金查询"));
+                {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("读者类型"),
+                    QStringLiteral("操作员"), QStringLiteral("备注")},
+                {QStringLiteral("充押金额")}, {QStringLiteral("充值日期")}, QStringLiteral("读者充押金查询"));
         }))
         return;
     finder.exec();

@@ -44,23 +44,25 @@ DepositResult bookDeposit(Database &db, const Operator &actor, const DepositRequ
 
     Transaction tx(db);
     // The balance is moved first: it locks the reader's row, so two desks booking at once queue here.
-    const int moved = db.execAffected(QStringLiteral(R"(update "读者资料" set "押金金额"="押金金额"+? where "读者编号"=? )"
-                                                     R"(and coalesce("读者姓名",'')<>'' and coalesce("读者类型",'')<>'')"),
-                                      {signedAmount.toDb(), number});
+    const int moved
+        = db.execAffected(QStringLiteral(R"(update "读者资料" set "押金金额"="押金金额"+? where "读者编号"=? )"
+                                         R"(and coalesce("读者姓名",'')<>'' and coalesce("读者类型",'')<>'')"),
+            {signedAmount.toDb(), number});
     if (moved != 1)
         throw FieldError(QStringLiteral("请先输入读者编号！"), QStringLiteral("number"));
-    QSqlQuery reader = db.exec(QStringLiteral(R"(select "读者姓名","读者类型","押金金额" from "读者资料" where "读者编号"=?)"),
-                               {number});
+    QSqlQuery reader = db.exec(
+        QStringLiteral(R"(select "读者姓名","读者类型","押金金额" from "读者资料" where "读者编号"=?)"), {number});
     if (!reader.next())
         throw FieldError(QStringLiteral("请先输入读者编号！"), QStringLiteral("number"));
     DepositResult result;
     result.amount = signedAmount;
     result.balance = Money::fromVariant(reader.value(2));
     result.entry = db.insertReturningId(
-        QStringLiteral(R"(insert into "读者充押金" ("读者编号","读者姓名","读者类型","充押金额","充值日期","操作员","备注") )"
-                       R"(values (?,?,?,?,?,?,?) returning "序号")"),
-        {number, reader.value(0).toString(), reader.value(1).toString(), signedAmount.toDb(), dateToDb(date), actor.name,
-         request.remark});
+        QStringLiteral(
+            R"(insert into "读者充押金" ("读者编号","读者姓名","读者类型","充押金额","充值日期","操作员","备注") )"
+            R"(values (?,?,?,?,?,?,?) returning "序号")"),
+        {number, reader.value(0).toString(), reader.value(1).toString(), signedAmount.toDb(), dateToDb(date),
+            actor.name, request.remark});
     tx.commit();
     return result;
 }

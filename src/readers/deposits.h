@@ -22,17 +22,17 @@ inline QString lossFineRemark(const QString &title)
 inline const QString kRemarkCardReturn = QStringLiteral("退卡退还押金");
 
 struct DepositRequest {
-    QString number;   // the reader looked up
-    QString amount;   // as typed: a decimal greater than 0 with at most two places
+    QString number; // the reader looked up
+    QString amount; // as typed: a decimal greater than 0 with at most two places
     DepositKind kind = DepositKind::Charge;
-    QDate date;       // the booking date
+    QDate date; // the booking date
     QString remark;
 };
 
 struct DepositResult {
     qint64 entry = 0; // 序号 of the journal row
-    Money amount;     // signed: negative for a deduction
-    Money balance;    // the reader's deposit afterwards
+    Money amount; // signed: negative for a deduction
+    Money balance; // the reader's deposit afterwards
 };
 
 // The amount of a booking, refused with FieldErrors on "amount": "请输入充扣金额！" when it is

@@ -17,7 +17,8 @@ TfrmReaderZx::TfrmReaderZx(AppContext &ctx, QWidget *parent)
 
 bool TfrmReaderZx::confirmAndRun(const Reader &reader)
 {
-    const QString question = QStringLiteral("是否确定注销当前读者：卡号为%1,姓名为%2？[Y/N]").arg(reader.number, reader.name);
+    const QString question
+        = QStringLiteral("是否确定注销当前读者：卡号为%1,姓名为%2？[Y/N]").arg(reader.number, reader.name);
     if (!ui::ask(QStringLiteral("确认"), question, this))
         return false;
     if (!ui::attempt(this, [&] { cancelReader(ctx().db(), ctx().op(), reader.number); }))

@@ -18,8 +18,8 @@ namespace tushu::ui {
 using namespace tushu;
 using namespace tushu::readers;
 
-ReaderCardDialog::ReaderCardDialog(AppContext &ctx, const QString &caption, const QString &actionText, bool withRefund,
-                                   QWidget *parent)
+ReaderCardDialog::ReaderCardDialog(
+    AppContext &ctx, const QString &caption, const QString &actionText, bool withRefund, QWidget *parent)
     : QDialog(parent), m_ctx(ctx)
 {
     setWindowTitle(caption);

@@ -31,14 +31,14 @@ public:
     const std::optional<tushu::readers::Reader> &reader() const;
 
 protected:
-    ReaderCardDialog(AppContext &ctx, const QString &caption, const QString &actionText, bool withRefund,
-                     QWidget *parent);
+    ReaderCardDialog(
+        AppContext &ctx, const QString &caption, const QString &actionText, bool withRefund, QWidget *parent);
 
     // Asks and makes the change for the reader looked up; false when the operator said no
     // or the change was refused (the message is shown).
     virtual bool confirmAndRun(const tushu::readers::Reader &reader) = 0;
     // Puts the dialog's own inputs back as a new showing wants them.
-    virtual void resetChoices() {}
+    virtual void resetChoices() { }
 
     void showEvent(QShowEvent *event) override;
     // The rows below the reader's inputs, for a dialog's own choices.

@@ -42,7 +42,7 @@ const QDate kNoDate(1900, 1, 1);
 
 class CalendarOpener : public QObject {
 public:
-    explicit CalendarOpener(QDateEdit *edit) : QObject(edit), m_edit(edit) {}
+    explicit CalendarOpener(QDateEdit *edit) : QObject(edit), m_edit(edit) { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -142,7 +142,7 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent) : QDialog(parent)
     m_remark->setObjectName(QStringLiteral("备注信息"));
     m_remark->setTabChangesFocus(true);
     m_remark->setFixedHeight(60);
-    for (QWidget *w : QList<QWidget *>{m_number, m_name, m_type})
+    for (QWidget *w : QList<QWidget *> {m_number, m_name, m_type})
         ui::markRequired(w);
 
     m_autoNumber = ui::makeButton(QStringLiteral("自动编号"), this);
@@ -173,14 +173,20 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent) : QDialog(parent)
     typeRow->addWidget(m_type, 1);
     typeRow->addWidget(typeButton);
     const QList<QPair<QString, QWidget *>> left = {
-        {QStringLiteral("读者姓名："), m_name},   {QStringLiteral("读者性别："), m_sex},
-        {QStringLiteral("押金金额："), m_deposit}, {QStringLiteral("办证日期："), m_issue},
-        {QStringLiteral("截止日期："), m_expiry}, {QStringLiteral("电子邮件："), m_email},
+        {QStringLiteral("读者姓名："), m_name},
+        {QStringLiteral("读者性别："), m_sex},
+        {QStringLiteral("押金金额："), m_deposit},
+        {QStringLiteral("办证日期："), m_issue},
+        {QStringLiteral("截止日期："), m_expiry},
+        {QStringLiteral("电子邮件："), m_email},
     };
     const QList<QPair<QString, QWidget *>> right = {
-        {QStringLiteral("读者类型："), nullptr},      {QStringLiteral("单位部门："), m_department},
-        {QStringLiteral("出生日期："), m_birth},      {QStringLiteral("无限制："), m_unlimited},
-        {QStringLiteral("联系电话："), m_phone},      {QStringLiteral("读者状态："), m_status},
+        {QStringLiteral("读者类型："), nullptr},
+        {QStringLiteral("单位部门："), m_department},
+        {QStringLiteral("出生日期："), m_birth},
+        {QStringLiteral("无限制："), m_unlimited},
+        {QStringLiteral("联系电话："), m_phone},
+        {QStringLiteral("读者状态："), m_status},
     };
     for (int i = 0; i < left.size(); ++i) {
         grid->addWidget(label(left[i].first), i + 1, 0);
@@ -245,16 +251,16 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent) : QDialog(parent)
     layout->addLayout(bottom);
     resize(820, sizeHint().height());
 
-    const QList<QWidget *> order = {m_number, m_name,      m_type,  m_sex,   m_department, m_birth,  m_issue,
-                                    m_unlimited, m_expiry, m_phone, m_email, m_address,    m_status};
+    const QList<QWidget *> order = {m_number, m_name, m_type, m_sex, m_department, m_birth, m_issue, m_unlimited,
+        m_expiry, m_phone, m_email, m_address, m_status};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     setTabOrder(m_status, m_remark);
     ui::applyInputStyle(this);
     ui::chainEnter(this, order);
     // Up and Down move between the inputs; a double click in the number proposes one.
-    for (QWidget *w : QList<QWidget *>{m_number, m_name, m_type, m_deposit, m_birth, m_issue, m_unlimited, m_expiry,
-                                       m_phone, m_email, m_address, m_status}) {
+    for (QWidget *w : QList<QWidget *> {m_number, m_name, m_type, m_deposit, m_birth, m_issue, m_unlimited, m_expiry,
+             m_phone, m_email, m_address, m_status}) {
         w->installEventFilter(this);
         for (QWidget *inner : w->findChildren<QWidget *>())
             inner->installEventFilter(this);
@@ -407,10 +413,12 @@ void TfrmAddreader::writeCard()
     }
     switch (writeCardNumber(m_ctx.card(), number)) {
     case CardWriteResult::TooLong:
-        ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), QStringLiteral("读者编号太长，不能写入读者卡！"), this);
+        ui::message(
+            ui::MessageKind::Critical, QStringLiteral("提示"), QStringLiteral("读者编号太长，不能写入读者卡！"), this);
         break;
     case CardWriteResult::Failed:
-        ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), QStringLiteral("初始化失败！请重新写入！"), this);
+        ui::message(
+            ui::MessageKind::Critical, QStringLiteral("提示"), QStringLiteral("初始化失败！请重新写入！"), this);
         break;
     case CardWriteResult::Ok:
         ui::info(QStringLiteral("写卡成功！请继续输入其它信息！"), this);
@@ -441,8 +449,8 @@ void TfrmAddreader::unlimitedChosen()
 
 void TfrmAddreader::choosePhoto()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("选择照片"), m_ctx.dm().library().path(QStringLiteral("bookpic")),
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择照片"),
+        m_ctx.dm().library().path(QStringLiteral("bookpic")),
         QStringLiteral("All (*.jpg *.jpeg *.png *.bmp *.gif);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)"));
     if (!file.isEmpty())
         loadPhotoFile(file);
@@ -487,7 +495,7 @@ bool TfrmAddreader::save()
 {
     const Reader r = reader();
     const bool add = isAddMode();
-    const PhotoEdit photo = m_photoChanged ? PhotoEdit{true, m_photo} : PhotoEdit::keep();
+    const PhotoEdit photo = m_photoChanged ? PhotoEdit {true, m_photo} : PhotoEdit::keep();
     const QString folder = readerPhotoFolder(m_ctx.dm().library());
     SaveResult result;
     try {
@@ -514,7 +522,9 @@ bool TfrmAddreader::save()
     m_savedNumber = result.number;
     emit readerSaved(result.number);
     if (add && result.number != r.number.trimmed()) {
-        ui::info(QStringLiteral("读者编号%1已被其他读者使用，新读者的编号为%2！").arg(r.number.trimmed(), result.number), this);
+        ui::info(
+            QStringLiteral("读者编号%1已被其他读者使用，新读者的编号为%2！").arg(r.number.trimmed(), result.number),
+            this);
     }
     if (!result.photoFileError.isEmpty())
         ui::warn(result.photoFileError, this);
@@ -540,10 +550,18 @@ void TfrmAddreader::moveFocus(QWidget *from, bool down)
         QWidget *down;
     };
     const Step steps[] = {
-        {m_number, nullptr, m_name},   {m_name, m_number, m_type},        {m_type, m_name, m_sex},
-        {m_deposit, m_department, m_birth}, {m_birth, m_deposit, m_issue}, {m_issue, m_birth, m_unlimited},
-        {m_unlimited, m_issue, m_phone}, {m_expiry, m_unlimited, m_phone}, {m_phone, m_unlimited, m_email},
-        {m_email, m_phone, m_address}, {m_address, m_email, m_status},    {m_status, m_address, nullptr},
+        {m_number, nullptr, m_name},
+        {m_name, m_number, m_type},
+        {m_type, m_name, m_sex},
+        {m_deposit, m_department, m_birth},
+        {m_birth, m_deposit, m_issue},
+        {m_issue, m_birth, m_unlimited},
+        {m_unlimited, m_issue, m_phone},
+        {m_expiry, m_unlimited, m_phone},
+        {m_phone, m_unlimited, m_email},
+        {m_email, m_phone, m_address},
+        {m_address, m_email, m_status},
+        {m_status, m_address, nullptr},
     };
     for (const Step &s : steps) {
         if (s.input != from)
@@ -571,8 +589,8 @@ bool TfrmAddreader::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     if ((key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) || key->modifiers() != Qt::NoModifier)
         return false;
-    for (QWidget *input : QList<QWidget *>{m_number, m_name, m_type, m_deposit, m_birth, m_issue, m_unlimited, m_expiry,
-                                           m_phone, m_email, m_address, m_status}) {
+    for (QWidget *input : QList<QWidget *> {m_number, m_name, m_type, m_deposit, m_birth, m_issue, m_unlimited,
+             m_expiry, m_phone, m_email, m_address, m_status}) {
         if (input == widget || input->isAncestorOf(widget)) {
             moveFocus(input, key->key() == Qt::Key_Down);
             return true;

@@ -89,7 +89,7 @@ private:
     QPushButton *m_numberWidth;
 
     tushu::readers::Reader m_loaded; // what the record held when editing began
-    QString m_proposed;              // the number 自动编号 put in
+    QString m_proposed; // the number 自动编号 put in
     QByteArray m_photo;
     bool m_photoChanged = false;
     QString m_savedNumber;

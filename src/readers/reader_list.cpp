@@ -56,28 +56,30 @@ GridColumns detailColumns(LoanTab tab)
     GridColumns c;
     switch (tab) {
     case LoanTab::BookLoans:
-        c = {col("书籍编号", 100).withFooter(FooterKind::Count), col("书籍名称", 200), col("当前本数", 60, F::Text, "卷册号"),
-             col("中图分类", 70), col("借阅日期", 90, F::Date), col("应还日期", 90, F::Date),
-             col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum), col("作者信息", 100), col("分类名称", 100),
-             col("出版社名", 120), col("出版日期", 90), col("书籍页码", 60), col("操作员", 70)};
+        c = {col("书籍编号", 100).withFooter(FooterKind::Count), col("书籍名称", 200),
+            col("当前本数", 60, F::Text, "卷册号"), col("中图分类", 70), col("借阅日期", 90, F::Date),
+            col("应还日期", 90, F::Date), col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum),
+            col("作者信息", 100), col("分类名称", 100), col("出版社名", 120), col("出版日期", 90), col("书籍页码", 60),
+            col("操作员", 70)};
         break;
     case LoanTab::PeriodicalLoans:
         c = {col("期刊编号", 100).withFooter(FooterKind::Count), col("期刊名称", 200), col("借阅日期", 90, F::Date),
-             col("应还日期", 90, F::Date), col("期刊价格", 80, F::Money).withFooter(FooterKind::Sum), col("主编信息", 100),
-             col("分类名称", 100), col("出版社名", 120), col("期刊刊次", 70), col("期刊页数", 60), col("操作员", 70)};
+            col("应还日期", 90, F::Date), col("期刊价格", 80, F::Money).withFooter(FooterKind::Sum),
+            col("主编信息", 100), col("分类名称", 100), col("出版社名", 120), col("期刊刊次", 70), col("期刊页数", 60),
+            col("操作员", 70)};
         break;
     case LoanTab::BookHistory:
-        c = {col("书籍编号", 100).withFooter(FooterKind::Count), col("书籍名称", 200), col("当前本数", 60, F::Text, "卷册号"),
-             col("中图分类", 70), col("借阅日期", 90, F::Date), col("归还日期", 90, F::Date),
-             col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum), col("作者信息", 100), col("分类名称", 100),
-             col("出版社名", 120), col("出版日期", 90), col("书籍页码", 60), col("超期天数", 60),
-             col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum), col("操作员", 70)};
+        c = {col("书籍编号", 100).withFooter(FooterKind::Count), col("书籍名称", 200),
+            col("当前本数", 60, F::Text, "卷册号"), col("中图分类", 70), col("借阅日期", 90, F::Date),
+            col("归还日期", 90, F::Date), col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum),
+            col("作者信息", 100), col("分类名称", 100), col("出版社名", 120), col("出版日期", 90), col("书籍页码", 60),
+            col("超期天数", 60), col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum), col("操作员", 70)};
         break;
     case LoanTab::PeriodicalHistory:
         c = {col("期刊编号", 100).withFooter(FooterKind::Count), col("期刊名称", 200), col("借阅日期", 90, F::Date),
-             col("归还日期", 90, F::Date), col("期刊价格", 80, F::Money).withFooter(FooterKind::Sum), col("主编信息", 100),
-             col("分类名称", 100), col("出版社名", 120), col("期刊刊次", 70), col("期刊页数", 60), col("超期天数", 60),
-             col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum), col("操作员", 70)};
+            col("归还日期", 90, F::Date), col("期刊价格", 80, F::Money).withFooter(FooterKind::Sum),
+            col("主编信息", 100), col("分类名称", 100), col("出版社名", 120), col("期刊刊次", 70), col("期刊页数", 60),
+            col("超期天数", 60), col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum), col("操作员", 70)};
         break;
     }
     c << col("读者编号", 90).hidden() << col("读者姓名", 80).hidden() << col("读者类型", 80).hidden();
@@ -117,7 +119,8 @@ Tfrmreader::Tfrmreader(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("查询内容："), this));
     bar->addWidget(m_box, 1);
-    const QStringList choices = {QStringLiteral("按读者编号"), QStringLiteral("按姓名拼音"), QStringLiteral("按读者姓名")};
+    const QStringList choices
+        = {QStringLiteral("按读者编号"), QStringLiteral("按姓名拼音"), QStringLiteral("按读者姓名")};
     for (int i = 0; i < choices.size(); ++i) {
         auto *radio = new QRadioButton(choices.at(i), this);
         radio->setChecked(i == 0);
@@ -182,11 +185,13 @@ Tfrmreader::Tfrmreader(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     add(QStringLiteral("删除选中"), "deleteMarked", [this] { deleteMarked(); });
     auto *marks = new QMenu(this);
     marks->setObjectName(QStringLiteral("marksMenu"));
-    connect(marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
+    connect(
+        marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
     connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
-    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this, [this] { clearMarks(); });
+    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this,
+        [this] { clearMarks(); });
     connect(marks->addAction(QStringLiteral("【批量获取读者姓名拼音简码】")), &QAction::triggered, this,
-            [this] { refreshPinyin(); });
+        [this] { refreshPinyin(); });
     auto *marksButton = new QToolButton(tools);
     marksButton->setText(QStringLiteral("选中操作"));
     marksButton->setMenu(marks);
@@ -444,14 +449,17 @@ void Tfrmreader::deleteMarked()
         return;
     if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定批量删除所选中的记录？"), this))
         return;
-    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("请再次确认是否批量删除所选中的记录？删除后将不能恢复！"), this))
+    if (!ui::ask(
+            QStringLiteral("提示"), QStringLiteral("请再次确认是否批量删除所选中的记录？删除后将不能恢复！"), this))
         return;
     BulkDeleteResult result;
     if (!ui::attempt(this, [&] { result = deleteMarkedReaders(m_ctx.db(), m_ctx.op()); }))
         return;
     if (result.skipped > 0)
-        ui::warn(QStringLiteral("已删除%1位读者；另有%2位选中的读者有书刊或物品未归还，没有删除！").arg(result.deleted).arg(result.skipped),
-                 this);
+        ui::warn(QStringLiteral("已删除%1位读者；另有%2位选中的读者有书刊或物品未归还，没有删除！")
+                     .arg(result.deleted)
+                     .arg(result.skipped),
+            this);
     showAll();
 }
 
@@ -523,7 +531,8 @@ void Tfrmreader::clearDetails()
 {
     for (auto it = m_details.cbegin(); it != m_details.cend(); ++it) {
         ListGrid *detail = it.value();
-        const RecordQuery empty = nothing(readerLoansQuery(LoanTab(it.key()), QString(), fieldsOf(detail->designedColumns())));
+        const RecordQuery empty
+            = nothing(readerLoansQuery(LoanTab(it.key()), QString(), fieldsOf(detail->designedColumns())));
         try {
             detail->setQuery(empty);
         } catch (const Error &) {

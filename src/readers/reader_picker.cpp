@@ -89,8 +89,8 @@ TfrmSelReader::TfrmSelReader(AppContext &ctx, QWidget *parent) : QDialog(parent)
     layout->addWidget(m_grid, 1);
 }
 
-std::optional<QString> TfrmSelReader::pickReader(AppContext &ctx, QWidget *anchor, const QString &search,
-                                                 const QString &field)
+std::optional<QString> TfrmSelReader::pickReader(
+    AppContext &ctx, QWidget *anchor, const QString &search, const QString &field)
 {
     TfrmSelReader picker(ctx, anchor ? anchor->window() : nullptr);
     if (!search.trimmed().isEmpty())

@@ -34,8 +34,8 @@ public:
     // Shows a picker under anchor and returns the chosen number; nullopt when closed
     // without a choice. With search text the picker opens on the readers whose number
     // (or the given field) contains it.
-    static std::optional<QString> pickReader(AppContext &ctx, QWidget *anchor, const QString &search = QString(),
-                                             const QString &field = QString());
+    static std::optional<QString> pickReader(
+        AppContext &ctx, QWidget *anchor, const QString &search = QString(), const QString &field = QString());
 
     // The next showing opens on a fuzzy search of this text in field (one of the
     // picker's fields) instead of every reader. Used once.

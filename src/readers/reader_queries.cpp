@@ -61,15 +61,15 @@ query::SqlFragment quickSearchFilter(Database::Kind kind, QuickSearch by, const 
     const QString column = by == QuickSearch::Number ? QStringLiteral(R"("读者编号")")
         : by == QuickSearch::Pinyin                  ? QStringLiteral(R"("拼音")")
                                                      : QStringLiteral(R"("读者姓名")");
-    return query::matchFragment(kind, column, text, fuzzy ? query::Match::Contains : query::Match::Exact,
-                                by != QuickSearch::Name);
+    return query::matchFragment(
+        kind, column, text, fuzzy ? query::Match::Contains : query::Match::Exact, by != QuickSearch::Name);
 }
 
 const QStringList &pickerFields()
 {
     static const QStringList fields = {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("拼音"),
-                                       QStringLiteral("读者性别"), QStringLiteral("读者类型"), QStringLiteral("单位部门"),
-                                       QStringLiteral("联系电话"), QStringLiteral("电子邮件"), QStringLiteral("联系地址")};
+        QStringLiteral("读者性别"), QStringLiteral("读者类型"), QStringLiteral("单位部门"), QStringLiteral("联系电话"),
+        QStringLiteral("电子邮件"), QStringLiteral("联系地址")};
     return fields;
 }
 
@@ -79,8 +79,8 @@ const QStringList &pickerComparisons()
     return comparisons;
 }
 
-query::SqlFragment pickerFilter(Database::Kind kind, const QString &field, const QString &comparison,
-                                const QString &value)
+query::SqlFragment pickerFilter(
+    Database::Kind kind, const QString &field, const QString &comparison, const QString &value)
 {
     if (!pickerFields().contains(field))
         throw Error(QStringLiteral("请选择查询字段！"));

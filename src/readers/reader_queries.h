@@ -28,8 +28,8 @@ const QStringList &pickerFields();
 const QStringList &pickerComparisons();
 // The picker's condition; the value (trimmed) is matched literally, also when it holds
 // ' or %. Throws Error for a field or comparison the picker does not offer.
-query::SqlFragment pickerFilter(Database::Kind kind, const QString &field, const QString &comparison,
-                                const QString &value);
+query::SqlFragment pickerFilter(
+    Database::Kind kind, const QString &field, const QString &comparison, const QString &value);
 
 // The detail tabs of the reader list.
 enum class LoanTab { BookLoans, PeriodicalLoans, BookHistory, PeriodicalHistory };

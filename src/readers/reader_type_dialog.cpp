@@ -105,7 +105,7 @@ TfrmAddRdType::TfrmAddRdType(AppContext &ctx, QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     const QList<QWidget *> order = {m_name, m_bookCount, m_bookDays, m_periodicalCount, m_periodicalDays, m_unlimited,
-                                    m_bookRent, m_bookFine, m_periodicalRent, m_periodicalFine};
+        m_bookRent, m_bookFine, m_periodicalRent, m_periodicalFine};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     ui::applyInputStyle(this);

@@ -4,8 +4,9 @@ namespace tushu::readers {
 
 namespace {
 
-const QString kColumns = QStringLiteral(R"("类型名称","书籍借出册数","书籍借出天数","杂志借出册数","杂志借出天数","无限制",)"
-                                        R"("书籍每日租金","书籍超期罚款","期刊每日租金","期刊超期罚款")");
+const QString kColumns
+    = QStringLiteral(R"("类型名称","书籍借出册数","书籍借出天数","杂志借出册数","杂志借出天数","无限制",)"
+                     R"("书籍每日租金","书籍超期罚款","期刊每日租金","期刊超期罚款")");
 
 ReaderType fromQuery(const QSqlQuery &q)
 {
@@ -33,8 +34,8 @@ ReaderType checked(const ReaderType &in)
     const struct {
         int value;
         const char *column;
-    } counts[] = {{t.bookCount, "书籍借出册数"}, {t.bookDays, "书籍借出天数"},
-                  {t.periodicalCount, "杂志借出册数"}, {t.periodicalDays, "杂志借出天数"}};
+    } counts[] = {{t.bookCount, "书籍借出册数"}, {t.bookDays, "书籍借出天数"}, {t.periodicalCount, "杂志借出册数"},
+        {t.periodicalDays, "杂志借出天数"}};
     for (const auto &c : counts) {
         if (c.value < 0)
             throw FieldError(QStringLiteral("数值不能小于0！"), QString::fromUtf8(c.column));
@@ -44,8 +45,8 @@ ReaderType checked(const ReaderType &in)
     const struct {
         Money value;
         const char *column;
-    } rates[] = {{t.bookRent, "书籍每日租金"}, {t.bookFine, "书籍超期罚款"},
-                 {t.periodicalRent, "期刊每日租金"}, {t.periodicalFine, "期刊超期罚款"}};
+    } rates[] = {{t.bookRent, "书籍每日租金"}, {t.bookFine, "书籍超期罚款"}, {t.periodicalRent, "期刊每日租金"},
+        {t.periodicalFine, "期刊超期罚款"}};
     for (const auto &r : rates) {
         if (r.value < Money())
             throw FieldError(QStringLiteral("金额不能小于0！"), QString::fromUtf8(r.column));
@@ -55,16 +56,8 @@ ReaderType checked(const ReaderType &in)
 
 QVariantList values(const ReaderType &t)
 {
-    return {t.name,
-            t.bookCount,
-            t.bookDays,
-            t.periodicalCount,
-            t.periodicalDays,
-            t.unlimited,
-            t.bookRent.toDb(),
-            t.bookFine.toDb(),
-            t.periodicalRent.toDb(),
-            t.periodicalFine.toDb()};
+    return {t.name, t.bookCount, t.bookDays, t.periodicalCount, t.periodicalDays, t.unlimited, t.bookRent.toDb(),
+        t.bookFine.toDb(), t.periodicalRent.toDb(), t.periodicalFine.toDb()};
 }
 
 bool nameTaken(Database &db, const QString &name)
@@ -78,7 +71,8 @@ const QString kDuplicate = QStringLiteral("读者类型名称已经存在！");
 
 QList<ReaderType> listReaderTypes(Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral("select ") + kColumns + QStringLiteral(R"( from "读者类型" order by "类型名称")"));
+    QSqlQuery q
+        = db.exec(QStringLiteral("select ") + kColumns + QStringLiteral(R"( from "读者类型" order by "类型名称")"));
     QList<ReaderType> out;
     while (q.next())
         out << fromQuery(q);
@@ -96,8 +90,9 @@ QStringList readerTypeNames(Database &db)
 
 std::optional<ReaderType> findReaderType(Database &db, const QString &name)
 {
-    QSqlQuery q = db.exec(QStringLiteral("select ") + kColumns + QStringLiteral(R"( from "读者类型" where "类型名称"=?)"),
-                          {name.trimmed()});
+    QSqlQuery q
+        = db.exec(QStringLiteral("select ") + kColumns + QStringLiteral(R"( from "读者类型" where "类型名称"=?)"),
+            {name.trimmed()});
     if (!q.next())
         return std::nullopt;
     return fromQuery(q);
@@ -111,8 +106,9 @@ void addReaderType(Database &db, const Operator &actor, const ReaderType &type)
     if (nameTaken(db, t.name))
         throw FieldError(kDuplicate, QStringLiteral("类型名称"));
     try {
-        db.exec(QStringLiteral(R"(insert into "读者类型" ()") + kColumns + QStringLiteral(") values (?,?,?,?,?,?,?,?,?,?)"),
-                values(t));
+        db.exec(
+            QStringLiteral(R"(insert into "读者类型" ()") + kColumns + QStringLiteral(") values (?,?,?,?,?,?,?,?,?,?)"),
+            values(t));
     } catch (const DbError &e) {
         if (e.isUniqueViolation())
             throw FieldError(kDuplicate, QStringLiteral("类型名称"));
@@ -132,10 +128,11 @@ void updateReaderType(Database &db, const Operator &actor, const QString &oldNam
     params << oldName;
     int changed = 0;
     try {
-        changed = db.execAffected(QStringLiteral(R"(update "读者类型" set "类型名称"=?,"书籍借出册数"=?,"书籍借出天数"=?,)"
-                                                 R"("杂志借出册数"=?,"杂志借出天数"=?,"无限制"=?,"书籍每日租金"=?,)"
-                                                 R"("书籍超期罚款"=?,"期刊每日租金"=?,"期刊超期罚款"=? where "类型名称"=?)"),
-                                  params);
+        changed = db.execAffected(
+            QStringLiteral(R"(update "读者类型" set "类型名称"=?,"书籍借出册数"=?,"书籍借出天数"=?,)"
+                           R"("杂志借出册数"=?,"杂志借出天数"=?,"无限制"=?,"书籍每日租金"=?,)"
+                           R"("书籍超期罚款"=?,"期刊每日租金"=?,"期刊超期罚款"=? where "类型名称"=?)"),
+            params);
     } catch (const DbError &e) {
         if (e.isUniqueViolation())
             throw FieldError(kDuplicate, QStringLiteral("类型名称"));
@@ -156,7 +153,7 @@ void deleteReaderType(Database &db, const Operator &actor, const QString &name)
     // One statement decides, so a reader registered meanwhile at another desk keeps his type.
     const int deleted = db.execAffected(QStringLiteral(R"(delete from "读者类型" where "类型名称"=? and not exists )"
                                                        R"((select 1 from "读者资料" where "读者类型"=?))"),
-                                        {name, name});
+        {name, name});
     if (deleted != 1) {
         if (db.scalar(QStringLiteral(R"(select count(*) from "读者资料" where "读者类型"=?)"), {name}).toInt() > 0)
             throw Error(QStringLiteral("此读者类型正在被读者使用，不能删除！"));

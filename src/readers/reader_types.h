@@ -14,16 +14,16 @@ namespace tushu::readers {
 // A class of readers with its lending limits and daily rates. Readers name their
 // type by text (读者资料.读者类型 = 类型名称).
 struct ReaderType {
-    QString name;            // 类型名称
-    int bookCount = 0;       // 书籍借出册数
-    int bookDays = 0;        // 书籍借出天数
+    QString name; // 类型名称
+    int bookCount = 0; // 书籍借出册数
+    int bookDays = 0; // 书籍借出天数
     int periodicalCount = 0; // 杂志借出册数
-    int periodicalDays = 0;  // 杂志借出天数
+    int periodicalDays = 0; // 杂志借出天数
     QString unlimited = QStringLiteral("否"); // 无限制: "是" or "否"
-    Money bookRent;          // 书籍每日租金
-    Money bookFine;          // 书籍超期罚款
-    Money periodicalRent;    // 期刊每日租金
-    Money periodicalFine;    // 期刊超期罚款
+    Money bookRent; // 书籍每日租金
+    Money bookFine; // 书籍超期罚款
+    Money periodicalRent; // 期刊每日租金
+    Money periodicalFine; // 期刊超期罚款
 
     bool isUnlimited() const { return unlimited == QStringLiteral("是"); }
     friend bool operator==(const ReaderType &, const ReaderType &) = default;

@@ -14,10 +14,10 @@ namespace tushu::readers {
 
 namespace {
 
-const QString kReaderColumns =
-    QStringLiteral(R"("读者编号","读者姓名","读者类型","读者性别","单位部门","押金金额","出生日期","办证日期","无限制",)"
-                   R"("截止日期","联系电话","电子邮件","联系地址","读者状态","备注信息","拼音","借阅次数","选中",)"
-                   R"(case when "image" is null then 0 else 1 end)");
+const QString kReaderColumns = QStringLiteral(
+    R"("读者编号","读者姓名","读者类型","读者性别","单位部门","押金金额","出生日期","办证日期","无限制",)"
+    R"("截止日期","联系电话","电子邮件","联系地址","读者状态","备注信息","拼音","借阅次数","选中",)"
+    R"(case when "image" is null then 0 else 1 end)");
 
 const QString kDuplicateNumber = QStringLiteral("读者编号已经存在！请重新输入！");
 const QString kReaderGone = QStringLiteral("读者资料已经不存在！");
@@ -78,10 +78,10 @@ QString writeFile(const QString &folder, const QString &number, const PhotoEdit 
     return QString();
 }
 
-const QString kNoOpenLoans = QStringLiteral(
-    R"(not exists (select 1 from "书籍借阅清单" where "读者索引"="读者资料"."读者编号"))"
-    R"( and not exists (select 1 from "期刊借阅清单" where "读者索引"="读者资料"."读者编号"))"
-    R"( and not exists (select 1 from "音像借阅清单" where "读者索引"="读者资料"."读者编号"))");
+const QString kNoOpenLoans
+    = QStringLiteral(R"(not exists (select 1 from "书籍借阅清单" where "读者索引"="读者资料"."读者编号"))"
+                     R"( and not exists (select 1 from "期刊借阅清单" where "读者索引"="读者资料"."读者编号"))"
+                     R"( and not exists (select 1 from "音像借阅清单" where "读者索引"="读者资料"."读者编号"))");
 
 } // namespace
 
@@ -118,8 +118,8 @@ std::optional<Reader> findReader(Database &db, const QString &rawNumber)
     QSqlQuery exact = db.exec(select + QStringLiteral(R"("读者编号"=?)"), {number});
     if (exact.next())
         return fromQuery(exact);
-    const query::SqlFragment caseless =
-        query::matchFragment(db.kind(), QStringLiteral(R"("读者编号")"), number, query::Match::Exact, true);
+    const query::SqlFragment caseless
+        = query::matchFragment(db.kind(), QStringLiteral(R"("读者编号")"), number, query::Match::Exact, true);
     QSqlQuery loose = db.exec(select + caseless.sql + QStringLiteral(" limit 2"), caseless.params);
     if (!loose.next())
         return std::nullopt;
@@ -131,7 +131,8 @@ std::optional<Reader> findReader(Database &db, const QString &rawNumber)
 
 QByteArray readerPhoto(Database &db, const QString &number)
 {
-    return db.scalar(QStringLiteral(R"(select "image" from "读者资料" where "读者编号"=?)"), {number.trimmed()}).toByteArray();
+    return db.scalar(QStringLiteral(R"(select "image" from "读者资料" where "读者编号"=?)"), {number.trimmed()})
+        .toByteArray();
 }
 
 QString proposeReaderNumber(Database &db)
@@ -159,7 +160,7 @@ void checkReader(Database &db, const Reader &in)
 }
 
 SaveResult addReader(Database &db, const Operator &actor, const Reader &reader, bool automaticNumber,
-                     const PhotoEdit &photo, const QString &photoFolder)
+    const PhotoEdit &photo, const QString &photoFolder)
 {
     requireAnyRight(actor, {Right::BasicOperations, Right::SystemAdministration});
     const Reader r = normalised(reader);
@@ -167,12 +168,13 @@ SaveResult addReader(Database &db, const Operator &actor, const Reader &reader, 
     const QString pinyin = pinyinInitials(r.name);
     auto insert = [&](const QString &number) {
         try {
-            db.exec(QStringLiteral(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者性别","单位部门",)"
-                                   R"("押金金额","出生日期","办证日期","无限制","截止日期","联系电话","电子邮件","联系地址",)"
-                                   R"("读者状态","备注信息","拼音","image") values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?))"),
-                    {number, r.name, r.type, r.sex, r.department, Money().toDb(), dateToDb(r.birthDate),
-                     dateToDb(r.issueDate), r.unlimited, dateToDb(r.expiryDate), r.phone, r.email, r.address, r.status,
-                     r.remark, pinyin, imageValue(photo.changed ? photo.jpeg : QByteArray())});
+            db.exec(QStringLiteral(
+                        R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者性别","单位部门",)"
+                        R"("押金金额","出生日期","办证日期","无限制","截止日期","联系电话","电子邮件","联系地址",)"
+                        R"("读者状态","备注信息","拼音","image") values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?))"),
+                {number, r.name, r.type, r.sex, r.department, Money().toDb(), dateToDb(r.birthDate),
+                    dateToDb(r.issueDate), r.unlimited, dateToDb(r.expiryDate), r.phone, r.email, r.address, r.status,
+                    r.remark, pinyin, imageValue(photo.changed ? photo.jpeg : QByteArray())});
         } catch (const DbError &e) {
             if (e.isUniqueViolation())
                 throw FieldError(kDuplicateNumber, QStringLiteral("读者编号"));
@@ -197,18 +199,18 @@ SaveResult addReader(Database &db, const Operator &actor, const Reader &reader, 
     return result;
 }
 
-SaveResult updateReader(Database &db, const Operator &actor, const Reader &reader, const PhotoEdit &photo,
-                        const QString &photoFolder)
+SaveResult updateReader(
+    Database &db, const Operator &actor, const Reader &reader, const PhotoEdit &photo, const QString &photoFolder)
 {
     requireRight(actor, Right::SystemAdministration);
     const Reader r = normalised(reader);
     checkReader(db, r);
-    QString sql = QStringLiteral(R"(update "读者资料" set "读者姓名"=?,"读者类型"=?,"读者性别"=?,"单位部门"=?,"出生日期"=?,)"
-                                 R"("办证日期"=?,"无限制"=?,"截止日期"=?,"联系电话"=?,"电子邮件"=?,"联系地址"=?,"读者状态"=?,)"
-                                 R"("备注信息"=?,"拼音"=?)");
+    QString sql
+        = QStringLiteral(R"(update "读者资料" set "读者姓名"=?,"读者类型"=?,"读者性别"=?,"单位部门"=?,"出生日期"=?,)"
+                         R"("办证日期"=?,"无限制"=?,"截止日期"=?,"联系电话"=?,"电子邮件"=?,"联系地址"=?,"读者状态"=?,)"
+                         R"("备注信息"=?,"拼音"=?)");
     QVariantList params = {r.name, r.type, r.sex, r.department, dateToDb(r.birthDate), dateToDb(r.issueDate),
-                           r.unlimited, dateToDb(r.expiryDate), r.phone, r.email, r.address, r.status, r.remark,
-                           pinyinInitials(r.name)};
+        r.unlimited, dateToDb(r.expiryDate), r.phone, r.email, r.address, r.status, r.remark, pinyinInitials(r.name)};
     if (photo.changed) {
         sql += QStringLiteral(R"(,"image"=?)");
         params << imageValue(photo.jpeg);
@@ -231,7 +233,7 @@ OpenLoans openLoans(Database &db, const QString &rawNumber)
     QSqlQuery q = db.exec(QStringLiteral(R"(select (select count(*) from "书籍借阅清单" where "读者索引"=?),)"
                                          R"( (select count(*) from "期刊借阅清单" where "读者索引"=?),)"
                                          R"( (select count(*) from "音像借阅清单" where "读者索引"=?))"),
-                          {number, number, number});
+        {number, number, number});
     OpenLoans loans;
     if (q.next()) {
         loans.books = q.value(0).toInt();
@@ -258,8 +260,8 @@ void deleteReader(Database &db, const Operator &actor, const QString &rawNumber)
     Transaction tx(db);
     refuseOpenLoans(openLoans(db, number));
     // The loans are asked again in the delete itself, so a loan made meanwhile at another desk keeps the reader.
-    const int deleted = db.execAffected(QStringLiteral(R"(delete from "读者资料" where "读者编号"=? and )") + kNoOpenLoans,
-                                        {number});
+    const int deleted
+        = db.execAffected(QStringLiteral(R"(delete from "读者资料" where "读者编号"=? and )") + kNoOpenLoans, {number});
     if (deleted != 1) {
         refuseOpenLoans(openLoans(db, number));
         throw Error(kReaderGone);
@@ -272,7 +274,8 @@ BulkDeleteResult deleteMarkedReaders(Database &db, const Operator &actor)
     requireRight(actor, Right::SystemAdministration);
     BulkDeleteResult result;
     Transaction tx(db);
-    result.deleted = db.execAffected(QStringLiteral(R"(delete from "读者资料" where "选中"=? and )") + kNoOpenLoans, {true});
+    result.deleted
+        = db.execAffected(QStringLiteral(R"(delete from "读者资料" where "选中"=? and )") + kNoOpenLoans, {true});
     result.skipped = db.scalar(QStringLiteral(R"(select count(*) from "读者资料" where "选中"=?)"), {true}).toInt();
     tx.commit();
     return result;
@@ -282,7 +285,9 @@ void setReaderMark(Database &db, const Operator &actor, const QString &number, b
 {
     requireRight(actor, Right::SystemAdministration);
     Transaction tx(db);
-    if (db.execAffected(QStringLiteral(R"(update "读者资料" set "选中"=? where "读者编号"=?)"), {marked, number.trimmed()}) != 1)
+    if (db.execAffected(
+            QStringLiteral(R"(update "读者资料" set "选中"=? where "读者编号"=?)"), {marked, number.trimmed()})
+        != 1)
         throw Error(kReaderGone);
     tx.commit();
 }
@@ -310,7 +315,8 @@ int refreshReaderPinyin(Database &db, const Operator &actor, const Progress &pro
     Transaction tx(db);
     QList<Row> rows;
     {
-        QSqlQuery q = db.exec(QStringLiteral(R"(select "读者编号","读者姓名","拼音" from "读者资料" order by "读者编号")"));
+        QSqlQuery q
+            = db.exec(QStringLiteral(R"(select "读者编号","读者姓名","拼音" from "读者资料" order by "读者编号")"));
         while (q.next())
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     }

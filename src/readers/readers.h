@@ -22,23 +22,23 @@ inline const QString &kStatusCancelled = state::kReaderCancelled;
 
 // A reader record (读者资料) without its photo.
 struct Reader {
-    QString number;     // 读者编号
-    QString name;       // 读者姓名
-    QString type;       // 读者类型
-    QString sex;        // 读者性别
+    QString number; // 读者编号
+    QString name; // 读者姓名
+    QString type; // 读者类型
+    QString sex; // 读者性别
     QString department; // 单位部门
-    Money deposit;      // 押金金额: moved only by deposits
-    QDate birthDate;    // 出生日期
-    QDate issueDate;    // 办证日期
+    Money deposit; // 押金金额: moved only by deposits
+    QDate birthDate; // 出生日期
+    QDate issueDate; // 办证日期
     QString unlimited = QStringLiteral("是"); // 无限制: "是" the card never expires
-    QDate expiryDate;   // 截止日期
-    QString phone;      // 联系电话
-    QString email;      // 电子邮件
-    QString address;    // 联系地址
+    QDate expiryDate; // 截止日期
+    QString phone; // 联系电话
+    QString email; // 电子邮件
+    QString address; // 联系地址
     QString status = kStatusNormal; // 读者状态
-    QString remark;     // 备注信息
-    QString pinyin;     // 拼音
-    int loans = 0;      // 借阅次数
+    QString remark; // 备注信息
+    QString pinyin; // 拼音
+    int loans = 0; // 借阅次数
     bool marked = false; // 选中
     bool hasPhoto = false;
 
@@ -74,7 +74,7 @@ struct PhotoEdit {
 };
 
 struct SaveResult {
-    QString number;         // the number the reader was stored under
+    QString number; // the number the reader was stored under
     QString photoFileError; // the photo's file copy could not be written (the row has it)
 };
 
@@ -91,12 +91,12 @@ void checkReader(Database &db, const Reader &reader);
 // it. The deposit starts at 0 and the pinyin is made from the name. photoFolder, when
 // given, receives a copy of the photo as a file.
 SaveResult addReader(Database &db, const Operator &actor, const Reader &reader, bool automaticNumber,
-                     const PhotoEdit &photo = {}, const QString &photoFolder = QString());
+    const PhotoEdit &photo = {}, const QString &photoFolder = QString());
 // Stores the changes of the reader with reader.number; needs 系统管理. The number, the
 // deposit, the loan count and the mark are not changed here.
 // "读者资料已经不存在！" when the reader was deleted meanwhile.
 SaveResult updateReader(Database &db, const Operator &actor, const Reader &reader, const PhotoEdit &photo = {},
-                        const QString &photoFolder = QString());
+    const QString &photoFolder = QString());
 
 // Open loans of a reader, by kind.
 struct OpenLoans {

@@ -26,7 +26,7 @@ namespace {
 // A reader that remembers the port it was opened on and answers as told.
 class FakeReader : public CardReader {
 public:
-    FakeReader(int result, int *openedPort) : m_result(result), m_opened(openedPort) {}
+    FakeReader(int result, int *openedPort) : m_result(result), m_opened(openedPort) { }
     int open(int port) override
     {
         *m_opened = port;
@@ -68,7 +68,7 @@ void TestLogin::showLoadsOperatorsAndSettings()
     APP_LIBRARY(lib);
     lib.addOperator("王五", "pw1", {});
     lib.addOperator("李四", "pw2", allRights());
-    saveLibraryName(*lib.db, Operator{"x", allRights()}, "城南图书馆");
+    saveLibraryName(*lib.db, Operator {"x", allRights()}, "城南图书馆");
     AppContext &ctx = lib.start();
     Tfrmlogin login(ctx);
     login.passwordEdit()->setText("left over");
@@ -96,8 +96,14 @@ void TestLogin::refusals_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("wrong password") << 0 << "wrong" << "警告" << "密码输入错误！" << "password";
-    QTest::newRow("no operator chosen") << -1 << "pw" << "提示" << "请选择用户名！" << "name";
+    QTest::newRow("wrong password") << 0 << "wrong"
+                                    << "警告"
+                                    << "密码输入错误！"
+                                    << "password";
+    QTest::newRow("no operator chosen") << -1 << "pw"
+                                        << "提示"
+                                        << "请选择用户名！"
+                                        << "name";
 }
 
 void TestLogin::refusals()
@@ -130,7 +136,7 @@ void TestLogin::loginShowsMainWindow()
 {
     APP_LIBRARY(lib);
     lib.addOperator("张三", "pw", {Right::SystemQuery});
-    saveLibraryName(*lib.db, Operator{"x", allRights()}, "城南图书馆");
+    saveLibraryName(*lib.db, Operator {"x", allRights()}, "城南图书馆");
     AppContext &ctx = lib.start();
     Tfrmlogin login(ctx);
     login.start();
@@ -140,7 +146,7 @@ void TestLogin::loginShowsMainWindow()
 
     QCOMPARE(messages.texts(), QStringList());
     QCOMPARE(ctx.op().name, QString("张三"));
-    QCOMPARE(ctx.op().rights, QList<Right>{Right::SystemQuery});
+    QCOMPARE(ctx.op().rights, QList<Right> {Right::SystemQuery});
     QVERIFY(!login.isVisible());
     Tfrmmain *main = login.mainWindow();
     QVERIFY(main);
@@ -155,7 +161,7 @@ void TestLogin::cardReaderOpenedOnShow_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("openedPort");
     QTest::addColumn<QStringList>("texts");
-    const QStringList failed{"读卡机初始化失败！请在系统设置里进行设置！"};
+    const QStringList failed {"读卡机初始化失败！请在系统设置里进行设置！"};
     QTest::newRow("off") << QByteArray("[OpenCard]\nIsOpenCard=0\n") << 1 << -1 << QStringList();
     QTest::newRow("opens") << QByteArray("[SetCard]\nComPost=3\n[OpenCard]\nIsOpenCard=1\n") << 0 << 3 << QStringList();
     QTest::newRow("fails") << QByteArray("[SetCard]\nComPost=2\n[OpenCard]\nIsOpenCard=1\n") << 5 << 2 << failed;
@@ -215,9 +221,10 @@ void TestLogin::skinAtStart_data()
     QTest::addColumn<QString>("expected"); // "shipped": the program's copy
     const QByteArray autumn = "[SetUserInfo]\ntc=0\n[skin]\ns=autumn.qss\n";
     QTest::newRow("shipped copy") << autumn << QString() << "shipped";
-    QTest::newRow("library's own") << autumn << "QWidget { color: red; }" << "QWidget { color: red; }";
-    QTest::newRow("neutral presentation") << QByteArray("[SetUserInfo]\ntc=1\n[skin]\ns=autumn.qss\n") << QString()
-                                          << QString();
+    QTest::newRow("library's own") << autumn << "QWidget { color: red; }"
+                                   << "QWidget { color: red; }";
+    QTest::newRow("neutral presentation")
+        << QByteArray("[SetUserInfo]\ntc=1\n[skin]\ns=autumn.qss\n") << QString() << QString();
     QTest::newRow("none") << QByteArray("[SetUserInfo]\ntc=0\n[skin]\ns=无\n") << QString() << QString();
 }
 
@@ -256,7 +263,7 @@ void TestLogin::withoutDatabase()
     QCOMPARE(login.operatorList()->count(), 0);
     QCOMPARE(messages.texts(), QStringList());
     QVERIFY(!login.tryLogin());
-    QCOMPARE(messages.texts(), QStringList{"数据库连接错误！"});
+    QCOMPARE(messages.texts(), QStringList {"数据库连接错误！"});
     QVERIFY(!login.mainWindow());
 }
 
@@ -266,10 +273,21 @@ void TestLogin::newLibraryAsksForFirstOperator_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<QString>("refusal"); // empty: created
-    QTest::newRow("no name") << " " << "pw" << "pw" << "请输入用户名！";
-    QTest::newRow("no password") << "馆长" << "" << "" << "请输入密码！";
-    QTest::newRow("confirmation differs") << "馆长" << "pw" << "pW" << "两次输入的密码不一致！";
-    QTest::newRow("created") << "馆长" << "pw" << "pw" << QString();
+    QTest::newRow("no name") << " "
+                             << "pw"
+                             << "pw"
+                             << "请输入用户名！";
+    QTest::newRow("no password") << "馆长"
+                                 << ""
+                                 << ""
+                                 << "请输入密码！";
+    QTest::newRow("confirmation differs") << "馆长"
+                                          << "pw"
+                                          << "pW"
+                                          << "两次输入的密码不一致！";
+    QTest::newRow("created") << "馆长"
+                             << "pw"
+                             << "pw" << QString();
 }
 
 void TestLogin::newLibraryAsksForFirstOperator()
@@ -295,7 +313,7 @@ void TestLogin::newLibraryAsksForFirstOperator()
     const bool created = form->create();
     QCOMPARE(created, refusal.isEmpty());
     if (!created) {
-        QCOMPARE(messages.texts(), QStringList{refusal});
+        QCOMPARE(messages.texts(), QStringList {refusal});
         QVERIFY(form->isVisible());
         QVERIFY(!login.isVisible());
         QCOMPARE(operatorCount(*lib.db), 0);

@@ -78,16 +78,17 @@ void TestMainWindow::layout()
     QStringList menus;
     for (QAction *a : main.menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, QStringList({"【系统设置】", "【系统管理】", "【基本操作】", "【系统查询】", "【今日信息】",
-                                 "【排行统计】", "【条码打印】", "【系统维护】", "【选择皮肤】", "【帮助】"}));
+    QCOMPARE(menus,
+        QStringList({"【系统设置】", "【系统管理】", "【基本操作】", "【系统查询】", "【今日信息】", "【排行统计】",
+            "【条码打印】", "【系统维护】", "【选择皮肤】", "【帮助】"}));
     QStringList tools;
     for (int i = 0; main.toolAction(i); ++i)
         tools << main.toolAction(i)->text();
-    QCOMPARE(tools, QStringList({"书籍管理", "期刊管理", "读者管理", "书籍查询", "读者查询", "借阅查询", "超期查询",
-                                 "充扣押金", "读者挂失", "读者注销", "今日数据", "资金汇总", "借阅排行", "视频照相",
-                                 "退出软件"}));
-    const QStringList keys = {"书籍借阅", "书籍续借", "书籍归还", "期刊借阅", "期刊续借", "期刊归还",
-                              "新增书籍", "新增期刊", "新增读者", "书籍注销", "期刊注销", "丢失罚款"};
+    QCOMPARE(tools,
+        QStringList({"书籍管理", "期刊管理", "读者管理", "书籍查询", "读者查询", "借阅查询", "超期查询", "充扣押金",
+            "读者挂失", "读者注销", "今日数据", "资金汇总", "借阅排行", "视频照相", "退出软件"}));
+    const QStringList keys = {"书籍借阅", "书籍续借", "书籍归还", "期刊借阅", "期刊续借", "期刊归还", "新增书籍",
+        "新增期刊", "新增读者", "书籍注销", "期刊注销", "丢失罚款"};
     for (int i = 0; i < keys.size(); ++i) {
         const QString key = QString("F%1").arg(i + 1);
         QCOMPARE(main.keyAction(i)->text(), keys[i] + "【" + key + "】");
@@ -101,15 +102,15 @@ void TestMainWindow::menusFollowRights_data()
     QTest::addColumn<QList<Right>>("rights");
     QTest::addColumn<QStringList>("guardedMenus"); // those of the six that are enabled
     QTest::newRow("none") << QList<Right>() << QStringList();
-    QTest::newRow("系统设置") << QList<Right>{Right::SystemSettings} << QStringList{"【系统设置】"};
-    QTest::newRow("系统管理") << QList<Right>{Right::SystemAdministration} << QStringList{"【系统管理】"};
-    QTest::newRow("基本操作") << QList<Right>{Right::BasicOperations} << QStringList{"【基本操作】"};
-    QTest::newRow("系统查询") << QList<Right>{Right::SystemQuery} << QStringList{"【系统查询】"};
-    QTest::newRow("统计分析") << QList<Right>{Right::Statistics} << QStringList{"【排行统计】"};
-    QTest::newRow("报表打印") << QList<Right>{Right::ReportPrinting} << QStringList{"【条码打印】"};
+    QTest::newRow("系统设置") << QList<Right> {Right::SystemSettings} << QStringList {"【系统设置】"};
+    QTest::newRow("系统管理") << QList<Right> {Right::SystemAdministration} << QStringList {"【系统管理】"};
+    QTest::newRow("基本操作") << QList<Right> {Right::BasicOperations} << QStringList {"【基本操作】"};
+    QTest::newRow("系统查询") << QList<Right> {Right::SystemQuery} << QStringList {"【系统查询】"};
+    QTest::newRow("统计分析") << QList<Right> {Right::Statistics} << QStringList {"【排行统计】"};
+    QTest::newRow("报表打印") << QList<Right> {Right::ReportPrinting} << QStringList {"【条码打印】"};
     QTest::newRow("all") << allRights()
-                         << QStringList{"【系统设置】", "【系统管理】", "【基本操作】", "【系统查询】", "【排行统计】",
-                                        "【条码打印】"};
+                         << QStringList {"【系统设置】", "【系统管理】", "【基本操作】", "【系统查询】", "【排行统计】",
+                                "【条码打印】"};
 }
 
 void TestMainWindow::menusFollowRights()
@@ -119,7 +120,7 @@ void TestMainWindow::menusFollowRights()
     APP_FOLDER(lib);
     AppContext &ctx = lib.start();
     Tfrmmain main(ctx);
-    ctx.setOperator(Operator{"张三", rights});
+    ctx.setOperator(Operator {"张三", rights});
     main.applyOperator();
     QStringList expected = guardedMenus;
     for (const char *always : {"【今日信息】", "【系统维护】", "【选择皮肤】", "【帮助】"})
@@ -183,7 +184,7 @@ void TestMainWindow::unguardedCommandsAct_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("text");   // the message shown; empty when a screen opens
+    QTest::addColumn<QString>("text"); // the message shown; empty when a screen opens
     QTest::addColumn<QString>("screen"); // the class of the screen that opens
     const int info = int(Kind::Information), warning = int(Kind::Warning);
     QTest::newRow("还原数据库") << "restore" << QByteArray() << info << "请使用《数据库还原工具！》" << QString();
@@ -191,11 +192,12 @@ void TestMainWindow::unguardedCommandsAct_data()
     QTest::newRow("升级程序") << "upgrade" << QByteArray() << info << "升级成功！" << QString();
     QTest::newRow("软件使用手册") << "manual" << QByteArray() << warning << "找不到帮助文件：help.doc" << QString();
     QTest::newRow("记事本") << "notepad" << QByteArray("[tools]\nnotepad=/nonexistent/notes\n") << warning
-                         << "无法启动程序：/nonexistent/notes" << QString();
+                            << "无法启动程序：/nonexistent/notes" << QString();
     QTest::newRow("计算器") << "calculator" << QByteArray("[tools]\ncalculator=/nonexistent/calc\n") << warning
-                         << "无法启动程序：/nonexistent/calc" << QString();
+                            << "无法启动程序：/nonexistent/calc" << QString();
     QTest::newRow("密级设置") << "secrecy" << QByteArray() << 0 << QString() << "tushu::ui::TfrmSetZd";
-    QTest::newRow("管理员密码修改") << "changePassword" << QByteArray() << 0 << QString() << "tushu::ui::TfrmChangePassword";
+    QTest::newRow("管理员密码修改") << "changePassword" << QByteArray() << 0 << QString()
+                                    << "tushu::ui::TfrmChangePassword";
 }
 
 void TestMainWindow::unguardedCommandsAct()
@@ -208,7 +210,7 @@ void TestMainWindow::unguardedCommandsAct()
     APP_LIBRARY(lib, ini);
     AppContext &ctx = lib.start();
     Tfrmmain main(ctx);
-    ctx.setOperator(Operator{"无权", {}});
+    ctx.setOperator(Operator {"无权", {}});
     main.applyOperator();
     MessageRecorder messages;
     QVERIFY(main.commandAction(id)->isEnabled());
@@ -220,7 +222,7 @@ void TestMainWindow::unguardedCommandsAct()
         QVERIFY(main.sessionWindows()[0]->isModal());
         return;
     }
-    QCOMPARE(messages.texts(), QStringList{text});
+    QCOMPARE(messages.texts(), QStringList {text});
     QCOMPARE(int(messages.shown[0].kind), kind);
     QCOMPARE(messages.shown[0].title, QString("提示"));
     if (id == "upgrade")
@@ -301,7 +303,7 @@ void TestMainWindow::exitChoices()
     }
     AppContext &ctx = lib.start();
     Tfrmmain main(ctx);
-    ctx.setOperator(Operator{"张三", {}});
+    ctx.setOperator(Operator {"张三", {}});
     main.applyOperator();
     main.show();
     QVERIFY(main.runCommand("secrecy"));
@@ -338,7 +340,7 @@ void TestMainWindow::presentation()
     APP_FOLDER(lib, QString("[SetUserInfo]\ntc=%1\n").arg(tc).toUtf8());
     AppContext &ctx = lib.start();
     Tfrmmain main(ctx);
-    ctx.setOperator(Operator{"张三", {}});
+    ctx.setOperator(Operator {"张三", {}});
     main.applyOperator();
     main.show();
     const bool full = tc != 1;
@@ -355,7 +357,7 @@ void TestMainWindow::skinCommands()
     APP_FOLDER(lib, "[SetUserInfo]\ntc=0\n");
     AppContext &ctx = lib.start();
     Tfrmmain main(ctx);
-    ctx.setOperator(Operator{"张三", {}});
+    ctx.setOperator(Operator {"张三", {}});
     main.applyOperator();
     QStringList captions;
     for (QAction *a : main.menu(MenuGroup::Skin)->actions()) {

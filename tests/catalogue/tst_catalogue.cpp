@@ -23,23 +23,27 @@ using query::SqlFragment;
 namespace {
 
 const QDate kToday(2026, 3, 9);
-const Operator kAdmin{QStringLiteral("管理员"), allRights()};
-const Operator kDesk{QStringLiteral("前台"), {Right::BasicOperations}};
+const Operator kAdmin {QStringLiteral("管理员"), allRights()};
+const Operator kDesk {QStringLiteral("前台"), {Right::BasicOperations}};
 const QByteArray kJpeg = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(40, 'x');
 
 qint64 addBook(Database &db, const QString &number, const QString &title, const QString &code = QString(),
     const QString &price = QStringLiteral("10.00"), int total = 1, int onShelf = 1,
     const QString &status = state::kOnShelf)
 {
-    return db.insertReturningId(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类","书籍价格","藏书总量","馆内剩余","在馆状态")
+    return db.insertReturningId(
+        QStringLiteral(
+            R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类","书籍价格","藏书总量","馆内剩余","在馆状态")
         values (?,?,?,?,?,?,?) returning "ID")"),
-                                {number, title, code, price, total, onShelf, status});
+        {number, title, code, price, total, onShelf, status});
 }
 
 void lend(Database &db, qint64 bookId)
 {
-    db.exec(QStringLiteral(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values ('R1',?,?,?,'管理员'))"),
-            {bookId, kToday, kToday.addDays(30)});
+    db.exec(
+        QStringLiteral(
+            R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values ('R1',?,?,?,'管理员'))"),
+        {bookId, kToday, kToday.addDays(30)});
 }
 
 qint64 count(Database &db, const QString &sql, const QVariantList &params = {})
@@ -69,10 +73,10 @@ QStringList pageNumbers(Database &db, const RecordQuery &q)
 
 // One database for the whole run (a new schema per test costs seconds on a server);
 // init() takes it back to a new library's catalogue.
-#define OPEN_DB(var)                                                            \
-    Database *var = m_db.get();                                                 \
-    if (!var)                                                                   \
-        QSKIP("no database");                                                   \
+#define OPEN_DB(var)                                                                                                   \
+    Database *var = m_db.get();                                                                                        \
+    if (!var)                                                                                                          \
+        QSKIP("no database");                                                                                          \
     QTemporaryDir dir;
 
 class TestCatalogue : public QObject {
@@ -136,22 +140,38 @@ void TestCatalogue::publisherPrefixes_data()
 {
     QTest::addColumn<QString>("isbn");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("13 digits, code of 4 from the 5th") << "9787532212345" << "7-5322";
-    QTest::newRow("13 digits, 0 takes 2") << "9787040123456" << "7-04";
-    QTest::newRow("13 digits, 1 takes 3") << "9787111123456" << "7-111";
-    QTest::newRow("13 digits, 2 takes 3") << "9787201123456" << "7-201";
-    QTest::newRow("13 digits, 3 takes 3") << "9787301123456" << "7-301";
-    QTest::newRow("13 digits, 8 takes 5") << "9787801234567" << "7-80123";
-    QTest::newRow("10 characters, 0 from the 2nd") << "7040123456" << "7-04";
-    QTest::newRow("10 characters, 5") << "7532212345" << "7-5322";
-    QTest::newRow("hyphens ignored") << "978-7-5322-1234-5" << "7-5322";
-    QTest::newRow("unknown first digit 4") << "9787412345678" << "";
-    QTest::newRow("unknown first digit 6") << "9787612345678" << "";
-    QTest::newRow("unknown first digit 9") << "7912345678" << "";
-    QTest::newRow("not Chinese, 13") << "9780131103627" << "";
-    QTest::newRow("not Chinese, 10") << "0131103628" << "";
-    QTest::newRow("other length") << "97875322" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("13 digits, code of 4 from the 5th") << "9787532212345"
+                                                       << "7-5322";
+    QTest::newRow("13 digits, 0 takes 2") << "9787040123456"
+                                          << "7-04";
+    QTest::newRow("13 digits, 1 takes 3") << "9787111123456"
+                                          << "7-111";
+    QTest::newRow("13 digits, 2 takes 3") << "9787201123456"
+                                          << "7-201";
+    QTest::newRow("13 digits, 3 takes 3") << "9787301123456"
+                                          << "7-301";
+    QTest::newRow("13 digits, 8 takes 5") << "9787801234567"
+                                          << "7-80123";
+    QTest::newRow("10 characters, 0 from the 2nd") << "7040123456"
+                                                   << "7-04";
+    QTest::newRow("10 characters, 5") << "7532212345"
+                                      << "7-5322";
+    QTest::newRow("hyphens ignored") << "978-7-5322-1234-5"
+                                     << "7-5322";
+    QTest::newRow("unknown first digit 4") << "9787412345678"
+                                           << "";
+    QTest::newRow("unknown first digit 6") << "9787612345678"
+                                           << "";
+    QTest::newRow("unknown first digit 9") << "7912345678"
+                                           << "";
+    QTest::newRow("not Chinese, 13") << "9780131103627"
+                                     << "";
+    QTest::newRow("not Chinese, 10") << "0131103628"
+                                     << "";
+    QTest::newRow("other length") << "97875322"
+                                  << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCatalogue::publisherPrefixes()
@@ -165,9 +185,12 @@ void TestCatalogue::priceFromText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("price");
-    QTest::newRow("currency and note") << "CNY56.00(全2册)" << "56.00";
-    QTest::newRow("yuan, binding") << "25.00元,精装" << "25.00";
-    QTest::newRow("no number") << "赠阅" << "0.00";
+    QTest::newRow("currency and note") << "CNY56.00(全2册)"
+                                       << "56.00";
+    QTest::newRow("yuan, binding") << "25.00元,精装"
+                                   << "25.00";
+    QTest::newRow("no number") << "赠阅"
+                               << "0.00";
 }
 
 void TestCatalogue::priceFromText()
@@ -181,10 +204,14 @@ void TestCatalogue::copyNumbers_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("next");
-    QTest::newRow("digits") << "00000123" << "00000124";
-    QTest::newRow("carry keeps width") << "B0099" << "B0100";
-    QTest::newRow("suffix letters") << "A0009Z" << "A0010Z";
-    QTest::newRow("all nines grow") << "999" << "1000";
+    QTest::newRow("digits") << "00000123"
+                            << "00000124";
+    QTest::newRow("carry keeps width") << "B0099"
+                                       << "B0100";
+    QTest::newRow("suffix letters") << "A0009Z"
+                                    << "A0010Z";
+    QTest::newRow("all nines grow") << "999"
+                                    << "1000";
 }
 
 void TestCatalogue::copyNumbers()
@@ -207,7 +234,8 @@ void TestCatalogue::classTree()
     // Codes and names may hold "-": the tree keeps them whole.
     QList<ClassNode> roots = loadClassTree(*db, "图书类型");
     auto find = [&](const QString &code) -> const ClassNode * {
-        std::function<const ClassNode *(const QList<ClassNode> &)> walk = [&](const QList<ClassNode> &nodes) -> const ClassNode * {
+        std::function<const ClassNode *(const QList<ClassNode> &)> walk
+            = [&](const QList<ClassNode> &nodes) -> const ClassNode * {
             for (const ClassNode &n : nodes) {
                 if (n.code == code)
                     return &n;
@@ -296,7 +324,7 @@ void TestCatalogue::numbering()
     // An automatic number is taken as the row is stored, the counter moves past it.
     BookRecord a = entry("00000002", "数据结构");
     SaveResult r = saveBook(*db, kDesk, true, a, true);
-    QCOMPARE(r.numbers, QStringList{"00000002"});
+    QCOMPARE(r.numbers, QStringList {"00000002"});
     QCOMPARE(a.text("书籍编号"), QString("00000002"));
     QCOMPARE(getNum(*db, NumberKind::Book), QString("00000003"));
 
@@ -304,7 +332,7 @@ void TestCatalogue::numbering()
     addBook(*db, "00000003", "另一台电脑");
     BookRecord b = entry("00000003", "操作系统");
     r = saveBook(*db, kDesk, true, b, true);
-    QCOMPARE(r.numbers, QStringList{"00000004"});
+    QCOMPARE(r.numbers, QStringList {"00000004"});
     QCOMPARE(getNum(*db, NumberKind::Book), QString("00000005"));
 
     // A typed number of the counter's form ahead of it moves the counter past it.
@@ -371,13 +399,15 @@ void TestCatalogue::copies_data()
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<QStringList>("volumes");
     using K = CopyPlan::Kind;
-    QTest::newRow("single") << int(K::Single) << 0 << QStringList{"B0010"} << QStringList{"全一册"};
-    QTest::newRow("three copies") << int(K::Copies) << 3 << QStringList{"B0010", "B0011", "B0012"}
-                                  << QStringList{"全一册", "全一册", "全一册"};
-    QTest::newRow("two volumes") << int(K::TwoVolumes) << 0 << QStringList{"B0010", "B0011"} << QStringList{"上册", "下册"};
-    QTest::newRow("three volumes") << int(K::ThreeVolumes) << 0 << QStringList{"B0010", "B0011", "B0012"}
-                                   << QStringList{"上册", "中册", "下册"};
-    QTest::newRow("volumes") << int(K::Volumes) << 2 << QStringList{"B0010", "B0011"} << QStringList{"第1集", "第2集"};
+    QTest::newRow("single") << int(K::Single) << 0 << QStringList {"B0010"} << QStringList {"全一册"};
+    QTest::newRow("three copies") << int(K::Copies) << 3 << QStringList {"B0010", "B0011", "B0012"}
+                                  << QStringList {"全一册", "全一册", "全一册"};
+    QTest::newRow("two volumes") << int(K::TwoVolumes) << 0 << QStringList {"B0010", "B0011"}
+                                 << QStringList {"上册", "下册"};
+    QTest::newRow("three volumes") << int(K::ThreeVolumes) << 0 << QStringList {"B0010", "B0011", "B0012"}
+                                   << QStringList {"上册", "中册", "下册"};
+    QTest::newRow("volumes") << int(K::Volumes) << 2 << QStringList {"B0010", "B0011"}
+                             << QStringList {"第1集", "第2集"};
 }
 
 void TestCatalogue::copies()
@@ -401,7 +431,8 @@ void TestCatalogue::copies()
     const QString covers = dir.filePath("bookpic");
     const SaveResult saved = saveBook(*db, kAdmin, true, r, false, plan, covers);
     QCOMPARE(saved.numbers, numbers);
-    QSqlQuery q = db->exec(R"(select "书籍编号","当前本数","种次号","索书号","藏书总量","馆内剩余","在馆状态","图片","书籍价格","拼音","入库时间"
+    QSqlQuery q = db->exec(
+        R"(select "书籍编号","当前本数","种次号","索书号","藏书总量","馆内剩余","在馆状态","图片","书籍价格","拼音","入库时间"
         from "书籍资料" order by "书籍编号")");
     int i = 0;
     while (q.next()) {
@@ -443,7 +474,8 @@ void TestCatalogue::editKeepsLoanState()
     r.set("馆内剩余", 9);
     // One-to-one mode never writes the counts; status and loans are circulation's.
     saveBook(*db, kAdmin, true, r, false);
-    QSqlQuery q = db->exec(R"(select "书籍名称","藏书总量","馆内剩余","在馆状态","借出次数" from "书籍资料" where "ID"=?)", {id});
+    QSqlQuery q = db->exec(
+        R"(select "书籍名称","藏书总量","馆内剩余","在馆状态","借出次数" from "书籍资料" where "ID"=?)", {id});
     QVERIFY(q.next());
     QCOMPARE(q.value("书籍名称").toString(), QString("新书名"));
     QCOMPARE(q.value("藏书总量").toInt(), 5);
@@ -483,8 +515,9 @@ void TestCatalogue::recallCopiesDescriptiveFieldsOnly()
 {
     OPEN_DB(db);
     const qint64 id = addBook(*db, "R1", "围城", "I246", "20.00", 4, 1, state::kLent);
-    db->exec(R"(update "书籍资料" set "标准ISBN"='9787020090', "作者信息"='钱钟书', "入库时间"=?, "索书号"='I246/3', "种次号"='3' where "ID"=?)",
-             {QDate(2001, 1, 1), id});
+    db->exec(
+        R"(update "书籍资料" set "标准ISBN"='9787020090', "作者信息"='钱钟书', "入库时间"=?, "索书号"='I246/3', "种次号"='3' where "ID"=?)",
+        {QDate(2001, 1, 1), id});
     QCOMPARE(countBooksWith(*db, "标准ISBN", "9787020090"), 1);
     QCOMPARE(countBooksWith(*db, "书籍名称", " 围城 "), 1);
     QVERIFY_THROWS_EXCEPTION(Error, booksWith("密码", "x"));
@@ -673,7 +706,8 @@ void TestCatalogue::writeOffOnDelete()
     QVERIFY(!c.offShelf);
     deleteBook(*db, kAdmin, id);
     QCOMPARE(count(*db, R"(select count(*) from "书籍资料" where "ID"=?)", {id}), 0);
-    QSqlQuery q = db->exec(R"(select "书籍编号","书籍名称","作者信息","书籍价格","藏书总量","借出次数","bookimage","注销日期","注销原因","操作员" from "书籍注销")");
+    QSqlQuery q = db->exec(
+        R"(select "书籍编号","书籍名称","作者信息","书籍价格","藏书总量","借出次数","bookimage","注销日期","注销原因","操作员" from "书籍注销")");
     QVERIFY(q.next());
     QCOMPARE(q.value("书籍编号").toString(), QString("W1"));
     QCOMPARE(q.value("书籍名称").toString(), QString("旧书"));
@@ -699,7 +733,7 @@ void TestCatalogue::deleteMarked()
     setMarked(*db, kAdmin, b, true);
     QCOMPARE(markedCount(*db), qint64(2));
     lend(*db, b);
-    QCOMPARE(markedOnLoan(*db), QStringList{"M2"});
+    QCOMPARE(markedOnLoan(*db), QStringList {"M2"});
     QVERIFY_THROWS_EXCEPTION(Error, tushu::catalogue::deleteMarked(*db, kAdmin, 2));
     db->exec(R"(delete from "书籍借阅清单")");
     // The count the operator confirmed must still hold.
@@ -724,7 +758,9 @@ void TestCatalogue::batchCorrections()
     for (int i = 0; i < 5; ++i)
         addBook(*db, QStringLiteral("N%1").arg(i + 3), "数据");
     int calls = 0;
-    QCOMPARE(refreshPinyin(*db, kAdmin, [&](qint64, qint64) { return ++calls > 0; }, 2), qint64(6));
+    QCOMPARE(refreshPinyin(
+                 *db, kAdmin, [&](qint64, qint64) { return ++calls > 0; }, 2),
+        qint64(6));
     QVERIFY(calls >= 3);
     QCOMPARE(db->scalar(R"(select "拼音" from "书籍资料" where "ID"=?)", {a}).toString(), QString("TSG"));
     QCOMPARE(db->scalar(R"(select "拼音" from "书籍资料" where "ID"=?)", {b}).toString(), QString("OLD"));
@@ -733,13 +769,15 @@ void TestCatalogue::batchCorrections()
     QCOMPARE(db->scalar(R"(select "标准ISBN" from "书籍资料" where "ID"=?)", {b}).toString(), QString("9787111123456"));
     // Stopping after the first step.
     db->exec(R"(update "书籍资料" set "拼音"='')");
-    QCOMPARE(refreshPinyin(*db, kAdmin, [](qint64, qint64) { return false; }, 2), qint64(2));
+    QCOMPARE(refreshPinyin(
+                 *db, kAdmin, [](qint64, qint64) { return false; }, 2),
+        qint64(2));
 }
 
 void TestCatalogue::rights()
 {
     OPEN_DB(db);
-    const Operator nobody{"访客", {Right::SystemQuery}};
+    const Operator nobody {"访客", {Right::SystemQuery}};
     QVERIFY_THROWS_EXCEPTION(Error, addBookClass(*db, kDesk, 0, "Q", "Q"));
     QVERIFY_THROWS_EXCEPTION(Error, savePublisher(*db, kDesk, {0, "7-5", "X", ""}));
     BookRecord r = entry("Z1", "书");

@@ -35,9 +35,11 @@ qint64 addBook(Database &db, const QString &number, const QString &title, const 
     const QString &price = QStringLiteral("10.00"), int total = 1, int onShelf = 1,
     const QString &status = state::kOnShelf)
 {
-    return db.insertReturningId(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类","书籍价格","藏书总量","馆内剩余","在馆状态")
+    return db.insertReturningId(
+        QStringLiteral(
+            R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类","书籍价格","藏书总量","馆内剩余","在馆状态")
         values (?,?,?,?,?,?,?) returning "ID")"),
-                                {number, title, code, price, total, onShelf, status});
+        {number, title, code, price, total, onShelf, status});
 }
 
 QByteArray coverJpeg()
@@ -98,7 +100,7 @@ void TestCatalogueScreens::initTestCase()
     if (!m_lib->ok())
         return;
     m_ctx = &m_lib->start();
-    m_ctx->setOperator(Operator{"管理员", allRights()});
+    m_ctx->setOperator(Operator {"管理员", allRights()});
     m_lastShippedClass = m_lib->db->scalar(R"(select max("ID") from "图书类型")").toLongLong();
 }
 
@@ -139,11 +141,11 @@ void TestCatalogueScreens::catalogueListPagesAndTotals()
     QTreeWidgetItem *tp = findNode(screen.tree(), "T-工业技术");
     QVERIFY(tp);
     auto *child = new QTreeWidgetItem(tp);
-    setClassItem(child, ClassNode{0, "TP", "自动化技术", 0, {}});
+    setClassItem(child, ClassNode {0, "TP", "自动化技术", 0, {}});
     emit screen.tree()->itemClicked(child, 0);
     QCOMPARE(screen.figure("总行数"), QString("45"));
     QCOMPARE(screen.figure("馆藏总量"), QString("90"));
-    QCOMPARE(screen.figure("借出数量"), QString("1"));  // one-to-one: rows lent
+    QCOMPARE(screen.figure("借出数量"), QString("1")); // one-to-one: rows lent
     QCOMPARE(screen.figure("剩余数量"), QString("44"));
     QCOMPARE(screen.figure("书籍种类"), QString("9"));
     QCOMPARE(screen.figure("图书总价"), QString("￥ 180.00"));
@@ -175,7 +177,7 @@ void TestCatalogueScreens::catalogueListPagesAndTotals()
     // Quick searches.
     MessageRecorder messages;
     QVERIFY(!screen.search("  ", SearchField::Title, true));
-    QCOMPARE(messages.texts(), QStringList{"请输入查询内容！"});
+    QCOMPARE(messages.texts(), QStringList {"请输入查询内容！"});
     QVERIFY(screen.search("a04", SearchField::Number, true));
     QCOMPARE(screen.figure("总行数"), QString("6"));
     QCOMPARE(screen.figure("页数"), QString("1/1"));
@@ -186,26 +188,27 @@ void TestCatalogueScreens::catalogueListDeletes()
 {
     Database &db = *m_lib->db;
     const qint64 lent = addBook(db, "D1", "借出的书", "K1", "5.00", 1, 0, state::kLent);
-    db.exec(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values ('R1',?,?,?,'管理员'))",
-            {lent, kToday, kToday.addDays(30)});
+    db.exec(
+        R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values ('R1',?,?,?,'管理员'))",
+        {lent, kToday, kToday.addDays(30)});
     addBook(db, "D2", "旧书", "K1");
     Tfrmbook screen(*m_ctx);
     screen.show();
     MessageRecorder messages;
     screen.grid()->setCurrentRow(0);
     QVERIFY(!screen.deleteCurrent());
-    QCOMPARE(messages.texts(), QStringList{"此书已经被借出！请先办理归还或丢失罚款后再删除！"});
+    QCOMPARE(messages.texts(), QStringList {"此书已经被借出！请先办理归还或丢失罚款后再删除！"});
     messages.shown.clear();
     screen.grid()->setCurrentRow(1);
     QVERIFY(screen.deleteCurrent());
-    QCOMPARE(messages.texts(), QStringList{"是否确定继续删除图书：《旧书》？"});
+    QCOMPARE(messages.texts(), QStringList {"是否确定继续删除图书：《旧书》？"});
     QCOMPARE(db.scalar(R"(select "注销原因" from "书籍注销" where "书籍编号"='D2')").toString(), QString("书库中删除"));
     QCOMPARE(screen.figure("总行数"), QString("1"));
 
     // Marked books.
     messages.shown.clear();
     QVERIFY(!screen.deleteMarked());
-    QCOMPARE(messages.texts(), QStringList{"未选中记录！"});
+    QCOMPARE(messages.texts(), QStringList {"未选中记录！"});
     addBook(db, "D3", "三", "K1");
     addBook(db, "D4", "四", "K1");
     screen.showAll();
@@ -217,8 +220,9 @@ void TestCatalogueScreens::catalogueListDeletes()
     QCOMPARE(numbers(screen.grid()), QStringList({"D3", "D4"}));
     messages.shown.clear();
     QVERIFY(screen.deleteMarked());
-    QCOMPARE(messages.texts(), QStringList({"您已经选中【2】记录！是否确定批量删除所选中的记录？",
-                                            "您已经选中【2】记录！请再次确认是否批量删除所选中的记录？", "删除成功！"}));
+    QCOMPARE(messages.texts(),
+        QStringList({"您已经选中【2】记录！是否确定批量删除所选中的记录？",
+            "您已经选中【2】记录！请再次确认是否批量删除所选中的记录？", "删除成功！"}));
     QCOMPARE(numbers(screen.grid()), QStringList({"D1"}));
     QCOMPARE(db.scalar(R"(select count(*) from "书籍注销")").toInt(), 3);
 }
@@ -259,7 +263,8 @@ void TestCatalogueScreens::entryDialogAddsABook()
     QVERIFY(dialog.save());
     QVERIFY(dialog.saved());
     QCOMPARE(messages.texts().last(), QString("保存成功！是否继续添加新书籍？"));
-    QSqlQuery q = db.exec(R"(select "书籍名称","出版社名","索书号","拼音","在馆状态" from "书籍资料" where "书籍编号"='00000002')");
+    QSqlQuery q = db.exec(
+        R"(select "书籍名称","出版社名","索书号","拼音","在馆状态" from "书籍资料" where "书籍编号"='00000002')");
     QVERIFY(q.next());
     QCOMPARE(q.value("书籍名称").toString(), QString("芥子园画谱"));
     QCOMPARE(q.value("出版社名").toString(), QString("上海人民美术出版社"));
@@ -279,7 +284,8 @@ void TestCatalogueScreens::entryDialogAddsABook()
     messages.answer = true;
     messages.shown.clear();
     QVERIFY(dialog.save());
-    QCOMPARE(messages.texts().last(), QString("保存成功！共保存【2】本，书籍编号从【V0001】到【V0002】！是否继续添加新书籍？"));
+    QCOMPARE(messages.texts().last(),
+        QString("保存成功！共保存【2】本，书籍编号从【V0001】到【V0002】！是否继续添加新书籍？"));
     QVERIFY(dialog.text("书籍名称").isEmpty());
     QCOMPARE(db.scalar(R"(select count(*) from "书籍资料" where "书籍名称"='史记')").toInt(), 2);
 
@@ -288,7 +294,7 @@ void TestCatalogueScreens::entryDialogAddsABook()
     dialog.setText("书籍编号", "V0001");
     dialog.setText("书籍名称", "重复");
     QVERIFY(!dialog.save());
-    QCOMPARE(messages.texts(), QStringList{"书籍编号已经存在！请重新输入！"});
+    QCOMPARE(messages.texts(), QStringList {"书籍编号已经存在！请重新输入！"});
 }
 
 void TestCatalogueScreens::entryDialogEditKeepsAccession()
@@ -313,7 +319,7 @@ void TestCatalogueScreens::entryDialogEditKeepsAccession()
     QCOMPARE(dialog.text("索书号"), QString("K/1"));
     MessageRecorder messages;
     QVERIFY(dialog.save());
-    QCOMPARE(messages.texts(), QStringList{"修改成功！"});
+    QCOMPARE(messages.texts(), QStringList {"修改成功！"});
     QCOMPARE(db.scalar(R"(select "索书号" from "书籍资料" where "ID"=?)", {id}).toString(), QString("K/1"));
 }
 
@@ -321,14 +327,15 @@ void TestCatalogueScreens::entryDialogRecallsByIsbn()
 {
     Database &db = *m_lib->db;
     const qint64 id = addBook(db, "C1", "围城", "I246", "20.00", 1, 0, state::kLent);
-    db.exec(R"(update "书籍资料" set "标准ISBN"='9787020090', "作者信息"='钱钟书', "索书号"='I246/3' where "ID"=?)", {id});
+    db.exec(
+        R"(update "书籍资料" set "标准ISBN"='9787020090', "作者信息"='钱钟书', "索书号"='I246/3' where "ID"=?)", {id});
     TfrmAddBook dialog(*m_ctx);
     dialog.startAdd();
     dialog.setText("书籍编号", "C2");
     dialog.setText("标准ISBN", "9787020090");
     MessageRecorder messages;
     dialog.isbnEntered();
-    QCOMPARE(messages.texts(), QStringList{"检测到系统中已经存在相同的ISBN,是否调出相应信息？"});
+    QCOMPARE(messages.texts(), QStringList {"检测到系统中已经存在相同的ISBN,是否调出相应信息？"});
     QCOMPARE(dialog.text("书籍名称"), QString("围城"));
     QCOMPARE(dialog.text("作者信息"), QString("钱钟书"));
     QCOMPARE(dialog.text("索书号"), QString("I246/3"));
@@ -362,7 +369,7 @@ void TestCatalogueScreens::classScreens()
         QVERIFY(screen.changeCurrent("I25", "报告文学作品"));
         MessageRecorder messages;
         QVERIFY(!screen.addChild(" ", "空"));
-        QCOMPARE(messages.texts(), QStringList{"分类号和分类名必须填写！"});
+        QCOMPARE(messages.texts(), QStringList {"分类号和分类名必须填写！"});
         screen.close();
     }
     QFile f(treeFile);
@@ -464,7 +471,7 @@ void TestCatalogueScreens::lightList()
     if (!light.ok())
         return;
     AppContext &lightCtx = light.start();
-    lightCtx.setOperator(Operator{"管理员", allRights()});
+    lightCtx.setOperator(Operator {"管理员", allRights()});
     addBook(*light.db, "L1", "轻", "A");
     Tfrmbook lightScreen(lightCtx);
     lightScreen.show();

@@ -153,13 +153,14 @@ void TestCirculationScreens::lendingTwoBooks()
     QCOMPARE(openLoanCount(*lib.db, "R1"), 0);
 
     press(desk, Qt::Key_F5);
-    QCOMPARE(messages.texts(), QStringList{"书籍借阅成功！"});
+    QCOMPARE(messages.texts(), QStringList {"书籍借阅成功！"});
     QCOMPARE(messages.shown.first().kind, ui::MessageKind::Information);
-    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"='R1' and "借阅日期"=? and "应还日期"=?
+    QCOMPARE(lib.db
+                 ->scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"='R1' and "借阅日期"=? and "应还日期"=?
                                and "操作员"='借还员')",
-                            {dateToDb(kLendingDay), dateToDb(kLendingDay.addDays(30))})
+                     {dateToDb(kLendingDay), dateToDb(kLendingDay.addDays(30))})
                  .toInt(),
-             2);
+        2);
     QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='借出' and "借出次数"=1)").toInt(), 2);
     QCOMPARE(lib.db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R1')").toInt(), 1);
     // The desk is clear for the next reader.
@@ -207,10 +208,10 @@ void TestCirculationScreens::lendingRefusals()
     type(number, "B4");
     type(desk.bookBox(BookSearch::Isbn), "0000");
     QCOMPARE(desk.pendingList()->topLevelItemCount(), 0);
-    QCOMPARE(messages.texts(), QStringList({"请先输入读者编号！", "请输入读者编号！", "没有找到该读者编号！", "该读者已经挂失！",
-                                            "该读者已经过期！", "借阅数量已经到达可借数量！", "请输入书籍信息！",
-                                            "没有找到该书籍编号！", "此书不在馆内！", "此书已经被0007号读者预定！",
-                                            "没有找到该书籍！"}));
+    QCOMPARE(messages.texts(),
+        QStringList({"请先输入读者编号！", "请输入读者编号！", "没有找到该读者编号！", "该读者已经挂失！",
+            "该读者已经过期！", "借阅数量已经到达可借数量！", "请输入书籍信息！", "没有找到该书籍编号！",
+            "此书不在馆内！", "此书已经被0007号读者预定！", "没有找到该书籍！"}));
     for (const apptest::Shown &s : messages.shown) {
         QCOMPARE(s.kind, ui::MessageKind::Warning);
         QCOMPARE(s.title, QString("提示"));
@@ -223,7 +224,7 @@ void TestCirculationScreens::lendingRefusals()
     QCOMPARE(QApplication::focusWidget(), desk.bookBox(BookSearch::Isbn));
     type(number, "B1");
     type(number, "B1");
-    QCOMPARE(messages.texts(), QStringList{"此书已经在借阅列表中！"});
+    QCOMPARE(messages.texts(), QStringList {"此书已经在借阅列表中！"});
     // Two on the list fill the reader's limit of two.
     type(number, "B2");
     type(number, "B5");
@@ -235,7 +236,7 @@ void TestCirculationScreens::lendingRefusals()
     QCOMPARE(desk.pendingList()->topLevelItemCount(), 2);
     desk.pendingList()->setCurrentItem(desk.pendingList()->topLevelItem(0));
     press(desk, Qt::Key_F6);
-    QCOMPARE(column(desk.pendingList(), TfrmbookLend::NumberColumn), QStringList{"B2"});
+    QCOMPARE(column(desk.pendingList(), TfrmbookLend::NumberColumn), QStringList {"B2"});
     // F7 clears the desk without writing anything.
     press(desk, Qt::Key_F7);
     QCOMPARE(desk.pendingList()->topLevelItemCount(), 0);
@@ -247,7 +248,7 @@ void TestCirculationScreens::lendingRefusals()
     type(desk.readerBox(), "0007");
     type(number, "B4");
     press(desk, Qt::Key_F5);
-    QCOMPARE(messages.texts(), QStringList{"书籍借阅成功！"});
+    QCOMPARE(messages.texts(), QStringList {"书籍借阅成功！"});
     QCOMPARE(lib.db->scalar(R"(select count(*) from "读者预定")").toInt(), 0);
     QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B4')").toString(), QString("借出"));
 }
@@ -278,7 +279,7 @@ void TestCirculationScreens::editingTheReaderLetsThePendingListGo()
     typeText(desk.readerBox(), "2");
     type(desk.bookBox(BookSearch::Number), "B2");
     QCOMPARE(desk.reader()->number, QString("R2"));
-    QCOMPARE(column(desk.pendingList(), TfrmbookLend::NumberColumn), QStringList{"B2"});
+    QCOMPARE(column(desk.pendingList(), TfrmbookLend::NumberColumn), QStringList {"B2"});
     // Looking up another reader starts a new list too.
     type(desk.readerBox(), "R1");
     QCOMPARE(desk.pending().size(), 0);
@@ -286,7 +287,7 @@ void TestCirculationScreens::editingTheReaderLetsThePendingListGo()
     press(desk, Qt::Key_F5);
     QCOMPARE(openLoanCount(*lib.db, "R1"), 1);
     QCOMPARE(openLoanCount(*lib.db, "R2"), 0);
-    QCOMPARE(messages.texts(), QStringList{"书籍借阅成功！"});
+    QCOMPARE(messages.texts(), QStringList {"书籍借阅成功！"});
 }
 
 void TestCirculationScreens::nameListAndPickers()
@@ -305,7 +306,8 @@ void TestCirculationScreens::nameListAndPickers()
     names->setFocus();
     QCOMPARE(names->count(), 6);
     // A reader registered meanwhile is in the list the next time the desk is shown.
-    lib.db->exec(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态") values ('R8','新读者','二本','正常'))");
+    lib.db->exec(
+        R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态") values ('R8','新读者','二本','正常'))");
     desk.hide();
     showDesk(desk);
     names->setFocus();
@@ -316,7 +318,7 @@ void TestCirculationScreens::nameListAndPickers()
     typeText(names->lineEdit(), "挂失");
     QCOMPARE(names->currentText(), QString("挂失者")); // completed as typed
     QTest::keyClick(names->lineEdit(), Qt::Key_Return);
-    QCOMPARE(messages.texts(), QStringList{"该读者已经挂失！"});
+    QCOMPARE(messages.texts(), QStringList {"该读者已经挂失！"});
     names->lineEdit()->setText("李四");
     QTest::keyClick(names->lineEdit(), Qt::Key_Return);
     QCOMPARE(desk.readerBox()->text(), QString("R2"));
@@ -370,7 +372,7 @@ void TestCirculationScreens::loansView()
     TfrmbookLend desk(ctx);
     showDesk(desk);
     click(desk, "showLoans");
-    QCOMPARE(messages.texts(), QStringList{"请先输入读者编号！"});
+    QCOMPARE(messages.texts(), QStringList {"请先输入读者编号！"});
     type(desk.readerBox(), "R1");
     click(desk, "showLoans");
     TfrmbookLendOk *view = desk.loansView();
@@ -422,8 +424,8 @@ void TestCirculationScreens::returnListsAllLoans()
 {
     APP_LIBRARY(lib);
     fillCirculation(*lib.db);
-    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay);                  // due 03-31
-    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B2")}, true, QDate(2026, 3, 20));     // due 04-19
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay); // due 03-31
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B2")}, true, QDate(2026, 3, 20)); // due 04-19
     setToday(QDate(2026, 4, 5));
     AppContext &ctx = lib.start();
     ctx.setOperator(kDeskOperator);
@@ -463,7 +465,7 @@ void TestCirculationScreens::returnListsAllLoans()
     QCOMPARE(desk.rentTotal()->text(), QString("0"));
     QCOMPARE(desk.total()->text(), QString("0"));
     press(desk, Qt::Key_F5);
-    QCOMPARE(messages.texts(), QStringList{"请选中要归还的书籍！"});
+    QCOMPARE(messages.texts(), QStringList {"请选中要归还的书籍！"});
     click(desk, "tickAll");
     QCOMPARE(desk.total()->text(), QString("7.1"));
     list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
@@ -490,9 +492,10 @@ void TestCirculationScreens::returnListsAllLoans()
     // F5 returns the ticked loan only.
     messages.shown.clear();
     press(desk, Qt::Key_F5);
-    QCOMPARE(messages.texts(), QStringList{"书籍归还成功！"});
+    QCOMPARE(messages.texts(), QStringList {"书籍归还成功！"});
     QCOMPARE(messages.shown.first().kind, ui::MessageKind::Information);
-    QSqlQuery r = lib.db->exec(R"(select "读者索引","借阅日期","归还日期","借出天数","超期天数","租金金额","罚款金额","操作员"
+    QSqlQuery r
+        = lib.db->exec(R"(select "读者索引","借阅日期","归还日期","借出天数","超期天数","租金金额","罚款金额","操作员"
                                   from "书籍归还清单")");
     QVERIFY(r.next());
     QCOMPARE(r.value(0).toString(), QString("R1"));
@@ -557,7 +560,7 @@ void TestCirculationScreens::returnBookScanFindsTheHolder()
     type(desk.bookBox(), "B6");
     QCOMPARE(offered, QStringList({"R1", "R2"}));
     QCOMPARE(desk.readerBox()->text(), QString("R2"));
-    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::NumberColumn), QStringList{"B6"});
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::NumberColumn), QStringList {"B6"});
     press(desk, Qt::Key_F5);
     QCOMPARE(messages.texts().last(), QString("书籍归还成功！"));
     QCOMPARE(openLoanCount(*lib.db, "R1"), 2);
@@ -580,13 +583,13 @@ void TestCirculationScreens::returnScanningBookByBook()
     showDesk(desk);
 
     type(desk.bookBox(), "B1");
-    QCOMPARE(messages.texts(), QStringList{"请先输入读者编号！"});
+    QCOMPARE(messages.texts(), QStringList {"请先输入读者编号！"});
     type(desk.readerBox(), "R1");
     QCOMPARE(desk.loanList()->topLevelItemCount(), 0);
     QCOMPARE(QApplication::focusWidget(), desk.bookBox());
     type(desk.bookBox(), "B1");
-    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::DaysColumn), QStringList{"30"});
-    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::OverdueColumn), QStringList{"1"});
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::DaysColumn), QStringList {"30"});
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::OverdueColumn), QStringList {"1"});
     QCOMPARE(desk.total()->text(), QString("3.5"));
     // Scanned twice, listed once; another reader's book adds nothing, silently.
     type(desk.bookBox(), "B1");
@@ -629,12 +632,13 @@ void TestCirculationScreens::renewal()
     click(desk, "untickAll");
     list->topLevelItem(0)->setCheckState(0, Qt::Checked);
     press(desk, Qt::Key_F5);
-    QCOMPARE(messages.texts(), QStringList({"请先输入读者编号！", "该读者已经过期！", "请选中要续借的书籍！",
-                                            "书籍续借成功！"}));
-    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍借阅清单" where "借阅日期"=? and "应还日期"=?)",
-                            {dateToDb(QDate(2026, 4, 5)), dateToDb(QDate(2026, 5, 5))})
+    QCOMPARE(messages.texts(),
+        QStringList({"请先输入读者编号！", "该读者已经过期！", "请选中要续借的书籍！", "书籍续借成功！"}));
+    QCOMPARE(lib.db
+                 ->scalar(R"(select count(*) from "书籍借阅清单" where "借阅日期"=? and "应还日期"=?)",
+                     {dateToDb(QDate(2026, 4, 5)), dateToDb(QDate(2026, 5, 5))})
                  .toInt(),
-             1);
+        1);
     QCOMPARE(lib.db->scalar(R"(select "借出次数" from "书籍资料" where "书籍编号"='B1')").toInt(), 1);
     QCOMPARE(list->topLevelItemCount(), 0);
     // A reader without loans.
@@ -653,9 +657,10 @@ void TestCirculationScreens::reservationScreen()
     ctx.setOperator(kDeskOperator);
     lib.db->exec(R"(update "书籍资料" set "在馆状态"='已被预定' where "书籍编号" in ('B1','B2','B5'))");
     reserve(*lib.db, "R1", "B1", today.addDays(-9), today.addDays(-1)); // ended yesterday
-    reserve(*lib.db, "R2", "B2", today.addDays(-2), today);             // ends today
+    reserve(*lib.db, "R2", "B2", today.addDays(-2), today); // ends today
     reserve(*lib.db, "0007", "B5", today.addDays(-1), today.addDays(3));
-    const QString request = R"(insert into "申请归还" ("读者编号","读者姓名","书籍编号","书籍名称","书籍索引","申请日期")
+    const QString request
+        = R"(insert into "申请归还" ("读者编号","读者姓名","书籍编号","书籍名称","书籍索引","申请日期")
                                values (?,?,?,?,?,?))";
     lib.db->exec(request, {"R1", "张三", "B3", "西游记", bookId(*lib.db, "B3"), dateToDb(today)});
     lib.db->exec(request, {"R2", "李四", "B4", "三国演义", bookId(*lib.db, "B4"), dateToDb(today.addDays(-1))});
@@ -684,8 +689,9 @@ void TestCirculationScreens::reservationScreen()
     click(screen, "deleteAllRequests");
     QCOMPARE(upper->rowCount(), 2);
     QCOMPARE(lower->rowCount(), 2);
-    QCOMPARE(messages.texts(), QStringList({"是否确定删除全部预定？", "是否删除当前预定记录？", "是否删除当前申请归还记录？",
-                                            "是否确定删除全部申请记录？"}));
+    QCOMPARE(messages.texts(),
+        QStringList({"是否确定删除全部预定？", "是否删除当前预定记录？", "是否删除当前申请归还记录？",
+            "是否确定删除全部申请记录？"}));
     QCOMPARE(messages.shown.at(1).title, QString("提示"));
 
     // The current reservation: only its copy goes back on the shelf.
@@ -697,7 +703,8 @@ void TestCirculationScreens::reservationScreen()
     QCOMPARE(messages.shown.last().kind, ui::MessageKind::Information);
     QCOMPARE(upper->rowCount(), 1);
     QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B5')").toString(), QString("在馆"));
-    QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B2')").toString(), QString("已被预定"));
+    QCOMPARE(
+        lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B2')").toString(), QString("已被预定"));
     click(screen, "deleteAllReservations");
     QCOMPARE(upper->rowCount(), 0);
     QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='已被预定')").toInt(), 1); // B4: no row
@@ -705,7 +712,7 @@ void TestCirculationScreens::reservationScreen()
     messages.shown.clear();
     click(screen, "deleteReservation");
     click(screen, "deleteAllReservations");
-    QCOMPARE(messages.texts(), QStringList{"是否确定删除全部预定？"});
+    QCOMPARE(messages.texts(), QStringList {"是否确定删除全部预定？"});
 
     messages.shown.clear();
     lower->setCurrentRow(0);

@@ -60,13 +60,34 @@ void TestBookLoans::readerChecks_data()
     QTest::addColumn<QString>("unlimited");
     QTest::addColumn<QString>("lendMessage");
     QTest::addColumn<QString>("returnMessage");
-    QTest::newRow("empty") << "  " << "正常" << 10 << "否" << "请输入读者编号！" << "请输入读者编号！";
-    QTest::newRow("unknown") << "X9" << "正常" << 10 << "否" << "没有找到该读者编号！" << "没有找到该读者编号！";
-    QTest::newRow("lost card") << "RX" << "挂失" << 10 << "否" << "该读者已经挂失！" << "该读者已经挂失！";
-    QTest::newRow("cancelled") << "RX" << "注销" << 10 << "否" << "该读者已经注销！" << "该读者已经注销！";
-    QTest::newRow("expired yesterday") << "RX" << "正常" << -1 << "否" << "该读者已经过期！" << "";
-    QTest::newRow("expires today") << " RX " << "正常" << 0 << "否" << "" << "";
-    QTest::newRow("never expires") << "RX" << "正常" << -100 << "是" << "" << "";
+    QTest::newRow("empty") << "  "
+                           << "正常" << 10 << "否"
+                           << "请输入读者编号！"
+                           << "请输入读者编号！";
+    QTest::newRow("unknown") << "X9"
+                             << "正常" << 10 << "否"
+                             << "没有找到该读者编号！"
+                             << "没有找到该读者编号！";
+    QTest::newRow("lost card") << "RX"
+                               << "挂失" << 10 << "否"
+                               << "该读者已经挂失！"
+                               << "该读者已经挂失！";
+    QTest::newRow("cancelled") << "RX"
+                               << "注销" << 10 << "否"
+                               << "该读者已经注销！"
+                               << "该读者已经注销！";
+    QTest::newRow("expired yesterday") << "RX"
+                                       << "正常" << -1 << "否"
+                                       << "该读者已经过期！"
+                                       << "";
+    QTest::newRow("expires today") << " RX "
+                                   << "正常" << 0 << "否"
+                                   << ""
+                                   << "";
+    QTest::newRow("never expires") << "RX"
+                                   << "正常" << -100 << "是"
+                                   << ""
+                                   << "";
 }
 
 void TestBookLoans::readerChecks()
@@ -79,8 +100,9 @@ void TestBookLoans::readerChecks()
     QFETCH(QString, returnMessage);
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    db->exec(R"(insert into "读者资料" ("读者编号","读者类型","读者状态","无限制","截止日期") values ('RX','普通读者',?,?,?))",
-             {status, unlimited, dateToDb(kToday.addDays(expiresIn))});
+    db->exec(
+        R"(insert into "读者资料" ("读者编号","读者类型","读者状态","无限制","截止日期") values ('RX','普通读者',?,?,?))",
+        {status, unlimited, dateToDb(kToday.addDays(expiresIn))});
     QCOMPARE(test::errorOf([&] { lookupReader(*db, number, ReaderCheck::Lend, kToday); }), lendMessage);
     QCOMPARE(test::errorOf([&] { lookupReader(*db, number, ReaderCheck::Return, kToday); }), returnMessage);
 }
@@ -93,7 +115,7 @@ void TestBookLoans::limitsComeFromTheType()
     // A reader whose type is gone, with a card that never expires.
     db->exec(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制","截止日期")
                 values ('R9','赵六','不存在的类型',?,?,?))",
-             {state::kReaderNormal, state::kYes, dateToDb(kToday.addDays(-300))});
+        {state::kReaderNormal, state::kYes, dateToDb(kToday.addDays(-300))});
     const DeskReader r1 = lookupReader(*db, "R1", ReaderCheck::Lend, kToday);
     QCOMPARE(r1.loanLimit, 2);
     QCOMPARE(r1.loanDays, kLoanDays);
@@ -117,24 +139,35 @@ void TestBookLoans::bookChecks_data()
     QTest::addColumn<QString>("reader");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QStringList>("pending"); // the books on the pending list before
-    QTest::addColumn<bool>("reserved");       // with the reservations of B4
-    QTest::addColumn<QString>("refusal");     // empty: the book joins the list
+    QTest::addColumn<bool>("reserved"); // with the reservations of B4
+    QTest::addColumn<QString>("refusal"); // empty: the book joins the list
     const QStringList none;
-    QTest::newRow("on the shelf") << true << "R1" << "B1" << none << false << "";
-    QTest::newRow("another copy on the list") << true << "R1" << "B2" << QStringList{"B1"} << false << "";
-    QTest::newRow("the same copy twice") << true << "R1" << "B1" << QStringList{"B1"} << false << "此书已经在借阅列表中！";
-    QTest::newRow("lent out") << true << "R1" << "B3" << none << false << "此书不在馆内！";
-    QTest::newRow("reserved without a reservation row") << true << "R1" << "B4" << none << false << "";
+    QTest::newRow("on the shelf") << true << "R1"
+                                  << "B1" << none << false << "";
+    QTest::newRow("another copy on the list") << true << "R1"
+                                              << "B2" << QStringList {"B1"} << false << "";
+    QTest::newRow("the same copy twice") << true << "R1"
+                                         << "B1" << QStringList {"B1"} << false << "此书已经在借阅列表中！";
+    QTest::newRow("lent out") << true << "R1"
+                              << "B3" << none << false << "此书不在馆内！";
+    QTest::newRow("reserved without a reservation row") << true << "R1"
+                                                        << "B4" << none << false << "";
     // The earliest reservation still valid decides: 0007's, not R1's later one nor R2's expired one.
-    QTest::newRow("reserved for another reader") << true << "R1" << "B4" << none << true << "此书已经被0007号读者预定！";
-    QTest::newRow("reserved for this reader") << true << "0007" << "B4" << none << true << "";
+    QTest::newRow("reserved for another reader") << true << "R1"
+                                                 << "B4" << none << true << "此书已经被0007号读者预定！";
+    QTest::newRow("reserved for this reader") << true << "0007"
+                                              << "B4" << none << true << "";
     // One-to-many: the shelf count decides, reservations do not, pending rows of the title count.
-    QTest::newRow("many: none left") << false << "R1" << "B3" << none << false << "此书馆内剩余不足！";
-    QTest::newRow("many: one left") << false << "R1" << "B1" << none << false << "";
-    QTest::newRow("many: the last copy on the list") << false << "R1" << "B1" << QStringList{"B1"} << false
-                                                     << "此书馆内剩余不足！";
-    QTest::newRow("many: one of two left on the list") << false << "R1" << "B4" << QStringList{"B4"} << false << "";
-    QTest::newRow("many: reservations do not count") << false << "R1" << "B4" << none << true << "";
+    QTest::newRow("many: none left") << false << "R1"
+                                     << "B3" << none << false << "此书馆内剩余不足！";
+    QTest::newRow("many: one left") << false << "R1"
+                                    << "B1" << none << false << "";
+    QTest::newRow("many: the last copy on the list") << false << "R1"
+                                                     << "B1" << QStringList {"B1"} << false << "此书馆内剩余不足！";
+    QTest::newRow("many: one of two left on the list") << false << "R1"
+                                                       << "B4" << QStringList {"B4"} << false << "";
+    QTest::newRow("many: reservations do not count") << false << "R1"
+                                                     << "B4" << none << true << "";
 }
 
 void TestBookLoans::bookChecks()
@@ -158,7 +191,8 @@ void TestBookLoans::bookChecks()
     for (const QString &onList : pending)
         list.append({book(*db, onList), kToday.addDays(kLoanDays)});
     PendingLoan loan;
-    QCOMPARE(test::errorOf([&] { loan = checkBookForLoan(*db, r, book(*db, number), list, oneToOne, kToday); }), refusal);
+    QCOMPARE(
+        test::errorOf([&] { loan = checkBookForLoan(*db, r, book(*db, number), list, oneToOne, kToday); }), refusal);
     if (refusal.isEmpty()) {
         QCOMPARE(loan.book.number, number);
         QCOMPARE(loan.due, kToday.addDays(kLoanDays));
@@ -170,10 +204,11 @@ void TestBookLoans::bookSearch_data()
     QTest::addColumn<int>("by");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found"); // each book's number and title
-    QTest::newRow("number, trimmed and in any case") << int(BookSearch::Number) << " b1 " << QStringList{"B1 红楼梦 上"};
-    QTest::newRow("number, whole only") << int(BookSearch::Number) << "B" << QStringList{};
-    QTest::newRow("part of the title") << int(BookSearch::Title) << "游" << QStringList{"B3 西游记"};
-    QTest::newRow("part of the ISBN") << int(BookSearch::Isbn) << "0031191" << QStringList{"F2 边城"};
+    QTest::newRow("number, trimmed and in any case")
+        << int(BookSearch::Number) << " b1 " << QStringList {"B1 红楼梦 上"};
+    QTest::newRow("number, whole only") << int(BookSearch::Number) << "B" << QStringList {};
+    QTest::newRow("part of the title") << int(BookSearch::Title) << "游" << QStringList {"B3 西游记"};
+    QTest::newRow("part of the ISBN") << int(BookSearch::Isbn) << "0031191" << QStringList {"F2 边城"};
 }
 
 void TestBookLoans::bookSearch()
@@ -199,13 +234,18 @@ void TestBookLoans::lendingWritesEverything()
     reserve(*db, "R2", "B4", kToday, kToday.addDays(5));
     db->exec(R"(update "读者类型" set "书籍借出册数"=3)");
     lendBooks(*db, kDeskOperator, " R1 ", {bookId(*db, "B1"), bookId(*db, "B2"), bookId(*db, "B4")}, true, kToday);
-    QCOMPARE(db->scalar(R"(select count(*) from "书籍借阅清单" where "读者索引"='R1' and "应还日期"=? and "操作员"='借还员')",
-                        {dateToDb(kToday.addDays(kLoanDays))}).toInt(), 3);
+    QCOMPARE(
+        db->scalar(
+              R"(select count(*) from "书籍借阅清单" where "读者索引"='R1' and "应还日期"=? and "操作员"='借还员')",
+              {dateToDb(kToday.addDays(kLoanDays))})
+            .toInt(),
+        3);
     QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='借出' and "借出次数"=1)").toInt(), 3);
     QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R1')").toInt(), 1);
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定")").toInt(), 0); // every reservation of the book
-    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDeskOperator, "R1", {bookId(*db, "B3")}, true, kToday); }), QString("借阅数量已经到达可借数量！"));
-    const Operator guest{"访客", {}};
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDeskOperator, "R1", {bookId(*db, "B3")}, true, kToday); }),
+        QString("借阅数量已经到达可借数量！"));
+    const Operator guest {"访客", {}};
     QCOMPARE(test::errorOf([&] { lendBooks(*db, guest, "R2", {bookId(*db, "B3")}, true, kToday); }), noRightMessage());
 }
 
@@ -217,7 +257,8 @@ void TestBookLoans::lendingManyInOneToManyMode()
     lendBooks(*db, kDeskOperator, "R1", {bookId(*db, "B4"), bookId(*db, "B4")}, false, kToday);
     QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B4')").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "借出次数" from "书籍资料" where "书籍编号"='B4')").toInt(), 2);
-    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B4")}, false, kToday); }), QString("【B4】此书馆内剩余不足！"));
+    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B4")}, false, kToday); }),
+        QString("【B4】此书馆内剩余不足！"));
     QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B4')").toInt(), 0);
 }
 
@@ -227,8 +268,10 @@ void TestBookLoans::aRefusedBookRollsTheWholeLoanBack()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     fillCirculation(*db);
     // B3 went out at another desk after it was put on the list.
-    QCOMPARE(test::errorOf([&] { lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B1"), bookId(*db, "B3")}, true, kToday); }),
-             QString("【B3】此书不在馆内！"));
+    QCOMPARE(test::errorOf([&] {
+        lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B1"), bookId(*db, "B3")}, true, kToday);
+    }),
+        QString("【B3】此书不在馆内！"));
     QCOMPARE(db->scalar(R"(select count(*) from "书籍借阅清单")").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
     QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R2')").toInt(), 0);
@@ -250,7 +293,7 @@ void TestBookLoans::twoDesksRaceForTheLastCopy()
     fillCirculation(*db);
     const qint64 b1 = bookId(*db, "B1");
     const QString path = db->filePath();
-    std::atomic<int> lent{0}, refused{0};
+    std::atomic<int> lent {0}, refused {0};
     auto desk = [&](const QString &reader) {
         QString error;
         std::unique_ptr<Database> own = test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), &error)
@@ -290,11 +333,21 @@ void TestBookLoans::returnAmounts_data()
     QTest::addColumn<QString>("overdue");
     QTest::addColumn<QString>("fine");
     const QDate lent(2026, 3, 1);
-    QTest::newRow("five days late") << lent << QDate(2026, 4, 5) << 30 << "3" << "5" << "2.5";
-    QTest::newRow("one day late") << lent << QDate(2026, 4, 1) << 30 << "3" << "1" << "0.5";
-    QTest::newRow("due today") << lent << QDate(2026, 3, 31) << 30 << "3" << "未超期" << "0";
-    QTest::newRow("early") << lent << QDate(2026, 3, 20) << 19 << "1.9" << "未超期" << "0";
-    QTest::newRow("same day") << lent << lent << 1 << "0.1" << "未超期" << "0";
+    QTest::newRow("five days late") << lent << QDate(2026, 4, 5) << 30 << "3"
+                                    << "5"
+                                    << "2.5";
+    QTest::newRow("one day late") << lent << QDate(2026, 4, 1) << 30 << "3"
+                                  << "1"
+                                  << "0.5";
+    QTest::newRow("due today") << lent << QDate(2026, 3, 31) << 30 << "3"
+                               << "未超期"
+                               << "0";
+    QTest::newRow("early") << lent << QDate(2026, 3, 20) << 19 << "1.9"
+                           << "未超期"
+                           << "0";
+    QTest::newRow("same day") << lent << lent << 1 << "0.1"
+                              << "未超期"
+                              << "0";
 }
 
 void TestBookLoans::returnAmounts()
@@ -325,7 +378,8 @@ void TestBookLoans::returningMovesTheLoans()
     QCOMPARE(openLoansOfBook(*db, "b1").first().reader, QString("R2"));
     // Returned 18 days after the due date (30 days): 30 days of rent, 18 days of fine.
     returnLoans(*db, kDeskOperator, "R2", {loans.at(0).serial, loans.at(0).serial}, true, QDate(2026, 4, 18));
-    QSqlQuery r = db->exec(R"(select "借出天数","租金金额","超期天数","罚款金额","归还日期","借阅日期" from "书籍归还清单")");
+    QSqlQuery r
+        = db->exec(R"(select "借出天数","租金金额","超期天数","罚款金额","归还日期","借阅日期" from "书籍归还清单")");
     QVERIFY(r.next());
     QCOMPARE(r.value(0).toInt(), kLoanDays);
     QCOMPARE(Money::fromVariant(r.value(1)).fen(), 300);
@@ -337,8 +391,9 @@ void TestBookLoans::returningMovesTheLoans()
     QCOMPARE(openLoansOfReader(*db, "R2").size(), 1);
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
     // The same loan cannot be returned twice.
-    QCOMPARE(test::errorOf([&] { returnLoans(*db, kDeskOperator, "R2", {loans.at(0).serial}, true, QDate(2026, 4, 18)); }),
-             QString("该借阅记录已经归还！"));
+    QCOMPARE(
+        test::errorOf([&] { returnLoans(*db, kDeskOperator, "R2", {loans.at(0).serial}, true, QDate(2026, 4, 18)); }),
+        QString("该借阅记录已经归还！"));
     QCOMPARE(db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 1);
 }
 
@@ -374,7 +429,8 @@ void TestBookLoans::renewalStartsTheLoanAgain()
     QCOMPARE(db->scalar(R"(select "借阅次数" from "读者资料" where "读者编号"='R2')").toInt(), 1);
     // An expired card cannot renew.
     db->exec(R"(update "读者资料" set "截止日期"=? where "读者编号"='R2')", {dateToDb(kToday.addDays(-1))});
-    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDeskOperator, "R2", {before.serial}, kToday); }), QString("该读者已经过期！"));
+    QCOMPARE(test::errorOf([&] { renewLoans(*db, kDeskOperator, "R2", {before.serial}, kToday); }),
+        QString("该读者已经过期！"));
     QCOMPARE(test::errorOf([&] { renewLoans(*db, kDeskOperator, "R1", {}, kToday); }), QString("请选中要续借的书籍！"));
 }
 
@@ -389,7 +445,8 @@ void TestBookLoans::reservationScreenDeletions()
     reserve(*db, "R2", "B2", kToday, kToday.addDays(5));
     QList<Reservation> all = listReservations(*db);
     QCOMPARE(all.size(), 3);
-    const Reservation r1b1 = *std::find_if(all.begin(), all.end(), [](const Reservation &r) { return r.reader == "R1"; });
+    const Reservation r1b1
+        = *std::find_if(all.begin(), all.end(), [](const Reservation &r) { return r.reader == "R1"; });
     deleteReservation(*db, kDeskOperator, r1b1, kToday);
     // Another reader still holds B1.
     QCOMPARE(db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("已被预定"));
@@ -397,7 +454,7 @@ void TestBookLoans::reservationScreenDeletions()
     deleteAllReservations(*db, kDeskOperator, kToday);
     QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "在馆状态"='已被预定')").toInt(), 1); // B4 had no row
     QCOMPARE(db->scalar(R"(select count(*) from "读者预定")").toInt(), 0);
-    const Operator clerk{"借还员", {Right::BasicOperations}};
+    const Operator clerk {"借还员", {Right::BasicOperations}};
     QCOMPARE(test::errorOf([&] { deleteAllReservations(*db, clerk, kToday); }), noRightMessage());
 }
 

@@ -24,12 +24,12 @@ Run admin(const QString &home, const QStringList &args, const QByteArray &input 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("TUSHU_PASSWORD");
     p.setProcessEnvironment(env);
-    p.start(TUSHU_ADMIN, QStringList{"--home", home} + args);
+    p.start(TUSHU_ADMIN, QStringList {"--home", home} + args);
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+        QString::fromUtf8(p.readAllStandardError())};
 }
 
 // On PostgreSQL the library's configuration is written first, pointing at the test database.
@@ -46,7 +46,10 @@ bool prepare(const QTemporaryDir &dir)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(QString("[setnet]\nnet=1\nsn=%1:%2\nsa=%3\npw=%4\ndn=%5\n")
-                .arg(p.host).arg(p.port).arg(p.user, p.password, p.database).toUtf8());
+                .arg(p.host)
+                .arg(p.port)
+                .arg(p.user, p.password, p.database)
+                .toUtf8());
     return true;
 }
 
@@ -107,14 +110,14 @@ void TestAdmin::initCheckAndBackup()
 
     // The operator's password is kept as a hash only.
     QString error;
-    std::unique_ptr<Database> db = test::onPostgres()
-        ? Database::openPostgres(test::testDatabaseParams(), &error)
-        : Database::openSqlite(home + "/excel/excel.cab", false, &error);
+    std::unique_ptr<Database> db = test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), &error)
+                                                      : Database::openSqlite(home + "/excel/excel.cab", false, &error);
     QVERIFY2(db, qPrintable(error));
     const QString stored = db->scalar(R"(select "密码" from "管理员" where "用户名"='管理员')").toString();
     QVERIFY(stored != "s3cret!");
     QVERIFY(verifyPassword(stored, "s3cret!"));
-    QCOMPARE(db->scalar(R"(select count(*) from "管理员" where "系统设置"=? and "报表打印"=?)", {true, true}).toInt(), 1);
+    QCOMPARE(
+        db->scalar(R"(select count(*) from "管理员" where "系统设置"=? and "报表打印"=?)", {true, true}).toInt(), 1);
 
     // A second init keeps the database and refuses a name that exists.
     r = admin(home, {"init", "--operator", "管理员"}, "other\n");

@@ -42,10 +42,10 @@ void TestClassTree::treeFromTheTable()
 void TestClassTree::fileRoundTrip()
 {
     QTemporaryDir dir;
-    ClassNode child{0, "I2", "中国文学", 0, {}};
-    ClassNode root{0, "I", "文学", 0, {child}};
+    ClassNode child {0, "I2", "中国文学", 0, {}};
+    ClassNode root {0, "I", "文学", 0, {child}};
     const QString path = dir.filePath("tree.txt");
-    QVERIFY(writeClassTreeFile(path, {root, ClassNode{0, "K", "历史、地理", 0, {}}}));
+    QVERIFY(writeClassTreeFile(path, {root, ClassNode {0, "K", "历史、地理", 0, {}}}));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QString("I-文学\r\n\tI2-中国文学\r\nK-历史、地理\r\n").toUtf8());

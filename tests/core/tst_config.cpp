@@ -141,7 +141,8 @@ void TestConfig::garbledFileGivesDefaults()
     QByteArray junk;
     for (int i = 0; i < 4096; ++i)
         junk.append(char((i * 7919) % 256));
-    writeBytes(library.iniPath(), junk + "\n[setnet]\nnet=abc\ncqb=\n[SetUserInfo]\ntc=99999999999999\n[pw]\npass=123\n");
+    writeBytes(
+        library.iniPath(), junk + "\n[setnet]\nnet=abc\ncqb=\n[SetUserInfo]\ntc=99999999999999\n[pw]\npass=123\n");
     Config c(library);
     QCOMPARE(c.net(), 0);
     QCOMPARE(c.cqb(), 0);
@@ -153,7 +154,8 @@ void TestConfig::serverAddresses()
 {
     QTemporaryDir dir;
     Library library(dir.path());
-    writeBytes(library.iniPath(), "[setnet]\nnet=1\nsn=db.example:6543\nsa=lib\npw=secret\ndn=tushu\n[masternew]\nhost=cat\n");
+    writeBytes(
+        library.iniPath(), "[setnet]\nnet=1\nsn=db.example:6543\nsa=lib\npw=secret\ndn=tushu\n[masternew]\nhost=cat\n");
     Config c(library);
     const PgParams p = c.businessServer();
     QCOMPARE(p.host, QString("db.example"));
@@ -190,7 +192,9 @@ void TestConfig::layoutPromotion()
     writeBytes(library.layoutPath("book", false), "old book layout");
     writeBytes(library.layoutPath("reader", true), "reader layout");
     writeBytes(library.layoutPath("qk", false), "untouched");
-    writeBytes(library.path("database/custom" "ls.txt"), "not one of ours");
+    writeBytes(library.path("database/custom"
+                            "ls.txt"),
+        "not one of ours");
     library.promoteLayoutFiles();
     QCOMPARE(readBytes(library.layoutPath("book", false)), QByteArray("new book layout"));
     QVERIFY(!QFile::exists(library.layoutPath("book", true)));

@@ -87,14 +87,17 @@ void TestDatabase::moneyDatesAndFlagsRoundTrip()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     db->exec(R"(insert into "读者资料" ("读者编号","押金金额","办证日期","选中") values (?,?,?,?))",
-             {"R1", Money::fromFen(1010).toDb(), dateToDb(QDate(2024, 5, 1)), true});
+        {"R1", Money::fromFen(1010).toDb(), dateToDb(QDate(2024, 5, 1)), true});
     // Ten deposits of 0.10 add up to exactly one yuan more.
     for (int i = 0; i < 10; ++i)
-        db->exec(R"(update "读者资料" set "押金金额"="押金金额"+? where "读者编号"=?)", {Money::fromFen(10).toDb(), "R1"});
+        db->exec(
+            R"(update "读者资料" set "押金金额"="押金金额"+? where "读者编号"=?)", {Money::fromFen(10).toDb(), "R1"});
     QCOMPARE(Money::fromVariant(db->scalar(R"(select "押金金额" from "读者资料")")).fen(), 1110);
     QCOMPARE(dateFromDb(db->scalar(R"(select "办证日期" from "读者资料")")), QDate(2024, 5, 1));
-    QCOMPARE(db->scalar(R"(select count(*) from "读者资料" where "办证日期"<?)", {dateToDb(QDate(2024, 5, 2))}).toInt(), 1);
-    QCOMPARE(db->scalar(R"(select count(*) from "读者资料" where "办证日期"<?)", {dateToDb(QDate(2024, 5, 1))}).toInt(), 0);
+    QCOMPARE(
+        db->scalar(R"(select count(*) from "读者资料" where "办证日期"<?)", {dateToDb(QDate(2024, 5, 2))}).toInt(), 1);
+    QCOMPARE(
+        db->scalar(R"(select count(*) from "读者资料" where "办证日期"<?)", {dateToDb(QDate(2024, 5, 1))}).toInt(), 0);
     QCOMPARE(db->scalar(R"(select count(*) from "读者资料" where "选中"=?)", {true}).toInt(), 1);
 }
 
@@ -103,10 +106,13 @@ void TestDatabase::likePatternsMatchLiterally()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     for (const char *name : {"100%纯棉", "1000纯棉", "a_b", "axb"})
-        db->exec(R"(insert into "书籍资料" ("书籍编号","书籍名称") values (?,?))", {QString(name) + "#", QString(name)});
+        db->exec(
+            R"(insert into "书籍资料" ("书籍编号","书籍名称") values (?,?))", {QString(name) + "#", QString(name)});
     auto count = [&](const QString &prefix) {
-        return db->scalar(R"(select count(*) from "书籍资料" where "书籍名称" like ? escape '\')",
-                          {likeEscape(prefix) + "%"}).toInt();
+        return db
+            ->scalar(
+                R"(select count(*) from "书籍资料" where "书籍名称" like ? escape '\')", {likeEscape(prefix) + "%"})
+            .toInt();
     };
     QCOMPARE(count("100%"), 1);
     QCOMPARE(count("a_"), 1);

@@ -19,10 +19,10 @@ private slots:
 // One book, a reservation on it, and what start-up must leave behind.
 void TestHousekeeping::expiredReservations_data()
 {
-    QTest::addColumn<QString>("state");        // 在馆状态 before
-    QTest::addColumn<int>("endsInDays");      // the reservation's last day, relative to today
-    QTest::addColumn<bool>("otherValid");     // another reader's reservation still holds it
-    QTest::addColumn<bool>("openLoan");       // an open loan row points at it
+    QTest::addColumn<QString>("state"); // 在馆状态 before
+    QTest::addColumn<int>("endsInDays"); // the reservation's last day, relative to today
+    QTest::addColumn<bool>("otherValid"); // another reader's reservation still holds it
+    QTest::addColumn<bool>("openLoan"); // an open loan row points at it
     QTest::addColumn<QString>("stateAfter");
     QTest::addColumn<int>("reservationsLeft"); // on this book, any reader
 
@@ -47,7 +47,8 @@ void TestHousekeeping::expiredReservations()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     const QDate today(2026, 3, 10);
     const qint64 book = db->insertReturningId(
-        R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态") values ('B1','红楼梦',?) returning "ID")", {state});
+        R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态") values ('B1','红楼梦',?) returning "ID")",
+        {state});
     const qint64 other = db->insertReturningId(
         R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态") values ('B2','水浒传',?) returning "ID")",
         {state::kReserved});
@@ -58,7 +59,7 @@ void TestHousekeeping::expiredReservations()
         db->exec(reserve, {"R2", book, dateToDb(today), dateToDb(today.addDays(2))});
     if (openLoan)
         db->exec(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期") values ('R3',?,?,?))",
-                 {book, dateToDb(today.addDays(-2)), dateToDb(today.addDays(28))});
+            {book, dateToDb(today.addDays(-2)), dateToDb(today.addDays(28))});
 
     clearExpiredReservations(*db, today);
 

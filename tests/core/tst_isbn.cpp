@@ -26,7 +26,8 @@ void TestIsbn::normalize_data()
     QTest::newRow("hyphenated ISBN-10") << QStringLiteral("7-111-12345-6") << true << QStringLiteral("9787111123453");
     QTest::newRow("ISBN-10 with X check") << QStringLiteral("7-5600-3879-X") << true << QStringLiteral("9787560038797");
     QTest::newRow("check digit zero") << QStringLiteral("7-111-00002-1") << true << QStringLiteral("9787111000020");
-    QTest::newRow("hyphenated ISBN-13") << QStringLiteral("978-7-111-12345-3") << true << QStringLiteral("9787111123453");
+    QTest::newRow("hyphenated ISBN-13") << QStringLiteral("978-7-111-12345-3") << true
+                                        << QStringLiteral("9787111123453");
     QTest::newRow("plain ISBN-10") << QStringLiteral("7111123456") << true << QStringLiteral("7111123456");
     QTest::newRow("empty") << QString() << true << QString();
     QTest::newRow("letter in body") << QStringLiteral("7-11X-12345-6") << false << QString();

@@ -107,8 +107,7 @@ void TestMoney::toString_data()
     QTest::newRow("single fen") << qint64(1) << QStringLiteral("0.01");
     QTest::newRow("negative fen") << qint64(-5) << QStringLiteral("-0.05");
     QTest::newRow("negative yuan") << qint64(-12345) << QStringLiteral("-123.45");
-    QTest::newRow("most negative") << std::numeric_limits<qint64>::min()
-                                   << QStringLiteral("-92233720368547758.08");
+    QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << QStringLiteral("-92233720368547758.08");
 }
 
 void TestMoney::toString()

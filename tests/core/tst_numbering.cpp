@@ -26,14 +26,21 @@ void TestNumbering::format_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<qint64>("counter");
     QTest::addColumn<QString>("number");
-    QTest::newRow("plain") << 6 << "" << "" << qint64(123) << "000123";
-    QTest::newRow("never cut") << 3 << "" << "" << qint64(12345) << "12345";
-    QTest::newRow("prefix and suffix") << 6 << "A" << "Z" << qint64(1) << "A0001Z";
-    QTest::newRow("prefix fills width") << 2 << "AB" << "" << qint64(7) << "AB7";
-    QTest::newRow("zero width") << 0 << "" << "" << qint64(42) << "42";
+    QTest::newRow("plain") << 6 << ""
+                           << "" << qint64(123) << "000123";
+    QTest::newRow("never cut") << 3 << ""
+                               << "" << qint64(12345) << "12345";
+    QTest::newRow("prefix and suffix") << 6 << "A"
+                                       << "Z" << qint64(1) << "A0001Z";
+    QTest::newRow("prefix fills width") << 2 << "AB"
+                                        << "" << qint64(7) << "AB7";
+    QTest::newRow("zero width") << 0 << ""
+                                << "" << qint64(42) << "42";
     // The width counts GBK bytes: a Chinese character takes two.
-    QTest::newRow("Chinese prefix") << 6 << "馆" << "" << qint64(1) << "馆0001";
-    QTest::newRow("Chinese prefix and suffix") << 9 << "图A" << "藏" << qint64(12) << "图A0012藏";
+    QTest::newRow("Chinese prefix") << 6 << "馆"
+                                    << "" << qint64(1) << "馆0001";
+    QTest::newRow("Chinese prefix and suffix") << 9 << "图A"
+                                               << "藏" << qint64(12) << "图A0012藏";
 }
 
 void TestNumbering::format()

@@ -8,8 +8,7 @@ using namespace tushu;
 
 namespace {
 
-const Operator kAdmin{"管理员", allRights()};
-
+const Operator kAdmin {"管理员", allRights()};
 
 } // namespace
 
@@ -33,12 +32,24 @@ void TestOperators::loginChecksNameAndPassword_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("right") << "管理员" << "pa'ss" << "";
-    QTest::newRow("wrong password") << "管理员" << "pass" << "密码输入错误！";
-    QTest::newRow("empty password") << "管理员" << "" << "密码输入错误！";
-    QTest::newRow("unknown name") << "张三" << "pa'ss" << "密码输入错误！";
-    QTest::newRow("no name") << "" << "pa'ss" << "请选择用户名！";
-    QTest::newRow("quote in name") << "x' or '1'='1" << "pa'ss" << "密码输入错误！";
+    QTest::newRow("right") << "管理员"
+                           << "pa'ss"
+                           << "";
+    QTest::newRow("wrong password") << "管理员"
+                                    << "pass"
+                                    << "密码输入错误！";
+    QTest::newRow("empty password") << "管理员"
+                                    << ""
+                                    << "密码输入错误！";
+    QTest::newRow("unknown name") << "张三"
+                                  << "pa'ss"
+                                  << "密码输入错误！";
+    QTest::newRow("no name") << ""
+                             << "pa'ss"
+                             << "请选择用户名！";
+    QTest::newRow("quote in name") << "x' or '1'='1"
+                                   << "pa'ss"
+                                   << "密码输入错误！";
 }
 
 void TestOperators::loginChecksNameAndPassword()
@@ -88,7 +99,7 @@ void TestOperators::onlyOperatorIsNotDeleted()
     QCOMPARE(operatorCount(*db), 1);
     addOperator(*db, kAdmin, "李四", "2", allRights());
     QVERIFY(deleteOperator(*db, kAdmin, "管理员"));
-    QCOMPARE(operatorNames(*db), QStringList{"李四"});
+    QCOMPARE(operatorNames(*db), QStringList {"李四"});
 }
 
 void TestOperators::someoneKeepsTheSettingsRight()
@@ -99,7 +110,8 @@ void TestOperators::someoneKeepsTheSettingsRight()
     createOperator(*db, "借还员", "2", {Right::BasicOperations});
     const QString keep = "至少要保留一个具有系统设置权限的管理员！";
     QCOMPARE(test::errorOf([&] { deleteOperator(*db, kAdmin, "管理员"); }), keep);
-    QCOMPARE(test::errorOf([&] { updateOperator(*db, kAdmin, "管理员", "管理员", "", {Right::BasicOperations}); }), keep);
+    QCOMPARE(
+        test::errorOf([&] { updateOperator(*db, kAdmin, "管理员", "管理员", "", {Right::BasicOperations}); }), keep);
     // Nothing changed.
     QCOMPARE(login(*db, "管理员", "1").rights, allRights());
     QCOMPARE(operatorCount(*db), 2);
@@ -110,9 +122,10 @@ void TestOperators::operatorScreenNeedsTheSettingsRight()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     createOperator(*db, "管理员", "1", allRights());
-    const Operator clerk{"借还员", {Right::BasicOperations, Right::SystemAdministration}};
+    const Operator clerk {"借还员", {Right::BasicOperations, Right::SystemAdministration}};
     QCOMPARE(test::errorOf([&] { addOperator(*db, clerk, "新人", "x", allRights()); }), noRightMessage());
-    QCOMPARE(test::errorOf([&] { updateOperator(*db, clerk, "管理员", "管理员", "x", allRights()); }), noRightMessage());
+    QCOMPARE(
+        test::errorOf([&] { updateOperator(*db, clerk, "管理员", "管理员", "x", allRights()); }), noRightMessage());
     QCOMPARE(test::errorOf([&] { deleteOperator(*db, clerk, "管理员"); }), noRightMessage());
     QCOMPARE(operatorCount(*db), 1);
     QCOMPARE(test::errorOf([&] { addOperator(*db, kAdmin, " ", "x", {}); }), QString("请输入用户名！"));
@@ -127,7 +140,7 @@ void TestOperators::editKeepsPasswordUnlessGiven()
     createOperator(*db, "管理员", "1", allRights());
     createOperator(*db, "甲", "old", {});
     updateOperator(*db, kAdmin, "甲", "乙", "", {Right::SystemQuery});
-    QCOMPARE(login(*db, "乙", "old").rights, QList<Right>{Right::SystemQuery});
+    QCOMPARE(login(*db, "乙", "old").rights, QList<Right> {Right::SystemQuery});
     updateOperator(*db, kAdmin, "乙", "乙", "new", {});
     login(*db, "乙", "new");
     QCOMPARE(test::errorOf([&] { updateOperator(*db, kAdmin, "乙", "管理员", "", {}); }), QString("用户名已经存在！"));
@@ -140,7 +153,8 @@ void TestOperators::ownPasswordChange()
     createOperator(*db, "管理员", "old", allRights());
     QCOMPARE(test::errorOf([&] { changeOwnPassword(*db, "管理员", "bad", "n", "n"); }), QString("旧密码输入错误！"));
     QCOMPARE(test::errorOf([&] { changeOwnPassword(*db, "管理员", "old", "", ""); }), QString("请输入新密码！"));
-    QCOMPARE(test::errorOf([&] { changeOwnPassword(*db, "管理员", "old", "n1", "n2"); }), QString("两次输入的新密码不一致！"));
+    QCOMPARE(test::errorOf([&] { changeOwnPassword(*db, "管理员", "old", "n1", "n2"); }),
+        QString("两次输入的新密码不一致！"));
     changeOwnPassword(*db, "管理员", "old", "new", "new");
     login(*db, "管理员", "new");
     QCOMPARE(test::errorOf([&] { login(*db, "管理员", "old"); }), QString("密码输入错误！"));

@@ -28,15 +28,16 @@ void TestSchema::newLibraryHasEveryTableAndColumn()
     QCOMPARE(missingSchemaItems(*db), QStringList());
     QCOMPARE(storedSchemaVersion(*db), kSchemaVersion);
     // A few columns the older databases lacked, spelled exactly.
-    for (const auto &[table, column] : std::vector<std::pair<QString, QString>>{
-             {"参数设置", "还书"}, {"书籍资料", "bookimage"}, {"书籍资料", "收藏次数"}, {"书籍资料", "类型"},
-             {"书籍资料", "年龄"}, {"系统信息", "读者前置字符"}, {"参数设置", "种类条件"}, {"书籍注销", "bookimage"},
-             {"书籍注销", "馆藏地"}, {"期刊注销", "统一刊号"}, {"读者资料", "image"}}) {
+    for (const auto &[table, column] : std::vector<std::pair<QString, QString>> {{"参数设置", "还书"},
+             {"书籍资料", "bookimage"}, {"书籍资料", "收藏次数"}, {"书籍资料", "类型"}, {"书籍资料", "年龄"},
+             {"系统信息", "读者前置字符"}, {"参数设置", "种类条件"}, {"书籍注销", "bookimage"}, {"书籍注销", "馆藏地"},
+             {"期刊注销", "统一刊号"}, {"读者资料", "image"}}) {
         QVERIFY2(db->hasColumn(table, column), qPrintable(table + "." + column));
     }
     // The web side's tables keep exactly their columns.
     QCOMPARE(db->columns("读者预定"),
-             QStringList({"读者编号", "读者姓名", "联系电话", "书籍索引", "当前本数", "书籍名称", "中图分类", "预定日期", "终止日期"}));
+        QStringList({"读者编号", "读者姓名", "联系电话", "书籍索引", "当前本数", "书籍名称", "中图分类", "预定日期",
+            "终止日期"}));
     QVERIFY(!db->hasColumn("书籍注销", "选中"));
 }
 
@@ -62,11 +63,11 @@ void TestSchema::newLibraryShipsDefaults()
     QCOMPARE(db->scalar(R"(select "分类名称" from "图书类型" where "分类号"='I')").toString(), QString("文学"));
 
     QCOMPARE(db->scalar(R"(select "导入数据库字段" from "marc" where "marc字段"='200' and "标识"='a')").toString(),
-             QString("书籍名称"));
+        QString("书籍名称"));
     QCOMPARE(db->scalar(R"(select "导入数据库字段" from "marc" where "marc字段"='010' and "标识"='a')").toString(),
-             QString("标准ISBN"));
+        QString("标准ISBN"));
     QCOMPARE(db->scalar(R"(select "导入数据库字段" from "marc" where "marc字段"='690' and "标识"='a')").toString(),
-             QString("中图分类"));
+        QString("中图分类"));
     QVERIFY(db->scalar(R"(select count(*) from "marcqk")").toInt() > 5);
     // Every mapping names a real column of its target table.
     const QStringList bookCols = db->columns("书籍资料");
@@ -110,7 +111,8 @@ void TestSchema::countersAndMarksDefault()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     const qint64 id = db->insertReturningId(R"(insert into "书籍资料" ("书籍编号") values (?) returning "ID")", {"B9"});
     QVERIFY(id > 0);
-    QSqlQuery q = db->exec(R"(select "藏书总量","馆内剩余","借出次数","收藏次数","书籍价格","选中" from "书籍资料" where "ID"=?)", {id});
+    QSqlQuery q = db->exec(
+        R"(select "藏书总量","馆内剩余","借出次数","收藏次数","书籍价格","选中" from "书籍资料" where "ID"=?)", {id});
     QVERIFY(q.next());
     for (const char *counter : {"藏书总量", "馆内剩余", "借出次数", "收藏次数"})
         QCOMPARE(q.value(counter).toInt(), 0);
@@ -140,7 +142,7 @@ void TestSchema::upgradeBringsOldDatabaseUp()
     QVERIFY(added.contains("系统信息.前置字符"));
     QCOMPARE(missingSchemaItems(*db), QStringList());
     QCOMPARE(db->scalar(R"(select "还书" from "参数设置")").toInt(), 1);
-    QCOMPARE(db->scalar(R"(select "一对一" from "参数设置")").toInt(), 0);   // kept
+    QCOMPARE(db->scalar(R"(select "一对一" from "参数设置")").toInt(), 0); // kept
     QCOMPARE(db->scalar(R"(select "分页记录" from "参数设置")").toInt(), 50); // kept
     QCOMPARE(db->scalar(R"(select count(*) from "参数设置")").toInt(), 1);
     QCOMPARE(db->scalar(R"(select "图书馆名称" from "系统信息")").toString(), QString("老馆"));

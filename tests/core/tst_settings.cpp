@@ -11,8 +11,8 @@ using namespace tushu;
 
 namespace {
 
-const Operator kAdmin{"管理员", allRights()};
-const Operator kClerk{"借还员", {Right::BasicOperations, Right::SystemAdministration, Right::SystemQuery}};
+const Operator kAdmin {"管理员", allRights()};
+const Operator kClerk {"借还员", {Right::BasicOperations, Right::SystemAdministration, Right::SystemQuery}};
 
 struct Refusal {
     QString message;
@@ -100,12 +100,18 @@ void TestSettings::titleColumns_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sql");
-    QTest::newRow("bracketed") << "[书籍名称],[标准ISBN]" << R"("书籍名称","标准ISBN")";
-    QTest::newRow("plain") << "书籍名称, 作者信息" << R"("书籍名称","作者信息")";
-    QTest::newRow("another column") << "书籍名称,书籍价格" << "";
-    QTest::newRow("sql in it") << "书籍名称);delete from 书籍资料;--" << "";
-    QTest::newRow("twice") << "书籍名称,[书籍名称]" << "";
-    QTest::newRow("empty piece") << "书籍名称," << "";
+    QTest::newRow("bracketed") << "[书籍名称],[标准ISBN]"
+                               << R"("书籍名称","标准ISBN")";
+    QTest::newRow("plain") << "书籍名称, 作者信息"
+                           << R"("书籍名称","作者信息")";
+    QTest::newRow("another column") << "书籍名称,书籍价格"
+                                    << "";
+    QTest::newRow("sql in it") << "书籍名称);delete from 书籍资料;--"
+                               << "";
+    QTest::newRow("twice") << "书籍名称,[书籍名称]"
+                           << "";
+    QTest::newRow("empty piece") << "书籍名称,"
+                                 << "";
 }
 
 void TestSettings::titleColumns()
@@ -124,17 +130,39 @@ void TestSettings::parametersRefuseBadInput_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no book fine") << "书籍罚款" << " " << "请输入书籍超期罚款金额！";
-    QTest::newRow("negative book fine") << "书籍罚款" << "-1" << "书籍超期罚款金额输入错误！";
-    QTest::newRow("three places") << "书籍罚款" << "0.125" << "书籍超期罚款金额输入错误！";
-    QTest::newRow("no periodical fine") << "期刊罚款" << "" << "请输入期刊超期罚款金额！";
-    QTest::newRow("text periodical fine") << "期刊罚款" << "abc" << "期刊超期罚款金额输入错误！";
-    QTest::newRow("no rows per page") << "分页记录" << "" << "请输入每页显示记录数！";
-    QTest::newRow("zero rows per page") << "分页记录" << "0" << "每页显示记录数输入错误！";
-    QTest::newRow("no overdue choice") << "显示超期" << "" << "请选择软件启动时是否显示到期超期记录！";
-    QTest::newRow("no title columns") << "种类条件" << "" << "请选择书籍种类条件！";
-    QTest::newRow("bad title columns") << "种类条件" << "书籍价格" << "书籍种类输入错误！";
-    QTest::newRow("zero years") << "有效期" << "0" << "读者证有效期输入错误！";
+    QTest::newRow("no book fine") << "书籍罚款"
+                                  << " "
+                                  << "请输入书籍超期罚款金额！";
+    QTest::newRow("negative book fine") << "书籍罚款"
+                                        << "-1"
+                                        << "书籍超期罚款金额输入错误！";
+    QTest::newRow("three places") << "书籍罚款"
+                                  << "0.125"
+                                  << "书籍超期罚款金额输入错误！";
+    QTest::newRow("no periodical fine") << "期刊罚款"
+                                        << ""
+                                        << "请输入期刊超期罚款金额！";
+    QTest::newRow("text periodical fine") << "期刊罚款"
+                                          << "abc"
+                                          << "期刊超期罚款金额输入错误！";
+    QTest::newRow("no rows per page") << "分页记录"
+                                      << ""
+                                      << "请输入每页显示记录数！";
+    QTest::newRow("zero rows per page") << "分页记录"
+                                        << "0"
+                                        << "每页显示记录数输入错误！";
+    QTest::newRow("no overdue choice") << "显示超期"
+                                       << ""
+                                       << "请选择软件启动时是否显示到期超期记录！";
+    QTest::newRow("no title columns") << "种类条件"
+                                      << ""
+                                      << "请选择书籍种类条件！";
+    QTest::newRow("bad title columns") << "种类条件"
+                                       << "书籍价格"
+                                       << "书籍种类输入错误！";
+    QTest::newRow("zero years") << "有效期"
+                                << "0"
+                                << "读者证有效期输入错误！";
 }
 
 void TestSettings::parametersRefuseBadInput()
@@ -205,12 +233,13 @@ void TestSettings::dataDictionary()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     const QStringList before = valueList(*db, "密级");
     addListValue(*db, kAdmin, "密级", " 绝密 ");
-    QCOMPARE(valueList(*db, "密级"), before + QStringList{"绝密"});
+    QCOMPARE(valueList(*db, "密级"), before + QStringList {"绝密"});
     QCOMPARE(refusalOf([&] { addListValue(*db, kAdmin, "密级", ""); }).message, QString("项目名称不能为空！"));
     QCOMPARE(refusalOf([&] { addListValue(*db, kAdmin, "密级", "绝密"); }).message, QString("项目名称已经存在！"));
     renameListValue(*db, kAdmin, "密级", "绝密", "核心");
     QVERIFY(valueList(*db, "密级").contains("核心"));
-    QCOMPARE(refusalOf([&] { renameListValue(*db, kAdmin, "密级", "核心", " "); }).message, QString("项目名称不能为空！"));
+    QCOMPARE(
+        refusalOf([&] { renameListValue(*db, kAdmin, "密级", "核心", " "); }).message, QString("项目名称不能为空！"));
     deleteListValue(*db, kAdmin, "密级", "核心");
     QCOMPARE(valueList(*db, "密级"), before);
     QVERIFY(!refusalOf([&] { addListValue(*db, kAdmin, "管理员", "x"); }).message.isEmpty());
@@ -225,13 +254,41 @@ void TestSettings::numberWidthsRefuseBadInput_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("field");
-    QTest::newRow("book width empty") << 0 << "" << "" << "1" << "输入书籍编号宽度！" << "book.width";
-    QTest::newRow("book value empty") << 0 << "6" << "" << " " << "输入书籍编号数值！" << "book.value";
-    QTest::newRow("book width too small") << 0 << "2" << "AB" << "1" << "书籍编号宽度太小！" << "book.width";
-    QTest::newRow("periodical width empty") << 1 << "" << "" << "1" << "输入期刊编号宽度！" << "periodical.width";
-    QTest::newRow("periodical too small") << 1 << "1" << "Q" << "1" << "期刊编号宽度太小！" << "periodical.width";
-    QTest::newRow("reader value empty") << 2 << "6" << "" << "" << "输入读者编号数值！" << "reader.value";
-    QTest::newRow("reader prefix digits") << 2 << "6" << "R1" << "1" << "前置字符只能是英文字母！" << "reader.prefix";
+    QTest::newRow("book width empty") << 0 << ""
+                                      << ""
+                                      << "1"
+                                      << "输入书籍编号宽度！"
+                                      << "book.width";
+    QTest::newRow("book value empty") << 0 << "6"
+                                      << ""
+                                      << " "
+                                      << "输入书籍编号数值！"
+                                      << "book.value";
+    QTest::newRow("book width too small") << 0 << "2"
+                                          << "AB"
+                                          << "1"
+                                          << "书籍编号宽度太小！"
+                                          << "book.width";
+    QTest::newRow("periodical width empty") << 1 << ""
+                                            << ""
+                                            << "1"
+                                            << "输入期刊编号宽度！"
+                                            << "periodical.width";
+    QTest::newRow("periodical too small") << 1 << "1"
+                                          << "Q"
+                                          << "1"
+                                          << "期刊编号宽度太小！"
+                                          << "periodical.width";
+    QTest::newRow("reader value empty") << 2 << "6"
+                                        << ""
+                                        << ""
+                                        << "输入读者编号数值！"
+                                        << "reader.value";
+    QTest::newRow("reader prefix digits") << 2 << "6"
+                                          << "R1"
+                                          << "1"
+                                          << "前置字符只能是英文字母！"
+                                          << "reader.prefix";
 }
 
 void TestSettings::numberWidthsRefuseBadInput()
@@ -256,7 +313,8 @@ void TestSettings::numberWidthsStoreGoodInput()
 {
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
-    saveNumberSettings(*db, kAdmin, {NumberSettingsText{"6", "A", "Z", "1"}, {" 5 ", "QK", "", "12"}, {"3", "", "", "7"}});
+    saveNumberSettings(
+        *db, kAdmin, {NumberSettingsText {"6", "A", "Z", "1"}, {" 5 ", "QK", "", "12"}, {"3", "", "", "7"}});
     QCOMPARE(getNum(*db, NumberKind::Book), QString("A0001Z"));
     QCOMPARE(getNum(*db, NumberKind::Periodical), QString("QK012"));
     QCOMPARE(getNum(*db, NumberKind::Reader), QString("007"));

@@ -36,8 +36,12 @@ std::unique_ptr<Database> makeLibrary(const QTemporaryDir &dir, const Library &l
     }
     auto db = test::libraryDatabase(dir);
     const PgParams p = test::testDatabaseParams();
-    writeIni(library, QString("[setnet]\nnet=1\nsn=%1:%2\nsa=%3\npw=%4\ndn=%5\n")
-                          .arg(p.host).arg(p.port).arg(p.user, p.password, p.database).toUtf8());
+    writeIni(library,
+        QString("[setnet]\nnet=1\nsn=%1:%2\nsa=%3\npw=%4\ndn=%5\n")
+            .arg(p.host)
+            .arg(p.port)
+            .arg(p.user, p.password, p.database)
+            .toUtf8());
     return db;
 }
 
@@ -73,7 +77,7 @@ void TestStartup::missingConfigurationFile()
     QTemporaryDir dir;
     Tdm dm(dir.path());
     dm.start();
-    QCOMPARE(texts(dm), QStringList{"INI文件连接错误！"});
+    QCOMPARE(texts(dm), QStringList {"INI文件连接错误！"});
     QVERIFY(!dm.db());
 }
 
@@ -122,7 +126,7 @@ void TestStartup::accessFileIsNotOpened()
     f.close();
     Tdm dm(dir.path());
     dm.start();
-    QCOMPARE(texts(dm), QStringList{"数据库连接错误！"});
+    QCOMPARE(texts(dm), QStringList {"数据库连接错误！"});
     QVERIFY(dm.messages().first().detail.contains("Access"));
     QVERIFY(!dm.db());
 }
@@ -134,7 +138,7 @@ void TestStartup::unreachableServer()
     writeIni(library, "[setnet]\nnet=1\nsn=127.0.0.1:1\nsa=nobody\ndn=none\n");
     Tdm dm(dir.path());
     dm.start();
-    QCOMPARE(texts(dm), QStringList{"数据库连接错误！"});
+    QCOMPARE(texts(dm), QStringList {"数据库连接错误！"});
     QVERIFY(!dm.db());
     QCOMPARE(dm.dateDelimiter(), QString("'"));
     QVERIFY(!dm.isEmbedded());
@@ -177,7 +181,7 @@ void TestStartup::unreachableExtendedCatalogue()
     ini.setValue("masternew", "host", "127.0.0.1:1");
     Tdm dm(dir.path());
     dm.start();
-    QCOMPARE(texts(dm), QStringList{"超强版数据库连接错误！"});
+    QCOMPARE(texts(dm), QStringList {"超强版数据库连接错误！"});
     QVERIFY(dm.db());
     QCOMPARE(dm.cqb(), 1);
 }

@@ -48,7 +48,10 @@ struct TestLibrary {
             setup = test::libraryDatabase(dir);
             const PgParams p = test::testDatabaseParams();
             ini = QString("[setnet]\nnet=1\nsn=%1:%2\nsa=%3\npw=%4\ndn=%5\n")
-                      .arg(p.host).arg(p.port).arg(p.user, p.password, p.database).toUtf8();
+                      .arg(p.host)
+                      .arg(p.port)
+                      .arg(p.user, p.password, p.database)
+                      .toUtf8();
         } else {
             QString error;
             setup = Database::openSqlite(library.databasePath(), true, &error);
@@ -68,13 +71,13 @@ struct TestLibrary {
         if (!dm->db())
             return false;
         ctx = std::make_unique<AppContext>(*dm);
-        ctx->setOperator(Operator{"admin", allRights()});
+        ctx->setOperator(Operator {"admin", allRights()});
         ctx->setSettings(loadLoginSettings(*dm->db()));
         return true;
     }
 };
 
-template <class T> T *child(QWidget &screen, const QString &name)
+template<class T> T *child(QWidget &screen, const QString &name)
 {
     T *w = screen.findChild<T *>(name);
     if (!w)
@@ -94,11 +97,11 @@ QCheckBox *checkBox(QWidget &screen, const QString &text)
 } // namespace
 
 // Opens the library of a test function; skips it when the run's engine is not available.
-#define OPEN_LIBRARY(lib)                                                                              \
-    TestLibrary lib;                                                                                   \
-    if (test::onPostgres() && qEnvironmentVariableIsEmpty("TUSHU_TEST_PG")                             \
-        && qEnvironmentVariableIsEmpty("TUSHU_TEST_REQUIRE_PG"))                                       \
-        QSKIP("no PostgreSQL server configured");                                                      \
+#define OPEN_LIBRARY(lib)                                                                                              \
+    TestLibrary lib;                                                                                                   \
+    if (test::onPostgres() && qEnvironmentVariableIsEmpty("TUSHU_TEST_PG")                                             \
+        && qEnvironmentVariableIsEmpty("TUSHU_TEST_REQUIRE_PG"))                                                       \
+        QSKIP("no PostgreSQL server configured");                                                                      \
     QVERIFY(lib.open());
 
 class TestSettingsScreens : public QObject {
@@ -151,9 +154,18 @@ void TestSettingsScreens::parameters_data()
     QTest::addColumn<QString>("rowsPerPage");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("no book fine") << "" << "20" << "请输入书籍超期罚款金额！" << "书籍罚款";
-    QTest::newRow("no page size") << "0.5" << "" << "请输入每页显示记录数！" << "分页记录";
-    QTest::newRow("stored") << "0.35" << "25" << "" << "";
+    QTest::newRow("no book fine") << ""
+                                  << "20"
+                                  << "请输入书籍超期罚款金额！"
+                                  << "书籍罚款";
+    QTest::newRow("no page size") << "0.5"
+                                  << ""
+                                  << "请输入每页显示记录数！"
+                                  << "分页记录";
+    QTest::newRow("stored") << "0.35"
+                            << "25"
+                            << ""
+                            << "";
 }
 
 void TestSettingsScreens::parameters()
@@ -231,10 +243,26 @@ void TestSettingsScreens::numberWidths_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("too narrow") << "2" << "AB" << "1" << "书籍编号宽度太小！" << "book.width";
-    QTest::newRow("no width") << "" << "AB" << "1" << "输入书籍编号宽度！" << "book.width";
-    QTest::newRow("no value") << "8" << "AB" << "" << "输入书籍编号数值！" << "book.value";
-    QTest::newRow("stored") << "8" << "AB" << "41" << "" << "";
+    QTest::newRow("too narrow") << "2"
+                                << "AB"
+                                << "1"
+                                << "书籍编号宽度太小！"
+                                << "book.width";
+    QTest::newRow("no width") << ""
+                              << "AB"
+                              << "1"
+                              << "输入书籍编号宽度！"
+                              << "book.width";
+    QTest::newRow("no value") << "8"
+                              << "AB"
+                              << ""
+                              << "输入书籍编号数值！"
+                              << "book.value";
+    QTest::newRow("stored") << "8"
+                            << "AB"
+                            << "41"
+                            << ""
+                            << "";
 }
 
 void TestSettingsScreens::numberWidths()
@@ -279,9 +307,12 @@ void TestSettingsScreens::enterMovesToTheNextInput_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("within a group") << "book.width" << "book.prefix";
-    QTest::newRow("to the next group") << "book.value" << "periodical.width";
-    QTest::newRow("round to the first") << "reader.value" << "book.width";
+    QTest::newRow("within a group") << "book.width"
+                                    << "book.prefix";
+    QTest::newRow("to the next group") << "book.value"
+                                       << "periodical.width";
+    QTest::newRow("round to the first") << "reader.value"
+                                        << "book.width";
 }
 
 void TestSettingsScreens::enterMovesToTheNextInput()
@@ -304,10 +335,18 @@ void TestSettingsScreens::numberInputsTakeOnlyTheirCharacters_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("width") << "book.width" << "1a-2" << "12";
-    QTest::newRow("value") << "reader.value" << "x9 0" << "90";
-    QTest::newRow("prefix") << "periodical.prefix" << "Q1z_" << "Qz";
-    QTest::newRow("suffix") << "reader.suffix" << "5Kk" << "Kk";
+    QTest::newRow("width") << "book.width"
+                           << "1a-2"
+                           << "12";
+    QTest::newRow("value") << "reader.value"
+                           << "x9 0"
+                           << "90";
+    QTest::newRow("prefix") << "periodical.prefix"
+                            << "Q1z_"
+                            << "Qz";
+    QTest::newRow("suffix") << "reader.suffix"
+                            << "5Kk"
+                            << "Kk";
 }
 
 void TestSettingsScreens::numberInputsTakeOnlyTheirCharacters()
@@ -327,9 +366,12 @@ void TestSettingsScreens::dictionary_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("new value") << "三楼书库" << "";
-    QTest::newRow("empty") << "" << "项目名称不能为空！";
-    QTest::newRow("existing") << "*" << "项目名称已经存在！"; // * = the list's first value
+    QTest::newRow("new value") << "三楼书库"
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "项目名称不能为空！";
+    QTest::newRow("existing") << "*"
+                              << "项目名称已经存在！"; // * = the list's first value
 }
 
 void TestSettingsScreens::dictionary()
@@ -363,7 +405,7 @@ void TestSettingsScreens::dictionary()
     const QStringList after = valueList(lib.ctx->db(), list);
     if (refusal.isEmpty()) {
         QVERIFY(m_shown.isEmpty());
-        QCOMPARE(after, before + QStringList{typed});
+        QCOMPARE(after, before + QStringList {typed});
         QCOMPARE(grid->rowCount(), after.size());
         return;
     }
@@ -396,7 +438,7 @@ void TestSettingsScreens::dictionaryEnterStoresAndAddsNext()
     QCoreApplication::processEvents(); // the editor closes
     QCoreApplication::processEvents(); // the row is stored and the next one opened
     QVERIFY(m_shown.isEmpty());
-    QCOMPARE(valueList(lib.ctx->db(), list), before + QStringList{"绝密"});
+    QCOMPARE(valueList(lib.ctx->db(), list), before + QStringList {"绝密"});
     QCOMPARE(grid->rowCount(), before.size() + 2);
     QVERIFY(grid->indexWidget(grid->currentIndex()));
 
@@ -449,10 +491,22 @@ void TestSettingsScreens::addOperator_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("no name") << "" << "pw" << "请输入用户名！" << "name";
-    QTest::newRow("no password") << "lib" << "" << "请输入密码！" << "password";
-    QTest::newRow("existing") << "admin" << "pw" << "用户名已经存在！" << "";
-    QTest::newRow("added") << "lib" << "pw" << "" << "";
+    QTest::newRow("no name") << ""
+                             << "pw"
+                             << "请输入用户名！"
+                             << "name";
+    QTest::newRow("no password") << "lib"
+                                 << ""
+                                 << "请输入密码！"
+                                 << "password";
+    QTest::newRow("existing") << "admin"
+                              << "pw"
+                              << "用户名已经存在！"
+                              << "";
+    QTest::newRow("added") << "lib"
+                           << "pw"
+                           << ""
+                           << "";
 }
 
 void TestSettingsScreens::addOperator()
@@ -503,7 +557,7 @@ void TestSettingsScreens::addOperator()
     QCOMPARE(ops.size(), 2);
     const Operator added = ops[0].name == name ? ops[0] : ops[1];
     QCOMPARE(added.name, name);
-    QCOMPARE(added.rights, QList<Right>{Right::BasicOperations});
+    QCOMPARE(added.rights, QList<Right> {Right::BasicOperations});
     QCOMPARE(login(lib.ctx->db(), name, password).name, name);
 }
 
@@ -513,7 +567,7 @@ void TestSettingsScreens::onlyOperatorIsNotDeleted()
     TfrmSetMan screen(*lib.ctx);
     child<QPushButton>(screen, "delete")->click();
     QVERIFY(m_shown.isEmpty());
-    QCOMPARE(operatorNames(lib.ctx->db()), QStringList{"admin"});
+    QCOMPARE(operatorNames(lib.ctx->db()), QStringList {"admin"});
 }
 
 QTEST_MAIN(TestSettingsScreens)

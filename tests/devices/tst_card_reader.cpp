@@ -14,7 +14,7 @@ namespace {
 // A library folder whose configuration names a card reader back end.
 struct Bench {
     QTemporaryDir dir;
-    Library library{dir.path()};
+    Library library {dir.path()};
     std::unique_ptr<CardReader> reader;
 
     explicit Bench(const QString &kind)
@@ -45,9 +45,12 @@ void TestCardReader::roundTrip_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ascii") << "R000123" << "R000123";
-    QTest::newRow("chinese") << "读者０１-张三" << "读者０１-张三";
-    QTest::newRow("trimmed") << "  A7 " << "A7";
+    QTest::newRow("ascii") << "R000123"
+                           << "R000123";
+    QTest::newRow("chinese") << "读者０１-张三"
+                             << "读者０１-张三";
+    QTest::newRow("trimmed") << "  A7 "
+                             << "A7";
     // 125 two-byte characters fill the block up to its terminating NUL.
     QTest::newRow("longest") << QString(125, QChar(0x4E66)) << QString(125, QChar(0x4E66));
 }

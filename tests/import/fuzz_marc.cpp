@@ -27,7 +27,8 @@ test::Failures g_failures("fuzz_marc");
 void exercise(const QByteArray &input)
 {
     static const MarcCharsetHint hints[] = {MarcCharsetHint::Auto, MarcCharsetHint::Gbk, MarcCharsetHint::Utf8};
-    static const marc::TagSet tags{QStringLiteral("001"), QStringLiteral("200"), QStringLiteral("245"), QStringLiteral("hdr")};
+    static const marc::TagSet tags {
+        QStringLiteral("001"), QStringLiteral("200"), QStringLiteral("245"), QStringLiteral("hdr")};
     for (const marc::RecordSpan &s : marc::splitRecords(input)) {
         g_failures.check(
             s.offset >= 0 && s.size > 0 && s.offset + s.size <= input.size(), "span outside the input", input);
@@ -50,9 +51,8 @@ void exercise(const QByteArray &input)
                 continue;
             }
             marc::RawRecord again;
-            const bool back = marc::decodeRecord(written, again,
-                                                 raw.charset == MarcCharset::Utf8 ? MarcCharsetHint::Utf8
-                                                                                  : MarcCharsetHint::Gbk);
+            const bool back = marc::decodeRecord(
+                written, again, raw.charset == MarcCharset::Utf8 ? MarcCharsetHint::Utf8 : MarcCharsetHint::Gbk);
             g_failures.check(back, "a written record does not read back", input);
             if (!back)
                 continue;
@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
     const QList<QByteArray> pool = test::recordPool(files);
     // A few hand-made edge cases.
     for (const char *special : {"", "0", "00000", "00024nam0 2200000   450 ", "99999nam0 2299999   450 \x1e\x1d",
-                                "00037nam0 2200037   450 2009999999990\x1e\x1d", "\x1d\x1d\x1d", "\x1f\x1e\x1d"})
+             "00037nam0 2200037   450 2009999999990\x1e\x1d", "\x1d\x1d\x1d", "\x1f\x1e\x1d"})
         exercise(QByteArray(special));
 
     test::Mutator mutator(20240301u);

@@ -25,7 +25,7 @@ Run admin(const QString &home, const QStringList &args, const QString &password 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TUSHU_PASSWORD"), password);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TUSHU_ADMIN), QStringList{"--home", home} + args);
+    p.start(QStringLiteral(TUSHU_ADMIN), QStringList {"--home", home} + args);
     p.closeWriteChannel();
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -33,7 +33,7 @@ Run admin(const QString &home, const QStringList &args, const QString &password 
         return {-2, {}, {}};
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+        QString::fromUtf8(p.readAllStandardError())};
 }
 
 QByteArray books(int count)
@@ -41,10 +41,12 @@ QByteArray books(int count)
     QByteArray out;
     const QString sf = QStringLiteral("\x1f");
     for (int i = 0; i < count; ++i) {
-        const QList<marc::RawField> fields = {
-            {QStringLiteral("001"), QStringLiteral("R%1").arg(i)},
-            {QStringLiteral("010"), QStringLiteral("  ") + sf + QStringLiteral("a97870%1").arg(i) + sf + QStringLiteral("dCNY2%1.50").arg(i)},
-            {QStringLiteral("200"), QStringLiteral("1 ") + sf + QStringLiteral("a书名%1").arg(i) + sf + QStringLiteral("f作者%1").arg(i)},
+        const QList<marc::RawField> fields = {{QStringLiteral("001"), QStringLiteral("R%1").arg(i)},
+            {QStringLiteral("010"),
+                QStringLiteral("  ") + sf + QStringLiteral("a97870%1").arg(i) + sf
+                    + QStringLiteral("dCNY2%1.50").arg(i)},
+            {QStringLiteral("200"),
+                QStringLiteral("1 ") + sf + QStringLiteral("a书名%1").arg(i) + sf + QStringLiteral("f作者%1").arg(i)},
             {QStringLiteral("690"), QStringLiteral("  ") + sf + QStringLiteral("aK825")}};
         out += marc::encodeRecord(QStringLiteral("00000nam0 2200000   450 "), fields, MarcCharset::Gbk);
     }
@@ -83,9 +85,12 @@ private slots:
         r = admin(home, {"import-marc", in, "--operator", "admin"});
         QCOMPARE(r.code, 3); // one record could not be read
         QVERIFY2(r.out.contains(QStringLiteral("总记录数：4  预览记录数：3")), qPrintable(r.out));
-        QVERIFY2(r.out.contains(QStringLiteral("导入数据完成：导入3条，跳过1条（无法读取），拒绝0条（编号已经存在等）！")),
-                 qPrintable(r.out));
-        QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "索书号" like 'K825/%')")).toInt(), 3);
+        QVERIFY2(
+            r.out.contains(QStringLiteral("导入数据完成：导入3条，跳过1条（无法读取），拒绝0条（编号已经存在等）！")),
+            qPrintable(r.out));
+        QCOMPARE(
+            lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "索书号" like 'K825/%')")).toInt(),
+            3);
 
         r = admin(home, {"import-marc", in, "--operator", "admin", "--precatalogue", "--no-price"});
         QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍预编")")).toInt(), 3);

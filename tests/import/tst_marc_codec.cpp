@@ -37,9 +37,11 @@ QByteArray fixture(const QString &name)
 QList<marc::RawField> chineseFields()
 {
     return {{QStringLiteral("001"), QStringLiteral("CN0001")},
-            {QStringLiteral("010"), QStringLiteral("  ") + sf('a', QStringLiteral("9787020002207")) + sf('d', QStringLiteral("CNY25.00"))},
-            {QStringLiteral("200"), QStringLiteral("1 ") + sf('a', QStringLiteral("傲慢与偏见")) + sf('f', QStringLiteral("(英)简·奥斯汀著"))},
-            {QStringLiteral("690"), QStringLiteral("  ") + sf('a', QStringLiteral("I561.44"))}};
+        {QStringLiteral("010"),
+            QStringLiteral("  ") + sf('a', QStringLiteral("9787020002207")) + sf('d', QStringLiteral("CNY25.00"))},
+        {QStringLiteral("200"),
+            QStringLiteral("1 ") + sf('a', QStringLiteral("傲慢与偏见")) + sf('f', QStringLiteral("(英)简·奥斯汀著"))},
+        {QStringLiteral("690"), QStringLiteral("  ") + sf('a', QStringLiteral("I561.44"))}};
 }
 
 const QString kCnLeader = QStringLiteral("00000nam0 2200000   450 ");
@@ -176,7 +178,8 @@ private slots:
     {
         // The program's own line format, in GBK with CR LF.
         const QByteArray gbk = QStringEncoder("GB18030").encode(
-            QStringLiteral("hdr,头标区,记录头标,10,,,\r\n010,ISBN号,国际标准书号,01,_,_,a00ISBN,b00装订,d00获得方式和/或定价,z01错误的ISBN,\r\n"));
+            QStringLiteral("hdr,头标区,记录头标,10,,,\r\n010,ISBN号,国际标准书号,01,_,_,a00ISBN,b00装订,d00获得方式和/"
+                           "或定价,z01错误的ISBN,\r\n"));
         const MarcDictionary d = MarcDictionary::parse(gbk);
         QCOMPARE(d.verifiers().size(), 2);
         QCOMPARE(d.find(QStringLiteral("010"))->SubVerifiers.at(1).Name, QStringLiteral("装订"));
@@ -194,13 +197,16 @@ private slots:
     {
         QFETCH(int, unit);
         const QString text = marc::encodeRecordText(kCnLeader, chineseFields(), TMarcCode(unit), MarcCharset::Gbk);
-        QCOMPARE(text.left(5).toInt(), unit == TcUnicode ? text.size() : QByteArray(QStringEncoder("GB18030").encode(text)).size());
+        QCOMPARE(text.left(5).toInt(),
+            unit == TcUnicode ? text.size() : QByteArray(QStringEncoder("GB18030").encode(text)).size());
         TMarc m;
         m.setMarc(text);
         QCOMPARE(int(m.MarcCode()), unit);
         QCOMPARE(m.MarcType(), mcCNMarc);
-        QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')), QStringList{QStringLiteral("傲慢与偏见")});
-        QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('f')), QStringList{QStringLiteral("(英)简·奥斯汀著")});
+        QCOMPARE(
+            m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')), QStringList {QStringLiteral("傲慢与偏见")});
+        QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('f')),
+            QStringList {QStringLiteral("(英)简·奥斯汀著")});
         QCOMPARE(m.GetSubFieldData(QStringLiteral("690"), QLatin1Char('a')).first(), QStringLiteral("I561.44"));
         QCOMPARE(m.MarcID(), QStringLiteral("CN0001"));
 
@@ -210,16 +216,20 @@ private slots:
         QVERIFY(fromFile.setRecordBytes(bytes));
         QCOMPARE(int(fromFile.MarcCode()), unit);
         QCOMPARE(fromFile.charset(), MarcCharset::Gbk);
-        QCOMPARE(fromFile.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')).first(), QStringLiteral("傲慢与偏见"));
-        QCOMPARE(fromFile.GetSubFieldData(QStringLiteral("200"), QLatin1Char('f')).first(), QStringLiteral("(英)简·奥斯汀著"));
+        QCOMPARE(
+            fromFile.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')).first(), QStringLiteral("傲慢与偏见"));
+        QCOMPARE(fromFile.GetSubFieldData(QStringLiteral("200"), QLatin1Char('f')).first(),
+            QStringLiteral("(英)简·奥斯汀著"));
     }
 
     void utf8Records()
     {
         // UTF-8 MARC 21: leader position 10 "a", lengths in UTF-8 bytes.
         QList<marc::RawField> fields = {{QStringLiteral("001"), QStringLiteral("u1")},
-                                        {QStringLiteral("245"), QStringLiteral("10") + sf('a', QStringLiteral("中文题名 /")) + sf('c', QStringLiteral("作者"))}};
-        const QByteArray bytes = marc::encodeRecord(QStringLiteral("00000cam  2200000 a 4500"), fields, MarcCharset::Utf8);
+            {QStringLiteral("245"),
+                QStringLiteral("10") + sf('a', QStringLiteral("中文题名 /")) + sf('c', QStringLiteral("作者"))}};
+        const QByteArray bytes
+            = marc::encodeRecord(QStringLiteral("00000cam  2200000 a 4500"), fields, MarcCharset::Utf8);
         QCOMPARE(bytes.at(9), 'a');
         QCOMPARE(bytes.left(5).toInt(), bytes.size());
         TMarc m;
@@ -246,10 +256,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("tags");
         QTest::addColumn<int>("type");
-        QTest::newRow("CNMARC") << QStringList{"001", "010", "200"} << int(mcCNMarc);
-        QTest::newRow("USMARC") << QStringList{"001", "020", "245"} << int(mcUSMarc);
-        QTest::newRow("245 before 200") << QStringList{"001", "245", "200"} << int(mcUSMarc);
-        QTest::newRow("neither") << QStringList{"001", "010"} << int(mcUnKnown);
+        QTest::newRow("CNMARC") << QStringList {"001", "010", "200"} << int(mcCNMarc);
+        QTest::newRow("USMARC") << QStringList {"001", "020", "245"} << int(mcUSMarc);
+        QTest::newRow("245 before 200") << QStringList {"001", "245", "200"} << int(mcUSMarc);
+        QTest::newRow("neither") << QStringList {"001", "010"} << int(mcUnKnown);
     }
     void variants()
     {
@@ -257,7 +267,9 @@ private slots:
         QFETCH(int, type);
         QList<marc::RawField> fields;
         for (const QString &t : tags)
-            fields.append({t, t.startsWith(QLatin1String("00")) ? QStringLiteral("x") : QStringLiteral("  ") + sf('a', QStringLiteral("v"))});
+            fields.append({t,
+                t.startsWith(QLatin1String("00")) ? QStringLiteral("x")
+                                                  : QStringLiteral("  ") + sf('a', QStringLiteral("v"))});
         TMarc m;
         m.setMarc(marc::encodeRecordText(kCnLeader, fields, TcUnicode, MarcCharset::Gbk));
         QCOMPARE(int(m.MarcType()), type);
@@ -273,7 +285,7 @@ private slots:
         TMarc m;
         m.setMarc(marc::encodeRecordText(kCnLeader, fields, TcAnsi, MarcCharset::Gbk));
         QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')),
-                 (QStringList{QStringLiteral("傲慢与偏见"), QStringLiteral("第二题名")}));
+            (QStringList {QStringLiteral("傲慢与偏见"), QStringLiteral("第二题名")}));
         QCOMPARE(m.GetFieldData(QStringLiteral("200")).size(), 2);
         QCOMPARE(m.GetFieldData(QStringLiteral("200")).at(1), sf('a', QStringLiteral("第二题名")));
         const TField &title = m.Fields().at(3);
@@ -288,24 +300,30 @@ private slots:
     void readsOnEmpty()
     {
         TMarc m;
-        QCOMPARE(m.GetFieldData(QStringLiteral("001")), QStringList{QString()});
-        QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')), QStringList{QString()});
+        QCOMPARE(m.GetFieldData(QStringLiteral("001")), QStringList {QString()});
+        QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')), QStringList {QString()});
         m.setMarc(marc::encodeRecordText(kCnLeader, chineseFields(), TcUnicode, MarcCharset::Gbk));
-        QCOMPARE(m.GetSubFieldData(QStringLiteral("606"), QLatin1Char('a')), QStringList{QString()});
+        QCOMPARE(m.GetSubFieldData(QStringLiteral("606"), QLatin1Char('a')), QStringList {QString()});
         // An empty text leaves the fields alone; reads then give one empty value.
         const qsizetype count = m.Fields().size();
         m.setMarc(QString());
         QCOMPARE(m.Fields().size(), count);
-        QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')), QStringList{QString()});
+        QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('a')), QStringList {QString()});
     }
 
     void notARecord_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("short") << QStringLiteral("00012nam");
-        QTest::newRow("no base address") << QStringLiteral("00050nam0 22abcde   450 200001200000\x1e" "1 \x1f" "aabc\x1e\x1d");
-        QTest::newRow("entry outside") << QStringLiteral("00050nam0 2200037   450 200009900000\x1e" "1 \x1f" "aabc\x1e\x1d");
-        QTest::newRow("entry not numeric") << QStringLiteral("00050nam0 2200037   450 2000x1200000\x1e" "1 \x1f" "aabc\x1e\x1d");
+        QTest::newRow("no base address") << QStringLiteral("00050nam0 22abcde   450 200001200000\x1e"
+                                                           "1 \x1f"
+                                                           "aabc\x1e\x1d");
+        QTest::newRow("entry outside") << QStringLiteral("00050nam0 2200037   450 200009900000\x1e"
+                                                         "1 \x1f"
+                                                         "aabc\x1e\x1d");
+        QTest::newRow("entry not numeric") << QStringLiteral("00050nam0 2200037   450 2000x1200000\x1e"
+                                                             "1 \x1f"
+                                                             "aabc\x1e\x1d");
     }
     void notARecord()
     {
@@ -315,7 +333,7 @@ private slots:
         m.setMarc(text);
         QVERIFY(m.Fields().isEmpty());
         QCOMPARE(m.MarcID(), QString());
-        QCOMPARE(m.GetFieldData(QStringLiteral("200")), QStringList{QString()});
+        QCOMPARE(m.GetFieldData(QStringLiteral("200")), QStringList {QString()});
         marc::RawRecord raw;
         QVERIFY(!marc::decodeRecord(text.toLatin1(), raw));
     }
@@ -332,8 +350,8 @@ private slots:
     {
         TMarc m;
         m.setMarc(marc::encodeRecordText(kCnLeader,
-                                         {{QStringLiteral("200"), QStringLiteral("1 ") + QString(kSf) + sf('a', QStringLiteral("题名;副题名"))}},
-                                         TcUnicode, MarcCharset::Gbk));
+            {{QStringLiteral("200"), QStringLiteral("1 ") + QString(kSf) + sf('a', QStringLiteral("题名;副题名"))}},
+            TcUnicode, MarcCharset::Gbk));
         QCOMPARE(m.Fields().size(), 2);
         QCOMPARE(m.Fields().at(1).SubFieldCount, 1);
         // A ";" inside a value stays in the value.
@@ -356,7 +374,7 @@ private slots:
         QStringList tags;
         for (const TField &f : m.Fields())
             tags << f.Tag;
-        QCOMPARE(tags, (QStringList{"hdr", "001", "005", "010", "200", "690"}));
+        QCOMPARE(tags, (QStringList {"hdr", "001", "005", "010", "200", "690"}));
         QCOMPARE(m.MarcType(), mcCNMarc);
         QCOMPARE(m.GetSubFieldData(QStringLiteral("200"), QLatin1Char('f')).first(), QStringLiteral("钱钟书著"));
         QCOMPARE(m.GetSubFieldData(QStringLiteral("010"), QLatin1Char('d')).first(), QStringLiteral("CNY18.00"));
@@ -454,10 +472,11 @@ private slots:
     void controlFieldsRoundTrip()
     {
         // Fields without subfields and local control fields come back unchanged.
-        const QList<marc::RawField> fields = {{QStringLiteral("001"), QStringLiteral("12345")},
-                                              {QStringLiteral("009"), QStringLiteral("local")},
-                                              {QStringLiteral("500"), QStringLiteral("10no subfields")}};
-        const QByteArray bytes = marc::encodeRecord(QStringLiteral("00000nam  2200000   4500"), fields, MarcCharset::Gbk);
+        const QList<marc::RawField> fields
+            = {{QStringLiteral("001"), QStringLiteral("12345")}, {QStringLiteral("009"), QStringLiteral("local")},
+                {QStringLiteral("500"), QStringLiteral("10no subfields")}};
+        const QByteArray bytes
+            = marc::encodeRecord(QStringLiteral("00000nam  2200000   4500"), fields, MarcCharset::Gbk);
         TMarc m;
         QVERIFY(m.setRecordBytes(bytes));
         QCOMPARE(m.MarcType(), mcUnKnown);
@@ -683,12 +702,18 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("charset");
-        QTest::newRow("MARC 21") << "marcperl-camel.usmarc" << "";
-        QTest::newRow("MARC 21 UTF-8 CJK") << "yaz-marccol1.u8.marc" << "";
-        QTest::newRow("OCLC CJK") << "marc4j-oclc_63111280_utf8_cjk.mrc" << "";
-        QTest::newRow("UNIMARC undeclared UTF-8") << "marcjs-bib.mrc" << "";
-        QTest::newRow("CMARC UTF-8") << "derived-cmarc-tw-pride-utf8.mrc" << "";
-        QTest::newRow("CNMARC GBK") << "derived-cmarc-tw-pride-gbk.mrc" << "gbk";
+        QTest::newRow("MARC 21") << "marcperl-camel.usmarc"
+                                 << "";
+        QTest::newRow("MARC 21 UTF-8 CJK") << "yaz-marccol1.u8.marc"
+                                           << "";
+        QTest::newRow("OCLC CJK") << "marc4j-oclc_63111280_utf8_cjk.mrc"
+                                  << "";
+        QTest::newRow("UNIMARC undeclared UTF-8") << "marcjs-bib.mrc"
+                                                  << "";
+        QTest::newRow("CMARC UTF-8") << "derived-cmarc-tw-pride-utf8.mrc"
+                                     << "";
+        QTest::newRow("CNMARC GBK") << "derived-cmarc-tw-pride-gbk.mrc"
+                                    << "gbk";
     }
     void sameAsYaz()
     {
@@ -697,7 +722,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, charset);
         const QString path = QStringLiteral(TUSHU_TEST_DATA "/marc/") + file;
-        QStringList args{QStringLiteral("-i"), QStringLiteral("marc"), QStringLiteral("-o"), QStringLiteral("line")};
+        QStringList args {QStringLiteral("-i"), QStringLiteral("marc"), QStringLiteral("-o"), QStringLiteral("line")};
         if (!charset.isEmpty())
             args << QStringLiteral("-f") << charset << QStringLiteral("-t") << QStringLiteral("utf-8");
         const QString yaz = QString::fromUtf8(runYaz(args << path));
@@ -747,13 +772,17 @@ private slots:
                 m.Rebuild(false);
                 written += m.toIso2709(cs);
             }
-            const QString name = cs == MarcCharset::Gbk ? QStringLiteral("ours-gbk.mrc") : QStringLiteral("ours-utf8.mrc");
+            const QString name
+                = cs == MarcCharset::Gbk ? QStringLiteral("ours-gbk.mrc") : QStringLiteral("ours-utf8.mrc");
             save(name, written);
             int rc = -1;
             QByteArray errors;
-            QStringList args{"-i", "marc", "-o", "line"};
+            QStringList args {"-i", "marc", "-o", "line"};
             if (cs == MarcCharset::Gbk)
-                args << "-f" << "gbk" << "-t" << "utf-8";
+                args << "-f"
+                     << "gbk"
+                     << "-t"
+                     << "utf-8";
             const QString yaz = QString::fromUtf8(runYaz(args << dir.filePath(name), &rc, &errors));
             QCOMPARE(rc, 0);
             QCOMPARE(QString::fromUtf8(errors), QString());

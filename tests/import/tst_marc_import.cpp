@@ -22,7 +22,7 @@ using namespace tushu;
 
 namespace {
 
-const Operator kAdmin{QStringLiteral("admin"), allRights()};
+const Operator kAdmin {QStringLiteral("admin"), allRights()};
 
 // A CNMARC record: 001, then data fields given as tag and "code=value" pairs.
 struct Book {
@@ -32,7 +32,7 @@ struct Book {
 
 QByteArray record(const Book &b, MarcCharset cs = MarcCharset::Gbk)
 {
-    QList<marc::RawField> fields{{QStringLiteral("001"), b.id}};
+    QList<marc::RawField> fields {{QStringLiteral("001"), b.id}};
     for (const auto &f : b.fields) {
         QString text = QStringLiteral("  ");
         for (const QString &sub : f.second)
@@ -43,13 +43,14 @@ QByteArray record(const Book &b, MarcCharset cs = MarcCharset::Gbk)
 }
 
 Book book(const QString &id, const QString &title, const QString &classCode = QStringLiteral("I247"),
-          const QString &price = QStringLiteral("CNY25.00"))
+    const QString &price = QStringLiteral("CNY25.00"))
 {
     return {id,
-            {{QStringLiteral("010"), {QStringLiteral("a=978702000") + id, QStringLiteral("d=") + price}},
-             {QStringLiteral("200"), {QStringLiteral("a=") + title, QStringLiteral("f=作者") + id}},
-             {QStringLiteral("210"), {QStringLiteral("a=北京"), QStringLiteral("c=人民文学出版社"), QStringLiteral("d=2020")}},
-             {QStringLiteral("690"), {QStringLiteral("a=") + classCode}}}};
+        {{QStringLiteral("010"), {QStringLiteral("a=978702000") + id, QStringLiteral("d=") + price}},
+            {QStringLiteral("200"), {QStringLiteral("a=") + title, QStringLiteral("f=作者") + id}},
+            {QStringLiteral("210"),
+                {QStringLiteral("a=北京"), QStringLiteral("c=人民文学出版社"), QStringLiteral("d=2020")}},
+            {QStringLiteral("690"), {QStringLiteral("a=") + classCode}}}};
 }
 
 QByteArray file(const QList<Book> &books)
@@ -75,12 +76,14 @@ QStringList column(Database &db, const QString &sql, const QVariantList &params 
 }
 
 void addMappingRow(Database &db, int order, const QString &tag, const QString &code, const QString &caption,
-                   const QVariant &column, const char *table = "marc")
+    const QVariant &column, const char *table = "marc")
 {
-    db.exec(QStringLiteral(R"(insert into "%1" ("序号","marc字段","标识",%2,"导入数据库字段","导入标识","列宽") values (?,?,?,?,?,0,80))")
-                .arg(QString::fromLatin1(table),
-                     QString::fromUtf8(qstrcmp(table, "marc") == 0 ? "\"图书字段\"" : "\"期刊字段\"")),
-            {order, tag, code, caption, column});
+    db.exec(
+        QStringLiteral(
+            R"(insert into "%1" ("序号","marc字段","标识",%2,"导入数据库字段","导入标识","列宽") values (?,?,?,?,?,0,80))")
+            .arg(QString::fromLatin1(table),
+                QString::fromUtf8(qstrcmp(table, "marc") == 0 ? "\"图书字段\"" : "\"期刊字段\"")),
+        {order, tag, code, caption, column});
 }
 
 MarcImportOptions options(Database &db)
@@ -90,8 +93,8 @@ MarcImportOptions options(Database &db)
     return o;
 }
 
-MarcImportResult importBooks(Database &db, const QByteArray &data, MarcImportOptions o,
-                             MarcImportTarget target = MarcImportTarget::Catalogue)
+MarcImportResult importBooks(
+    Database &db, const QByteArray &data, MarcImportOptions o, MarcImportTarget target = MarcImportTarget::Catalogue)
 {
     const MarcFile f = MarcFile::fromBytes(data);
     const MarcPreview preview(f, loadMarcMapping(db, MarcImportKind::Books));
@@ -100,7 +103,8 @@ MarcImportResult importBooks(Database &db, const QByteArray &data, MarcImportOpt
 
 void setBookNumbers(Database &db, int width, qint64 counter)
 {
-    db.exec(QStringLiteral(R"(update "系统信息" set "编号宽度"=?, "前置字符"='', "后置字符"='', "编号值"=?)"), {width, counter});
+    db.exec(QStringLiteral(R"(update "系统信息" set "编号宽度"=?, "前置字符"='', "后置字符"='', "编号值"=?)"),
+        {width, counter});
 }
 
 } // namespace
@@ -155,8 +159,8 @@ private slots:
         // The screen writes each row's position into 导入标识.
         storeMarcMappingPositions(*db, kAdmin, mapping);
         QCOMPARE(column(*db, QStringLiteral(R"(select "导入标识" from "marc" order by "序号")")).join(QLatin1Char(',')),
-                 QStringLiteral("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"));
-        QVERIFY_THROWS_EXCEPTION(Error, storeMarcMappingPositions(*db, Operator{QStringLiteral("x"), {}}, mapping));
+            QStringLiteral("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"));
+        QVERIFY_THROWS_EXCEPTION(Error, storeMarcMappingPositions(*db, Operator {QStringLiteral("x"), {}}, mapping));
     }
 
     // Manual numbers A001,A002 give two catalogue rows, A002 first, sharing the 种次号.
@@ -164,7 +168,8 @@ private slots:
     {
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
-        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"), QStringLiteral("书籍编号"));
+        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"),
+            QStringLiteral("书籍编号"));
         Book b = book("1", "围城");
         b.fields.append({QStringLiteral("905"), {QStringLiteral("b=A001,A002")}});
         MarcImportOptions o = options(*db);
@@ -172,12 +177,13 @@ private slots:
         const MarcImportResult r = importBooks(*db, file({b}), o);
         QCOMPARE(r.imported, 2);
         QCOMPARE(r.message(MarcImportKind::Books), QStringLiteral("导入数据成功！"));
-        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "ID")")), (QStringList{"A002", "A001"}));
-        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "种次号" from "书籍资料")")), QStringList{"1"});
-        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "索书号" from "书籍资料")")), QStringList{"I247/1"});
-        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "在馆状态" from "书籍资料")")), QStringList{"在馆"});
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "ID")")),
+            (QStringList {"A002", "A001"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "种次号" from "书籍资料")")), QStringList {"1"});
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "索书号" from "书籍资料")")), QStringList {"I247/1"});
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "在馆状态" from "书籍资料")")), QStringList {"在馆"});
         QCOMPARE(db->scalar(QStringLiteral(R"(select sum("藏书总量") + sum("馆内剩余") from "书籍资料")")).toInt(), 4);
-        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "拼音" from "书籍资料")")), QStringList{"WC"});
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "拼音" from "书籍资料")")), QStringList {"WC"});
         // The counter is not touched by typed numbers.
         QCOMPARE(readNumberSettings(*db, NumberKind::Book).counter, qint64(1));
     }
@@ -202,10 +208,14 @@ private slots:
         QTest::addColumn<bool>("importPrice");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("checked") << true << "CNY25.00" << "25.00";
-        QTest::newRow("not checked") << false << "CNY25.00" << "0.00";
-        QTest::newRow("with words") << true << "CNY56.00(全2册)" << "56.00";
-        QTest::newRow("none") << true << "" << "0.00";
+        QTest::newRow("checked") << true << "CNY25.00"
+                                 << "25.00";
+        QTest::newRow("not checked") << false << "CNY25.00"
+                                     << "0.00";
+        QTest::newRow("with words") << true << "CNY56.00(全2册)"
+                                    << "56.00";
+        QTest::newRow("none") << true << ""
+                              << "0.00";
     }
     void price()
     {
@@ -217,7 +227,8 @@ private slots:
         MarcImportOptions o = options(*db);
         o.importPrice = importPrice;
         QCOMPARE(importBooks(*db, file({book("1", "甲", "I247", text)}), o).imported, 1);
-        QCOMPARE(Money::fromVariant(db->scalar(QStringLiteral(R"(select "书籍价格" from "书籍资料")"))).toString(), stored);
+        QCOMPARE(
+            Money::fromVariant(db->scalar(QStringLiteral(R"(select "书籍价格" from "书籍资料")"))).toString(), stored);
     }
 
     // Two books of class I247: the second gets the next 种次号 after the first.
@@ -226,22 +237,27 @@ private slots:
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
         const QString titles = loadLoginSettings(*db).titleColumns;
-        db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类") values ('X1','旧书','I247'))"));
-        QCOMPARE(importBooks(*db, file({book("1", "甲"), book("2", "乙"), book("3", "丙", "K825")}), options(*db)).imported, 3);
+        db->exec(
+            QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","中图分类") values ('X1','旧书','I247'))"));
+        QCOMPARE(
+            importBooks(*db, file({book("1", "甲"), book("2", "乙"), book("3", "丙", "K825")}), options(*db)).imported,
+            3);
         QCOMPARE(column(*db, QStringLiteral(R"(select "种次号" from "书籍资料" where "书籍编号"<>'X1' order by "ID")")),
-                 (QStringList{"2", "3", "1"}));
+            (QStringList {"2", "3", "1"}));
         QCOMPARE(column(*db, QStringLiteral(R"(select "索书号" from "书籍资料" where "书籍编号"<>'X1' order by "ID")")),
-                 (QStringList{"I247/2", "I247/3", "K825/1"}));
+            (QStringList {"I247/2", "I247/3", "K825/1"}));
         // The same counting as book entry uses.
         QCOMPARE(getSsh(*db, QStringLiteral("I247"), titles), QStringLiteral("4"));
         // Unchecked: the mapped 种次号 makes the call number.
-        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("e"), QStringLiteral("种次号"), QStringLiteral("种次号"));
+        addMappingRow(
+            *db, 16, QStringLiteral("905"), QStringLiteral("e"), QStringLiteral("种次号"), QStringLiteral("种次号"));
         Book typed = book("4", "丁");
         typed.fields.append({QStringLiteral("905"), {QStringLiteral("e=88")}});
         MarcImportOptions o = options(*db);
         o.autoAccession = false;
         QCOMPARE(importBooks(*db, file({typed}), o).imported, 1);
-        QCOMPARE(db->scalar(QStringLiteral(R"(select "索书号" from "书籍资料" where "种次号"='88')")).toString(), QStringLiteral("I247/88"));
+        QCOMPARE(db->scalar(QStringLiteral(R"(select "索书号" from "书籍资料" where "种次号"='88')")).toString(),
+            QStringLiteral("I247/88"));
     }
 
     // Automatic numbers: the next free ones, past numbers typed by hand; the counter moves on.
@@ -254,10 +270,13 @@ private slots:
         MarcImportOptions o = options(*db);
         o.batchSize = 2;
         QCOMPARE(importBooks(*db, file({book("1", "甲"), book("2", "乙"), book("3", "丙")}), o).imported, 3);
-        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" where "书籍名称"<>'手工' order by "ID")")),
-                 (QStringList{"000001", "000003", "000004"}));
+        QCOMPARE(
+            column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" where "书籍名称"<>'手工' order by "ID")")),
+            (QStringList {"000001", "000003", "000004"}));
         QCOMPARE(getNum(*db, NumberKind::Book), QStringLiteral("000005"));
-        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "入库时间" from "书籍资料" where "书籍名称"<>'手工')")).size(), 1);
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "入库时间" from "书籍资料" where "书籍名称"<>'手工')"))
+                     .size(),
+            1);
     }
 
     // A number that exists, in the catalogue or earlier in the file, refuses its row alone.
@@ -265,7 +284,8 @@ private slots:
     {
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
-        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"), QStringLiteral("书籍编号"));
+        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"),
+            QStringLiteral("书籍编号"));
         db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values ('B001','旧书'))"));
         QList<Book> books;
         for (const char *n : {"B001", "B002", "B002", "B003"}) {
@@ -280,9 +300,9 @@ private slots:
         QCOMPARE(r.refused, 2);
         QCOMPARE(r.skipped, 0);
         QCOMPARE(r.message(MarcImportKind::Books),
-                 QStringLiteral("导入数据完成：导入2条，跳过0条（无法读取），拒绝2条（编号已经存在等）！"));
+            QStringLiteral("导入数据完成：导入2条，跳过0条（无法读取），拒绝2条（编号已经存在等）！"));
         QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "书籍编号")")),
-                 (QStringList{"B001", "B002", "B003"}));
+            (QStringList {"B001", "B002", "B003"}));
         QCOMPARE(r.reasons.size(), 2);
     }
 
@@ -291,8 +311,9 @@ private slots:
     {
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
-        addMappingRow(*db, 16, QStringLiteral("300"), QStringLiteral("a"), QStringLiteral("馆藏地"), QStringLiteral("馆藏地"));
-        QList<Book> books{book("1", "甲"), book("2", "乙"), book("3", "丙")};
+        addMappingRow(
+            *db, 16, QStringLiteral("300"), QStringLiteral("a"), QStringLiteral("馆藏地"), QStringLiteral("馆藏地"));
+        QList<Book> books {book("1", "甲"), book("2", "乙"), book("3", "丙")};
         books[1].fields.append({QStringLiteral("300"), {QStringLiteral("a=") + QString(60, QLatin1Char('x'))}});
         const qint64 before = readNumberSettings(*db, NumberKind::Book).counter;
         const MarcImportResult r = importBooks(*db, file(books), options(*db));
@@ -309,12 +330,15 @@ private slots:
     {
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
-        addMappingRow(*db, 16, QStringLiteral("300"), QStringLiteral("a"), QStringLiteral("附注"), QStringLiteral("附注信息"));
+        addMappingRow(
+            *db, 16, QStringLiteral("300"), QStringLiteral("a"), QStringLiteral("附注"), QStringLiteral("附注信息"));
         try {
             importBooks(*db, file({book("1", "甲")}), options(*db));
             QFAIL("a mapping to a missing column was accepted");
         } catch (const Error &e) {
-            QCOMPARE(e.message(), QStringLiteral("Marc对照表中序号为16的导入数据库字段【附注信息】在【书籍资料】中不存在，请修改对照表！"));
+            QCOMPARE(e.message(),
+                QStringLiteral(
+                    "Marc对照表中序号为16的导入数据库字段【附注信息】在【书籍资料】中不存在，请修改对照表！"));
         }
         QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
     }
@@ -329,7 +353,7 @@ private slots:
         QCOMPARE(r.imported, 2);
         QCOMPARE(r.skipped, 1);
         QCOMPARE(r.message(MarcImportKind::Books),
-                 QStringLiteral("导入数据完成：导入2条，跳过1条（无法读取），拒绝0条（编号已经存在等）！"));
+            QStringLiteral("导入数据完成：导入2条，跳过1条（无法读取），拒绝0条（编号已经存在等）！"));
     }
 
     // Records whose fields do not end where the directory says: one a few bytes off is
@@ -382,14 +406,15 @@ private slots:
     {
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
-        const MarcImportResult r =
-            importBooks(*db, file({book("1", "甲"), book("2", "乙")}), options(*db), MarcImportTarget::PreCatalogue);
+        const MarcImportResult r
+            = importBooks(*db, file({book("1", "甲"), book("2", "乙")}), options(*db), MarcImportTarget::PreCatalogue);
         QCOMPARE(r.imported, 2);
         QCOMPARE(count(*db, QStringLiteral("书籍预编")), 2);
         QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
-        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍名称" from "书籍预编" order by "ID")")), (QStringList{"甲", "乙"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍名称" from "书籍预编" order by "ID")")),
+            (QStringList {"甲", "乙"}));
         QCOMPARE(Money::fromVariant(db->scalar(QStringLiteral(R"(select sum("书籍价格") from "书籍预编")"))).toString(),
-                 QStringLiteral("50.00"));
+            QStringLiteral("50.00"));
         QVERIFY(db->scalar(QStringLiteral(R"(select "书籍编号" from "书籍预编" where "书籍名称"='甲')")).isNull());
     }
 
@@ -397,20 +422,21 @@ private slots:
     {
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
-        const Book magazine{QStringLiteral("m1"),
-                            {{QStringLiteral("011"), {QStringLiteral("a=1000-0000"), QStringLiteral("d=CNY12.50")}},
-                             {QStringLiteral("200"), {QStringLiteral("a=读者"), QStringLiteral("f=读者杂志社")}},
-                             {QStringLiteral("207"), {QStringLiteral("a=2024,5")}}}};
+        const Book magazine {QStringLiteral("m1"),
+            {{QStringLiteral("011"), {QStringLiteral("a=1000-0000"), QStringLiteral("d=CNY12.50")}},
+                {QStringLiteral("200"), {QStringLiteral("a=读者"), QStringLiteral("f=读者杂志社")}},
+                {QStringLiteral("207"), {QStringLiteral("a=2024,5")}}}};
         const MarcFile f = MarcFile::fromBytes(record(magazine) + record(magazine));
         const MarcPreview preview(f, loadMarcMapping(*db, MarcImportKind::Periodicals));
         const MarcImportResult r = importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, options(*db));
         QCOMPARE(r.imported, 2);
-        QCOMPARE(column(*db, QStringLiteral(R"(select "期刊名称" from "期刊资料")")), (QStringList{"读者", "读者"}));
-        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "期刊刊次" from "期刊资料")")), QStringList{"2024,5"});
+        QCOMPARE(column(*db, QStringLiteral(R"(select "期刊名称" from "期刊资料")")), (QStringList {"读者", "读者"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select distinct "期刊刊次" from "期刊资料")")), QStringList {"2024,5"});
         QCOMPARE(db->scalar(QStringLiteral(R"(select sum("馆藏总量") from "期刊资料")")).toInt(), 2);
         QCOMPARE(Money::fromVariant(db->scalar(QStringLiteral(R"(select max("期刊价格") from "期刊资料")"))).toString(),
-                 QStringLiteral("12.50"));
-        QCOMPARE(column(*db, QStringLiteral(R"(select count(distinct "期刊编号") from "期刊资料")")), QStringList{"2"});
+            QStringLiteral("12.50"));
+        QCOMPARE(
+            column(*db, QStringLiteral(R"(select count(distinct "期刊编号") from "期刊资料")")), QStringList {"2"});
         QCOMPARE(readNumberSettings(*db, NumberKind::Periodical).counter, qint64(3));
         MarcImportOptions o = options(*db);
         o.autoNumber = false;
@@ -433,8 +459,8 @@ private slots:
         const MarcPreview preview(f, loadMarcMapping(*db, MarcImportKind::Books));
         MarcImportOptions o = options(*db);
         o.batchSize = 2;
-        const MarcImportResult r = importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, o,
-                                              [](int done, int) { return done < 2; });
+        const MarcImportResult r
+            = importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, o, [](int done, int) { return done < 2; });
         QVERIFY(r.cancelled);
         QCOMPARE(r.imported, 2);
         QCOMPARE(r.notReached, 3);
@@ -448,7 +474,7 @@ private slots:
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
         const MarcFile f = MarcFile::fromBytes(file({book("1", "甲")}));
         const MarcPreview preview(f, loadMarcMapping(*db, MarcImportKind::Books));
-        const Operator clerk{QStringLiteral("clerk"), {Right::BasicOperations}};
+        const Operator clerk {QStringLiteral("clerk"), {Right::BasicOperations}};
         try {
             importMarc(*db, clerk, preview, MarcImportTarget::Catalogue, options(*db));
             QFAIL("imported without 系统管理");

@@ -24,10 +24,12 @@ QByteArray sampleFile(int count)
     QByteArray out;
     for (int i = 0; i < count; ++i) {
         const QString sf = QStringLiteral("\x1f");
-        const QList<marc::RawField> fields = {
-            {QStringLiteral("001"), QStringLiteral("R%1").arg(i)},
-            {QStringLiteral("010"), QStringLiteral("  ") + sf + QStringLiteral("a97870%1").arg(i) + sf + QStringLiteral("dCNY3%1.00").arg(i)},
-            {QStringLiteral("200"), QStringLiteral("1 ") + sf + QStringLiteral("a书名%1").arg(i) + sf + QStringLiteral("f作者")},
+        const QList<marc::RawField> fields = {{QStringLiteral("001"), QStringLiteral("R%1").arg(i)},
+            {QStringLiteral("010"),
+                QStringLiteral("  ") + sf + QStringLiteral("a97870%1").arg(i) + sf
+                    + QStringLiteral("dCNY3%1.00").arg(i)},
+            {QStringLiteral("200"),
+                QStringLiteral("1 ") + sf + QStringLiteral("a书名%1").arg(i) + sf + QStringLiteral("f作者")},
             {QStringLiteral("690"), QStringLiteral("  ") + sf + QStringLiteral("aI247")}};
         out += marc::encodeRecord(QStringLiteral("00000nam0 2200000   450 "), fields, MarcCharset::Gbk);
     }
@@ -50,7 +52,7 @@ private slots:
     {
         APP_LIBRARY(lib);
         AppContext &ctx = lib.start();
-        ctx.setOperator(Operator{QStringLiteral("admin"), allRights()});
+        ctx.setOperator(Operator {QStringLiteral("admin"), allRights()});
         ctx.setSettings(loadLoginSettings(ctx.db()));
         apptest::MessageRecorder messages;
 
@@ -61,7 +63,8 @@ private slots:
         QCOMPARE(label(screen, "previewed"), QStringLiteral("0"));
         for (const char *box : {"importPrice", "autoAccession", "autoNumber"})
             QVERIFY(screen.findChild<QCheckBox *>(QString::fromLatin1(box))->isChecked());
-        QCOMPARE(screen.findChild<QCheckBox *>(QStringLiteral("autoAccession"))->text(), QStringLiteral("自动获取种次号"));
+        QCOMPARE(
+            screen.findChild<QCheckBox *>(QStringLiteral("autoAccession"))->text(), QStringLiteral("自动获取种次号"));
         QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("importPreCatalogue")));
         auto *view = screen.findChild<QTableView *>(QStringLiteral("previewList"));
         QCOMPARE(view->model()->columnCount(), 15);
@@ -71,7 +74,7 @@ private slots:
         // Nothing open, nothing previewed.
         screen.showPreview();
         screen.importToCatalogue();
-        QCOMPARE(messages.texts(), (QStringList{"请先打开Marc数据！", "请先预览Marc数据！"}));
+        QCOMPARE(messages.texts(), (QStringList {"请先打开Marc数据！", "请先预览Marc数据！"}));
         messages.shown.clear();
 
         // The open dialog cancelled.
@@ -88,7 +91,7 @@ private slots:
         screen.openFile(path);
         QCOMPARE(label(screen, "status"), QStringLiteral("打开成功"));
         QCOMPARE(label(screen, "total"), QStringLiteral("3"));
-        QCOMPARE(messages.texts(), QStringList{"Marc数据打开成功！请点击【预览Marc数据】按钮！"});
+        QCOMPARE(messages.texts(), QStringList {"Marc数据打开成功！请点击【预览Marc数据】按钮！"});
         QCOMPARE(messages.shown.first().kind, ui::MessageKind::Warning);
         messages.shown.clear();
 
@@ -101,7 +104,7 @@ private slots:
         // Answering No imports nothing.
         messages.answer = false;
         screen.importToCatalogue();
-        QCOMPARE(messages.texts(), QStringList{"是否确定导入Marc数据到数据库？"});
+        QCOMPARE(messages.texts(), QStringList {"是否确定导入Marc数据到数据库？"});
         QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍资料")")).toInt(), 0);
         messages.shown.clear();
 
@@ -115,13 +118,15 @@ private slots:
 
         screen.findChild<QCheckBox *>(QStringLiteral("autoNumber"))->setChecked(true);
         screen.importToCatalogue();
-        QCOMPARE(messages.texts(), (QStringList{"是否确定导入Marc数据到数据库？", "导入数据成功！"}));
+        QCOMPARE(messages.texts(), (QStringList {"是否确定导入Marc数据到数据库？", "导入数据成功！"}));
         QCOMPARE(messages.shown.last().kind, ui::MessageKind::Information);
-        QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "索书号" like 'I247/%')")).toInt(), 3);
+        QCOMPARE(
+            lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "索书号" like 'I247/%')")).toInt(),
+            3);
         messages.shown.clear();
 
         screen.importToPreCatalogue();
-        QCOMPARE(messages.texts(), (QStringList{"是否确定导入Marc数据到预编库？", "导入数据成功！"}));
+        QCOMPARE(messages.texts(), (QStringList {"是否确定导入Marc数据到预编库？", "导入数据成功！"}));
         QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍预编")")).toInt(), 3);
     }
 
@@ -129,7 +134,7 @@ private slots:
     {
         APP_LIBRARY(lib);
         AppContext &ctx = lib.start();
-        ctx.setOperator(Operator{QStringLiteral("admin"), allRights()});
+        ctx.setOperator(Operator {QStringLiteral("admin"), allRights()});
         apptest::MessageRecorder messages;
         TfrmDrMarcQk screen(ctx);
         QCOMPARE(screen.windowTitle(), QStringLiteral("导入期刊Marc数据"));

@@ -181,10 +181,7 @@ private slots:
         });
     }
 
-    void cleanupTestCase()
-    {
-        ui::setMessageHandler({});
-    }
+    void cleanupTestCase() { ui::setMessageHandler({}); }
 
     void init()
     {
@@ -232,8 +229,8 @@ private slots:
         QTest::newRow("money negative") << QVariant(-0.05) << int(ColumnFormat::Money) << "-￥0.05";
         QTest::newRow("money three digits") << QVariant(999) << int(ColumnFormat::Money) << "￥999.00";
         QTest::newRow("money null") << QVariant() << int(ColumnFormat::Money) << "";
-        QTest::newRow("date text with time") << QVariant(QStringLiteral("2024-03-01 09:30:00"))
-                                             << int(ColumnFormat::Date) << "2024-03-01";
+        QTest::newRow("date text with time")
+            << QVariant(QStringLiteral("2024-03-01 09:30:00")) << int(ColumnFormat::Date) << "2024-03-01";
         QTest::newRow("integer from text") << QVariant(QStringLiteral("12")) << int(ColumnFormat::Integer) << "12";
         QTest::newRow("integer from real") << QVariant(7.0) << int(ColumnFormat::Integer) << "7";
     }
@@ -255,8 +252,8 @@ private slots:
         QHeaderView *header = grid->view()->horizontalHeader();
         PagedQueryModel *model = grid->model();
         auto click = [&](int column) {
-            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                            header->height() / 2);
+            const QPoint at(
+                header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
         };
         auto first = [&](int column) { return model->data(model->index(0, column)).toString(); };
@@ -328,8 +325,8 @@ private slots:
         const QColor firstColumn = PagedQueryModel::firstColumnColour();
         QTest::newRow("odd row") << 0 << 1 << odd;
         QTest::newRow("even row") << 1 << 1 << QColor();
-        QTest::newRow("hook over odd tint") << 2 << 1 << kLent;   // book 3, row number 3
-        QTest::newRow("hook on even row") << 9 << 3 << kLent;     // book 10, row number 10
+        QTest::newRow("hook over odd tint") << 2 << 1 << kLent; // book 3, row number 3
+        QTest::newRow("hook on even row") << 9 << 3 << kLent; // book 10, row number 10
         QTest::newRow("first column over hook") << 2 << 0 << firstColumn;
         QTest::newRow("first column on even row") << 1 << 0 << firstColumn;
     }
@@ -351,7 +348,7 @@ private slots:
         cols[0].visible = false;
         grid->applyColumns(cols);
         QCOMPARE(grid->model()->data(grid->model()->index(1, 1), Qt::BackgroundRole).value<QColor>(),
-                 PagedQueryModel::firstColumnColour());
+            PagedQueryModel::firstColumnColour());
         QVERIFY(grid->view()->isColumnHidden(0));
     }
 
@@ -409,8 +406,8 @@ private slots:
         layout.removeAt(3);
         layout.append(GridColumn(QStringLiteral("不存在"), QStringLiteral("旧列")));
         const QStringList fields = {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("作者信息"),
-                                    QStringLiteral("书籍价格"), QStringLiteral("藏书总量"), QStringLiteral("入库时间"),
-                                    QStringLiteral("在馆状态")};
+            QStringLiteral("书籍价格"), QStringLiteral("藏书总量"), QStringLiteral("入库时间"),
+            QStringLiteral("在馆状态")};
         const GridColumns merged = GridLayoutFile::merge(designedColumns(), layout, fields);
         QCOMPARE(merged.size(), designedColumns().size());
         QCOMPARE(merged.last().field, QStringLiteral("作者信息"));
@@ -421,7 +418,8 @@ private slots:
     void unreadableLayoutFallsBack_data()
     {
         QTest::addColumn<QByteArray>("content");
-        const QByteArray good = GridLayoutFile::toJson({GridColumn(QStringLiteral("书籍编号"), QStringLiteral("编号"))});
+        const QByteArray good
+            = GridLayoutFile::toJson({GridColumn(QStringLiteral("书籍编号"), QStringLiteral("编号"))});
         QJsonObject root = QJsonDocument::fromJson(good).object();
         QTest::newRow("garbage") << QByteArray("\x01\x02 not a layout");
         QTest::newRow("empty") << QByteArray();
@@ -485,7 +483,7 @@ private slots:
         const QString chosen = out.filePath(QStringLiteral("list"));
         const ExportChooser previous = setExportChooser([&](QWidget *, const QString &suggested) {
             [&] { QCOMPARE(suggested, QStringLiteral("书籍资料列表")); }();
-            return std::optional<ExportTarget>(ExportTarget{chosen, QStringLiteral("Excel文件(*.xlsx)")});
+            return std::optional<ExportTarget>(ExportTarget {chosen, QStringLiteral("Excel文件(*.xlsx)")});
         });
         const QString path = out.filePath(QStringLiteral("list.xlsx"));
         const QString shown = QDir::toNativeSeparators(path);
@@ -495,7 +493,8 @@ private slots:
         QVERIFY(QFileInfo(path).size() > 0);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.at(0).title, QStringLiteral("提示确认"));
-        QCOMPARE(m_messages.at(0).text, QStringLiteral("文件导出成功！路径为【") + shown + QStringLiteral("】是否现在打开此文件？"));
+        QCOMPARE(m_messages.at(0).text,
+            QStringLiteral("文件导出成功！路径为【") + shown + QStringLiteral("】是否现在打开此文件？"));
 
         // The file is there now: a No keeps it as it is.
         m_messages.clear();
@@ -546,9 +545,9 @@ print(json.dumps({"rows": len(rows), "head": rows[0], "first": [str(v) for v in 
         QCOMPARE(r.value("price").toDouble(), 1234.5);
         QCOMPARE(r.value("moneyFormat").toString(), QStringLiteral("#,##0.00"));
         const QJsonArray kinds = r.value("kinds").toArray();
-        QCOMPARE(kinds.at(0).toString(), QStringLiteral("int"));   // 序号
-        QCOMPARE(kinds.at(1).toString(), QStringLiteral("str"));   // 书籍编号
-        QCOMPARE(kinds.at(5).toString(), QStringLiteral("int"));   // 藏书总量
+        QCOMPARE(kinds.at(0).toString(), QStringLiteral("int")); // 序号
+        QCOMPARE(kinds.at(1).toString(), QStringLiteral("str")); // 书籍编号
+        QCOMPARE(kinds.at(5).toString(), QStringLiteral("int")); // 藏书总量
         QCOMPARE(kinds.at(6).toString(), QStringLiteral("datetime"));
         QCOMPARE(r.value("first").toArray().at(6).toString(), QStringLiteral("2024-01-02 00:00:00"));
         QCOMPARE(r.value("last").toString(), bookNo(kBooks));
@@ -561,16 +560,17 @@ print(json.dumps({"rows": len(rows), "head": rows[0], "first": [str(v) for v in 
         QTest::addColumn<int>("format");
         QTest::addColumn<QByteArrayList>("expected");
         QTest::newRow("text") << int(ExportFormat::Text)
-                              << QByteArrayList{"\xEF\xBB\xBF" "序号\t书籍编号\t书籍名称\t作者\t价格\t总量\t入库时间\r\n",
-                                                "1\tB0001\t书名037\t作者1\t￥1,234.50\t2\t2024-01-02\r\n",
-                                                "\t<C++> & \"Qt\" {x}\t"};
+                              << QByteArrayList {"\xEF\xBB\xBF"
+                                                 "序号\t书籍编号\t书籍名称\t作者\t价格\t总量\t入库时间\r\n",
+                                     "1\tB0001\t书名037\t作者1\t￥1,234.50\t2\t2024-01-02\r\n",
+                                     "\t<C++> & \"Qt\" {x}\t"};
         QTest::newRow("web page") << int(ExportFormat::Html)
-                                  << QByteArrayList{"<meta charset=\"utf-8\">", "<th>书籍编号</th>",
-                                                    "<td>&lt;C++&gt; &amp; &quot;Qt&quot; {x}</td>",
-                                                    "<td align=\"right\">￥1,234.50</td>"};
+                                  << QByteArrayList {"<meta charset=\"utf-8\">", "<th>书籍编号</th>",
+                                         "<td>&lt;C++&gt; &amp; &quot;Qt&quot; {x}</td>",
+                                         "<td align=\"right\">￥1,234.50</td>"};
         QTest::newRow("rich text") << int(ExportFormat::Rtf)
-                                   << QByteArrayList{"{\\rtf1", "\\u20070?\\u21517?037\\cell", // 书名037
-                                                     "<C++> & \"Qt\" \\{x\\}\\cell", "B0300\\cell"};
+                                   << QByteArrayList {"{\\rtf1", "\\u20070?\\u21517?037\\cell", // 书名037
+                                          "<C++> & \"Qt\" \\{x\\}\\cell", "B0300\\cell"};
     }
 
     void exportTextFormats()
@@ -603,7 +603,7 @@ print(json.dumps({"rows": len(rows), "head": rows[0], "first": [str(v) for v in 
         auto grid = makeGrid();
         const QString path = out.filePath(QStringLiteral("books.txt"));
         QVERIFY(!exportGrid(*grid->model(), grid->columns(), path, ExportFormat::Text, QString(),
-                            [](qint64, qint64) { return false; }));
+            [](qint64, qint64) { return false; }));
         QVERIFY(QDir(out.path()).isEmpty());
     }
 
@@ -711,7 +711,8 @@ print(json.dumps({"rows": len(rows), "head": rows[0], "first": [str(v) for v in 
         report2.setZoomPercent(50);
         QCOMPARE(report2.previewWidget()->zoomFactor(), 0.5);
         QCOMPARE(report2.action(QStringLiteral("zoom"))->text(), QStringLiteral("50%"));
-        QCOMPARE(report2.action(QStringLiteral("save"))->toolTip(), QStringLiteral("保存报表到文本文件｜网页文件｜ＥＸＣＥＬ"));
+        QCOMPARE(report2.action(QStringLiteral("save"))->toolTip(),
+            QStringLiteral("保存报表到文本文件｜网页文件｜ＥＸＣＥＬ"));
     }
 
     void waitWindows()

@@ -63,8 +63,7 @@ protected:
     }
 };
 
-template <typename T>
-T *child(QWidget &w, const char *name)
+template<typename T> T *child(QWidget &w, const char *name)
 {
     T *c = w.findChild<T *>(QString::fromLatin1(name));
     if (!c)
@@ -149,7 +148,10 @@ void TestQueryBuilder::initTestCase()
             return;
         const PgParams p = test::testDatabaseParams();
         ini = QString("[setnet]\nnet=1\nsn=%1:%2\nsa=%3\npw=%4\ndn=%5\n")
-                  .arg(p.host).arg(p.port).arg(p.user, p.password, p.database).toUtf8();
+                  .arg(p.host)
+                  .arg(p.port)
+                  .arg(p.user, p.password, p.database)
+                  .toUtf8();
     } else {
         QString error;
         m_setup = Database::openSqlite(library.databasePath(), true, &error);
@@ -191,8 +193,8 @@ void TestQueryBuilder::cleanupTestCase()
 QStringList TestQueryBuilder::selectBooks(const Condition &condition)
 {
     const SqlFragment where = condition.sql();
-    QSqlQuery q = m_ctx->db().exec(R"(select "书籍编号" from "书籍资料" where )" + where.sql + R"( order by "书籍编号")",
-                                   where.params);
+    QSqlQuery q = m_ctx->db().exec(
+        R"(select "书籍编号" from "书籍资料" where )" + where.sql + R"( order by "书籍编号")", where.params);
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -212,15 +214,15 @@ void TestQueryBuilder::rowsMakeTheCondition()
 
     auto *rows = child<QTreeWidget>(dlg, "conditions");
     QCOMPARE(rows->topLevelItemCount(), 2);
-    const QStringList second{rows->topLevelItem(1)->text(0), rows->topLevelItem(1)->text(1),
-                             rows->topLevelItem(1)->text(2), rows->topLevelItem(1)->text(3)};
-    QCOMPARE(second, (QStringList{"书籍价格", ">", "20", "或者"}));
+    const QStringList second {rows->topLevelItem(1)->text(0), rows->topLevelItem(1)->text(1),
+        rows->topLevelItem(1)->text(2), rows->topLevelItem(1)->text(3)};
+    QCOMPARE(second, (QStringList {"书籍价格", ">", "20", "或者"}));
 
     click(dlg, "confirm");
     QCOMPARE(messageTexts(), QStringList());
     QVERIFY(dlg.confirmed());
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(selectBooks(dlg.condition()), (QStringList{"B1", "B5"}));
+    QCOMPARE(selectBooks(dlg.condition()), (QStringList {"B1", "B5"}));
 
     // Showing the dialog again starts afresh; a double-clicked row goes and the text follows.
     dlg.show();
@@ -233,7 +235,7 @@ void TestQueryBuilder::rowsMakeTheCondition()
     QCOMPARE(rows->topLevelItemCount(), 1);
     QCOMPARE(editor->toPlainText(), QString("书籍价格>45"));
     click(dlg, "confirm");
-    QCOMPARE(selectBooks(dlg.condition()), QStringList{"B4"});
+    QCOMPARE(selectBooks(dlg.condition()), QStringList {"B4"});
 
     // The values of a text field can be picked instead of typed.
     dlg.show();
@@ -265,8 +267,9 @@ void TestQueryBuilder::checksInOrder()
     click(dlg, "confirm");
     click(dlg, "save");
     click(dlg, "addSort");
-    QCOMPARE(messageTexts(), (QStringList{"请选择查询字段！", "请选择查询字段！", "请选择比较符！", "请输入查询值！",
-                                          "查询条件不能为空！", "查询条件不能为空！", "请选择要排序的字段！"}));
+    QCOMPARE(messageTexts(),
+        (QStringList {"请选择查询字段！", "请选择查询字段！", "请选择比较符！", "请输入查询值！", "查询条件不能为空！",
+            "查询条件不能为空！", "请选择要排序的字段！"}));
     for (const Message &m : g_messages)
         QVERIFY(m.kind == ui::MessageKind::Warning && m.title == "提示");
     QVERIFY(dlg.isVisible());
@@ -289,7 +292,7 @@ void TestQueryBuilder::checksInOrder()
     click(dlg, "addSort");
     choose(child<QListWidget>(dlg, "sortFields"), "书籍价格");
     click(dlg, "addSort");
-    QCOMPARE(texts(child<QListWidget>(dlg, "sortList")), (QStringList{"书籍价格 升序", "书籍名称 升序"}));
+    QCOMPARE(texts(child<QListWidget>(dlg, "sortList")), (QStringList {"书籍价格 升序", "书籍名称 升序"}));
     child<QListWidget>(dlg, "sortList")->setCurrentRow(0);
     click(dlg, "removeSort");
     const auto order = dlg.sortOrder();
@@ -316,7 +319,8 @@ void TestQueryBuilder::savedConditions()
     click(dlg, "save");
     dlg.name.clear();
     click(dlg, "save"); // no name given: nothing happens
-    QCOMPARE(messageTexts(), (QStringList{"查询条件保存成功！", "此名称已经存在！请保存为其他名称！", "查询条件保存成功！"}));
+    QCOMPARE(messageTexts(),
+        (QStringList {"查询条件保存成功！", "此名称已经存在！请保存为其他名称！", "查询条件保存成功！"}));
     QVERIFY(g_messages[0].kind == ui::MessageKind::Information && g_messages[1].kind == ui::MessageKind::Warning);
 
     // Loading replaces the text; the rows stay until the next row rebuilds the text.
@@ -329,23 +333,23 @@ void TestQueryBuilder::savedConditions()
     QCOMPARE(child<QPlainTextEdit>(dlg, "editor")->toPlainText(), QString("书籍价格>20"));
     QCOMPARE(child<QTreeWidget>(dlg, "conditions")->topLevelItemCount(), 1);
     click(dlg, "confirm");
-    QCOMPARE(selectBooks(dlg.condition()), (QStringList{"B1", "B4", "B5"}));
+    QCOMPARE(selectBooks(dlg.condition()), (QStringList {"B1", "B4", "B5"}));
 
     // The list of saved conditions: deleting asks first.
     TfrmZhtj list(*m_ctx);
     list.setTableText("书籍资料");
     auto *names = child<QListWidget>(list, "names");
-    QCOMPARE(texts(names), QStringList{"贵书"});
+    QCOMPARE(texts(names), QStringList {"贵书"});
     g_messages.clear();
     g_answer = false;
     click(list, "delete");
-    QCOMPARE(texts(names), QStringList{"贵书"});
+    QCOMPARE(texts(names), QStringList {"贵书"});
     g_answer = true;
     click(list, "delete");
-    QCOMPARE(messageTexts(), (QStringList{"是否确定删除当前查询条件？", "是否确定删除当前查询条件？"}));
+    QCOMPARE(messageTexts(), (QStringList {"是否确定删除当前查询条件？", "是否确定删除当前查询条件？"}));
     QVERIFY(g_messages[0].kind == ui::MessageKind::Question && g_messages[0].title == "提示");
     QCOMPARE(texts(names), QStringList());
-    QCOMPARE(savedConditionNames(m_ctx->db(), several), QStringList{"贵书"});
+    QCOMPARE(savedConditionNames(m_ctx->db(), several), QStringList {"贵书"});
     click(list, "open");
     QVERIFY(!list.confirmed());
 
@@ -433,14 +437,15 @@ void TestQueryBuilder::fixedListDialog()
     child<QDateEdit>(dlg, "dateValue")->setDate(QDate(2024, 1, 1));
     click(dlg, "addDate");
 
-    QCOMPARE(messageTexts(), (QStringList{"查询条件不能为空！", "查询字段不能为空！", "查询内容不能为空！",
-                                          "查询方法不能为空！", "查询字段不能为空！"}));
+    QCOMPARE(messageTexts(),
+        (QStringList {"查询条件不能为空！", "查询字段不能为空！", "查询内容不能为空！", "查询方法不能为空！",
+            "查询字段不能为空！"}));
     auto *rows = child<QTreeWidget>(dlg, "conditions");
     QCOMPARE(rows->topLevelItemCount(), 3);
     QCOMPARE(rows->topLevelItem(2)->text(2), QString("2024-01-01"));
     click(dlg, "confirm");
     QVERIFY(dlg.confirmed());
-    QCOMPARE(selectBooks(dlg.condition()), QStringList{"B1"});
+    QCOMPARE(selectBooks(dlg.condition()), QStringList {"B1"});
 
     // Removing rows: the selected one, then all.
     dlg.show();
@@ -448,7 +453,7 @@ void TestQueryBuilder::fixedListDialog()
     click(dlg, "removeRow");
     QCOMPARE(rows->topLevelItemCount(), 2);
     click(dlg, "confirm");
-    QCOMPARE(selectBooks(dlg.condition()), (QStringList{"B1", "B4"}));
+    QCOMPARE(selectBooks(dlg.condition()), (QStringList {"B1", "B4"}));
     dlg.show();
     click(dlg, "removeAll");
     QCOMPARE(rows->topLevelItemCount(), 0);

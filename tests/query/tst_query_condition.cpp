@@ -14,10 +14,11 @@ namespace {
 const QString kBooks = QStringLiteral("书籍资料");
 const QString kLoans = QStringLiteral("书籍资料,读者资料,书籍借阅清单");
 
-void addBook(Database &db, const QString &number, const QString &title, const QString &price, const QString &pinyin = {})
+void addBook(
+    Database &db, const QString &number, const QString &title, const QString &price, const QString &pinyin = {})
 {
     db.exec(R"(insert into "书籍资料" ("书籍编号","书籍名称","书籍价格","拼音","入库时间") values (?,?,?,?,?))",
-            {number, title, price, pinyin, dateToDb(QDate(2024, 3, number.right(1).toInt() + 1))});
+        {number, title, price, pinyin, dateToDb(QDate(2024, 3, number.right(1).toInt() + 1))});
 }
 
 QStringList numbersWhere(Database &db, const RecordQuery &q)
@@ -39,7 +40,6 @@ RecordQuery books(const SqlFragment &filter)
     q.where(filter);
     return q;
 }
-
 
 } // namespace
 
@@ -88,8 +88,8 @@ void TestQueryCondition::builderRowsSelectTheRightBooks()
     addBook(*db, "B2", "大数据时代", "35.00");
     addBook(*db, "B3", "红楼梦", "25.50");
     addBook(*db, "B4", "诗经", "12.00");
-    const Condition c = Condition::fromRows(
-        kBooks, {{{"书籍名称", "模糊匹配", "数据"}, "并且"}, {{"书籍价格", ">", "20"}, "或者"}});
+    const Condition c
+        = Condition::fromRows(kBooks, {{{"书籍名称", "模糊匹配", "数据"}, "并且"}, {{"书籍价格", ">", "20"}, "或者"}});
     QCOMPARE(c.text(), QString("书籍名称 like '%数据%' and 书籍价格>20"));
     QCOMPARE(numbersWhere(*db, books(c.sql())), QStringList({"B2"}));
     // The text it shows reads back as the same condition.
@@ -105,10 +105,11 @@ void TestQueryCondition::precedenceAndParentheses_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("numbers");
-    QTest::newRow("and binds tighter") << "书籍价格<15 or 书籍价格>20 and 书籍名称='红楼梦'" << QStringList{"B3", "B4"};
-    QTest::newRow("parentheses") << "(书籍价格<15 or 书籍价格>20) and 书籍名称 like '%经%'" << QStringList{"B4"};
-    QTest::newRow("chinese words") << "书籍编号='B1' 或者 书籍编号='B2'" << QStringList{"B1", "B2"};
-    QTest::newRow("bracketed names") << "[书籍名称]<>'诗经' and \"书籍价格\">=25.5" << QStringList{"B2", "B3"};
+    QTest::newRow("and binds tighter") << "书籍价格<15 or 书籍价格>20 and 书籍名称='红楼梦'"
+                                       << QStringList {"B3", "B4"};
+    QTest::newRow("parentheses") << "(书籍价格<15 or 书籍价格>20) and 书籍名称 like '%经%'" << QStringList {"B4"};
+    QTest::newRow("chinese words") << "书籍编号='B1' 或者 书籍编号='B2'" << QStringList {"B1", "B2"};
+    QTest::newRow("bracketed names") << "[书籍名称]<>'诗经' and \"书籍价格\">=25.5" << QStringList {"B2", "B3"};
 }
 
 void TestQueryCondition::precedenceAndParentheses()
@@ -129,11 +130,16 @@ void TestQueryCondition::valuesAreMatchedLiterally_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("numbers");
-    QTest::newRow("quote") << "=" << "O'Brien" << QStringList{"B1"};
-    QTest::newRow("percent") << "模糊匹配" << "100%" << QStringList{"B2"};
-    QTest::newRow("underscore") << "模糊匹配" << "a_b" << QStringList{"B3"};
-    QTest::newRow("backslash") << "模糊匹配" << "c\\d" << QStringList{"B4"};
-    QTest::newRow("sql text") << "=" << "x' or '1'='1" << QStringList{};
+    QTest::newRow("quote") << "="
+                           << "O'Brien" << QStringList {"B1"};
+    QTest::newRow("percent") << "模糊匹配"
+                             << "100%" << QStringList {"B2"};
+    QTest::newRow("underscore") << "模糊匹配"
+                                << "a_b" << QStringList {"B3"};
+    QTest::newRow("backslash") << "模糊匹配"
+                               << "c\\d" << QStringList {"B4"};
+    QTest::newRow("sql text") << "="
+                              << "x' or '1'='1" << QStringList {};
 }
 
 void TestQueryCondition::valuesAreMatchedLiterally()
@@ -161,7 +167,8 @@ void TestQueryCondition::orOnALoanScreenMakesNoCrossJoin()
     addBook(*db, "B2", "红楼梦", "25.00");
     for (const char *r : {"R1", "R2", "R3"})
         db->exec(R"(insert into "读者资料" ("读者编号","读者姓名") values (?,?))", {QString(r), QString(r) + "名"});
-    const QString lend = R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期") values (?,(select "ID" from "书籍资料" where "书籍编号"=?),?))";
+    const QString lend
+        = R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期") values (?,(select "ID" from "书籍资料" where "书籍编号"=?),?))";
     db->exec(lend, {"R1", "B1", dateToDb(QDate(2024, 5, 1))});
     db->exec(lend, {"R2", "B2", dateToDb(QDate(2024, 5, 2))});
     RecordQuery q;
@@ -203,13 +210,25 @@ void TestQueryCondition::handEditedTextIsRefused()
 
 void TestQueryCondition::builderChecks()
 {
-    QCOMPARE(test::errorOf([] { Condition::fromRows(kBooks, {{{"", "=", "a"}, "并且"}}); }), QString("请选择查询字段！"));
-    QCOMPARE(test::errorOf([] { Condition::fromRows(kBooks, {{{"书籍名称", "", "a"}, "并且"}}); }), QString("请选择比较符！"));
-    QCOMPARE(test::errorOf([] { Condition::fromRows(kBooks, {{{"书籍名称", "=", " "}, "并且"}}); }), QString("请输入查询值！"));
+    QCOMPARE(test::errorOf([] {
+        Condition::fromRows(kBooks, {{{"", "=", "a"}, "并且"}});
+    }),
+        QString("请选择查询字段！"));
+    QCOMPARE(test::errorOf([] {
+        Condition::fromRows(kBooks, {{{"书籍名称", "", "a"}, "并且"}});
+    }),
+        QString("请选择比较符！"));
+    QCOMPARE(test::errorOf([] {
+        Condition::fromRows(kBooks, {{{"书籍名称", "=", " "}, "并且"}});
+    }),
+        QString("请输入查询值！"));
     // A yes/no field offers no operator.
     QVERIFY(operatorsFor(FieldKind::Other).isEmpty());
     QCOMPARE(operatorsFor(FieldKind::Text).first(), QString("模糊匹配"));
-    QCOMPARE(test::errorOf([] { Condition::fromRows(kBooks, {{{"书籍价格", ">", "二十"}, "并且"}}); }), QString("查询值格式错误：二十"));
+    QCOMPARE(test::errorOf([] {
+        Condition::fromRows(kBooks, {{{"书籍价格", ">", "二十"}, "并且"}});
+    }),
+        QString("查询值格式错误：二十"));
 }
 
 void TestQueryCondition::savedConditions()
@@ -218,16 +237,18 @@ void TestQueryCondition::savedConditions()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     const Condition c = Condition::parse(kBooks, "书籍价格>20 and 书籍名称 like '%史%'");
     saveCondition(*db, kBooks, "贵的历史书", c);
-    QCOMPARE(test::errorOf([&] { saveCondition(*db, kBooks, "贵的历史书", c); }), QString("此名称已经存在！请保存为其他名称！"));
+    QCOMPARE(test::errorOf([&] { saveCondition(*db, kBooks, "贵的历史书", c); }),
+        QString("此名称已经存在！请保存为其他名称！"));
     saveCondition(*db, "期刊资料", "贵的历史书", Condition::parse("期刊资料", "期刊价格>20"));
-    QCOMPARE(savedConditionNames(*db, kBooks), QStringList{"贵的历史书"});
+    QCOMPARE(savedConditionNames(*db, kBooks), QStringList {"贵的历史书"});
     QCOMPARE(loadSavedCondition(*db, kBooks, "贵的历史书").sql().sql, c.sql().sql);
     // A stored condition that names a column it may not is not used.
     db->exec(R"(update "查询条件" set "条件内容"=replace("条件内容",'书籍价格','密码') where "表名称"=?)", {kBooks});
     QVERIFY(!test::errorOf([&] { loadSavedCondition(*db, kBooks, "贵的历史书"); }).isEmpty());
     deleteSavedCondition(*db, kBooks, "贵的历史书");
     QCOMPARE(savedConditionNames(*db, kBooks), QStringList());
-    QCOMPARE(test::errorOf([&] { saveCondition(*db, kBooks, "空", Condition(kBooks)); }), QString("查询条件不能为空！"));
+    QCOMPARE(
+        test::errorOf([&] { saveCondition(*db, kBooks, "空", Condition(kBooks)); }), QString("查询条件不能为空！"));
 }
 
 void TestQueryCondition::quickSearches()
@@ -241,11 +262,11 @@ void TestQueryCondition::quickSearches()
     db->exec(R"(update "书籍资料" set "中图分类"='I247.5' where "书籍编号"='I2475')");
     const auto kind = db->kind();
     QCOMPARE(numbersWhere(*db, books(matchFragment(kind, R"("拼音")", "ts", Match::Prefix, true))),
-             QStringList({"TS001", "ts002"}));
+        QStringList({"TS001", "ts002"}));
     QCOMPARE(numbersWhere(*db, books(matchFragment(kind, R"("拼音")", "s", Match::Contains, true))),
-             QStringList({"TS001", "X003", "ts002"}));
+        QStringList({"TS001", "X003", "ts002"}));
     QCOMPARE(numbersWhere(*db, books(matchFragment(kind, R"("书籍编号")", " TS002 ", Match::Exact, true))),
-             QStringList({"ts002"}));
+        QStringList({"ts002"}));
     QCOMPARE(numbersWhere(*db, books(classPrefixFragment(R"("中图分类")", "I2"))), QStringList({"I2475"}));
     RecordQuery q = books(matchFragment(kind, R"("书籍名称")", "图书", Match::Prefix, false));
     q.orderBy = R"("书籍名称" desc)";

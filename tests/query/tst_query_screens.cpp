@@ -26,7 +26,8 @@ const QDate kToday(2026, 5, 20);
 // A few books, readers and loans, some of them today.
 void fill(Database &db)
 {
-    const QString book = R"(insert into "书籍资料" ("书籍编号","书籍名称","拼音","中图分类","书籍价格","在馆状态","馆内剩余","藏书总量","入库时间")
+    const QString book
+        = R"(insert into "书籍资料" ("书籍编号","书籍名称","拼音","中图分类","书籍价格","在馆状态","馆内剩余","藏书总量","入库时间")
                             values (?,?,?,?,?,?,?,1,?) returning "ID")";
     const qint64 b1
         = db.insertReturningId(book, {"B001", "红楼梦", "HLM", "I247.5", "25.00", state::kLent, 0, dateToDb(kToday)});
@@ -35,13 +36,15 @@ void fill(Database &db)
     db.insertReturningId(
         book, {"B003", "时间简史", "SJJS", "P159", "18.00", state::kOnShelf, 1, dateToDb(kToday.addDays(-1))});
     db.insertReturningId(book, {"B004", "数据结构", "SJJG", "TP311", "40.00", state::kOnShelf, 1, dateToDb(kToday)});
-    const QString reader = R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","无限制","截止日期","办证日期") values (?,?,?,?,?,?))";
+    const QString reader
+        = R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","无限制","截止日期","办证日期") values (?,?,?,?,?,?))";
     db.exec(reader, {"R001", "张三", "普通读者", state::kNo, dateToDb(kToday.addDays(-1)), dateToDb(kToday)});
     db.exec(reader,
         {"R002", "李四", "教师读者", state::kYes, dateToDb(kToday.addDays(-100)), dateToDb(kToday.addDays(-30))});
     db.exec(
         reader, {"R003", "王五", "普通读者", state::kNo, dateToDb(kToday.addDays(300)), dateToDb(kToday.addDays(-30))});
-    const QString lend = R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values (?,?,?,?,'管理员'))";
+    const QString lend
+        = R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values (?,?,?,?,'管理员'))";
     db.exec(lend, {"R001", b1, dateToDb(kToday), dateToDb(kToday.addDays(30))});
     db.exec(lend, {"R002", b2, dateToDb(kToday.addDays(-40)), dateToDb(kToday.addDays(-10))});
 }
@@ -80,12 +83,12 @@ void TestQueryScreens::quickSearches_data()
     QTest::addColumn<bool>("fuzzy");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("numbers");
-    QTest::newRow("number exact, other case") << 0 << false << " b001 " << QStringList{"B001"};
-    QTest::newRow("number fuzzy") << 0 << true << "00" << QStringList{"B001", "B002", "B003", "B004"};
-    QTest::newRow("pinyin fuzzy anywhere") << 1 << true << "jj" << QStringList{"B003", "B004"};
-    QTest::newRow("pinyin lower case") << 1 << false << "shz" << QStringList{"B002"};
-    QTest::newRow("title fuzzy") << 2 << true << "数据" << QStringList{"B004"};
-    QTest::newRow("quote in text") << 2 << true << "O'Brien" << QStringList{};
+    QTest::newRow("number exact, other case") << 0 << false << " b001 " << QStringList {"B001"};
+    QTest::newRow("number fuzzy") << 0 << true << "00" << QStringList {"B001", "B002", "B003", "B004"};
+    QTest::newRow("pinyin fuzzy anywhere") << 1 << true << "jj" << QStringList {"B003", "B004"};
+    QTest::newRow("pinyin lower case") << 1 << false << "shz" << QStringList {"B002"};
+    QTest::newRow("title fuzzy") << 2 << true << "数据" << QStringList {"B004"};
+    QTest::newRow("quote in text") << 2 << true << "O'Brien" << QStringList {};
 }
 
 void TestQueryScreens::quickSearches()
@@ -137,7 +140,7 @@ void TestQueryScreens::lentBooksArePainted()
     QCOMPARE(m->data(m->index(0, titleColumn), Qt::BackgroundRole).value<QColor>(), QColor(255, 202, 202)); // B001 lent
     QCOMPARE(m->data(m->index(2, titleColumn), Qt::BackgroundRole).value<QColor>(), QColor(233, 251, 254)); // odd row
     QVERIFY(!m->data(m->index(1, titleColumn), Qt::BackgroundRole).isValid()
-            || m->data(m->index(1, titleColumn), Qt::BackgroundRole).value<QColor>() != QColor(255, 202, 202));
+        || m->data(m->index(1, titleColumn), Qt::BackgroundRole).value<QColor>() != QColor(255, 202, 202));
     QCOMPARE(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(195, 229, 253)); // number cell
     QCOMPARE(screen.grid()->footerText(m->columnOf("书籍名称")), QString("4"));
 }
@@ -151,15 +154,15 @@ void TestQueryScreens::loanScreens()
     screen.showAll();
     QCOMPARE(column(screen, "读者编号"), QStringList({"R001", "R002"}));
     screen.showOverdue();
-    QCOMPARE(column(screen, "书籍编号"), QStringList{"B002"});
+    QCOMPARE(column(screen, "书籍编号"), QStringList {"B002"});
     QVERIFY(screen.searchReader(" r001 "));
-    QCOMPARE(column(screen, "书籍名称"), QStringList{"红楼梦"});
+    QCOMPARE(column(screen, "书籍名称"), QStringList {"红楼梦"});
     QVERIFY(screen.searchItem("B002"));
-    QCOMPARE(column(screen, "读者姓名"), QStringList{"李四"});
+    QCOMPARE(column(screen, "读者姓名"), QStringList {"李四"});
     // A reader whose row is gone drops out of the joined list.
     lib.db->exec(R"(delete from "读者资料" where "读者编号"='R002')");
     screen.showAll();
-    QCOMPARE(column(screen, "读者编号"), QStringList{"R001"});
+    QCOMPARE(column(screen, "读者编号"), QStringList {"R001"});
 }
 
 void TestQueryScreens::todayEntriesAndExpiry()
@@ -174,13 +177,13 @@ void TestQueryScreens::todayEntriesAndExpiry()
     TfrmbooklendFind lends(ctx);
     lends.showToday();
     QCOMPARE(lends.windowTitle(), QString("【2026-05-20】 借出图书"));
-    QCOMPARE(column(lends, "书籍编号"), QStringList{"B001"});
+    QCOMPARE(column(lends, "书籍编号"), QStringList {"B001"});
     Tfrmreaderfind readers(ctx);
     readers.showToday();
-    QCOMPARE(column(readers, "读者编号"), QStringList{"R001"});
+    QCOMPARE(column(readers, "读者编号"), QStringList {"R001"});
     readers.showExpiredCardsList();
     QCOMPARE(readers.windowTitle(), QString("读者借阅证到期查询"));
-    QCOMPARE(column(readers, "读者编号"), QStringList{"R001"});
+    QCOMPARE(column(readers, "读者编号"), QStringList {"R001"});
 }
 
 void TestQueryScreens::emptySearchesWarn()
@@ -195,7 +198,8 @@ void TestQueryScreens::emptySearchesWarn()
     QVERIFY(!lends.searchReader(" "));
     TfrmYinxiangLendFind items(ctx);
     QVERIFY(!items.searchItem(""));
-    QCOMPARE(messages.texts(), QStringList({"请输入查询内容！", "请输入书籍编号！", "请输入读者编号！", "请输入编号！"}));
+    QCOMPARE(
+        messages.texts(), QStringList({"请输入查询内容！", "请输入书籍编号！", "请输入读者编号！", "请输入编号！"}));
 }
 
 void TestQueryScreens::readerCardSearch()
@@ -206,11 +210,11 @@ void TestQueryScreens::readerCardSearch()
     MessageRecorder messages;
     TfrmbooklendFind screen(ctx);
     screen.readCard(); // no card on the reader
-    QCOMPARE(messages.texts(), QStringList{"初始化失败！"});
+    QCOMPARE(messages.texts(), QStringList {"初始化失败！"});
     QCOMPARE(writeCardNumber(ctx.card(), "R002"), CardWriteResult::Ok);
     screen.readCard();
     QCOMPARE(screen.findChild<QLineEdit *>("readerBox")->text(), QString("R002"));
-    QCOMPARE(column(screen, "书籍编号"), QStringList{"B002"});
+    QCOMPARE(column(screen, "书籍编号"), QStringList {"B002"});
 }
 
 void TestQueryScreens::menuOpensScreensWithTheRight()
@@ -218,13 +222,13 @@ void TestQueryScreens::menuOpensScreensWithTheRight()
     APP_LIBRARY(lib);
     AppContext &ctx = lib.start();
     Tfrmmain main(ctx);
-    ctx.setOperator(Operator{"借还员", {Right::BasicOperations}});
+    ctx.setOperator(Operator {"借还员", {Right::BasicOperations}});
     main.applyOperator();
     for (const char *id : {"bookFind", "readerFind", "todayBooks", "bookQuery", "cardExpiry"}) {
         main.runCommand(id);
         QCOMPARE(main.sessionWindows().size(), 0);
     }
-    ctx.setOperator(Operator{"查询员", {Right::SystemQuery}});
+    ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
     main.applyOperator();
     QVERIFY(main.runCommand("todayBookLends"));
     QCOMPARE(main.sessionWindows().size(), 1);

@@ -26,7 +26,7 @@ const QDate kToday(2026, 3, 10);
 
 Operator op(const QString &name, const QList<Right> &rights)
 {
-    return Operator{name, rights};
+    return Operator {name, rights};
 }
 
 const Operator kAdmin = op(QStringLiteral("管理员"), allRights());
@@ -146,12 +146,14 @@ void TestReaderLogic::readerTypes()
     changed.unlimited = state::kYes;
     updateReaderType(db(), kAdmin, QStringLiteral("学生读者"), changed);
     QCOMPARE(*findReaderType(db(), QStringLiteral("学生读者")), changed);
-    QCOMPARE(errorOf([&] { updateReaderType(db(), kAdmin, QStringLiteral("学生读者"), [&] {
-                 ReaderType clash = changed;
-                 clash.name = QStringLiteral("普通读者");
-                 return clash;
-             }()); }),
-             QString("读者类型名称已经存在！"));
+    QCOMPARE(errorOf([&] {
+        updateReaderType(db(), kAdmin, QStringLiteral("学生读者"), [&] {
+            ReaderType clash = changed;
+            clash.name = QStringLiteral("普通读者");
+            return clash;
+        }());
+    }),
+        QString("读者类型名称已经存在！"));
 }
 
 void TestReaderLogic::renamingATypeCarriesItsReaders()
@@ -168,7 +170,7 @@ void TestReaderLogic::typesInUseStay()
 {
     addReader(db(), kAdmin, sample(QStringLiteral("A1")), false);
     QCOMPARE(errorOf([&] { deleteReaderType(db(), kAdmin, QStringLiteral("普通读者")); }),
-             QString("此读者类型正在被读者使用，不能删除！"));
+        QString("此读者类型正在被读者使用，不能删除！"));
     QVERIFY(findReaderType(db(), QStringLiteral("普通读者")));
     deleteReaderType(db(), kAdmin, QStringLiteral("教师读者"));
     QVERIFY(!findReaderType(db(), QStringLiteral("教师读者")));
@@ -182,12 +184,36 @@ void TestReaderLogic::registrationChecks_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("field");
     // In the dialog's order: the number first, even when everything is missing.
-    QTest::newRow("all empty") << "" << "" << "" << "请输入读者编号！" << "读者编号";
-    QTest::newRow("blank number") << "  " << "张三" << "普通读者" << "请输入读者编号！" << "读者编号";
-    QTest::newRow("no name") << "B1" << " " << "" << "请输入读者名称！" << "读者姓名";
-    QTest::newRow("no type") << "B1" << "张三" << "" << "请选择读者类型！" << "读者类型";
-    QTest::newRow("unknown type") << "B1" << "张三" << "无此类型" << "读者类型不存在！请重新选择！" << "读者类型";
-    QTest::newRow("number held") << " A1 " << "李四" << "普通读者" << "读者编号已经存在！请重新输入！" << "读者编号";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << "请输入读者编号！"
+                               << "读者编号";
+    QTest::newRow("blank number") << "  "
+                                  << "张三"
+                                  << "普通读者"
+                                  << "请输入读者编号！"
+                                  << "读者编号";
+    QTest::newRow("no name") << "B1"
+                             << " "
+                             << ""
+                             << "请输入读者名称！"
+                             << "读者姓名";
+    QTest::newRow("no type") << "B1"
+                             << "张三"
+                             << ""
+                             << "请选择读者类型！"
+                             << "读者类型";
+    QTest::newRow("unknown type") << "B1"
+                                  << "张三"
+                                  << "无此类型"
+                                  << "读者类型不存在！请重新选择！"
+                                  << "读者类型";
+    QTest::newRow("number held") << " A1 "
+                                 << "李四"
+                                 << "普通读者"
+                                 << "读者编号已经存在！请重新输入！"
+                                 << "读者编号";
 }
 
 void TestReaderLogic::registrationChecks()
@@ -304,9 +330,12 @@ void TestReaderLogic::deletingRefusesOpenLoans_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("message");
-    QTest::newRow("book") << "书籍借阅清单" << "此读者有书籍未归还，不能删除！";
-    QTest::newRow("periodical") << "期刊借阅清单" << "此读者有期刊未归还，不能删除！";
-    QTest::newRow("item") << "音像借阅清单" << "此读者有音像物品未归还，不能删除！";
+    QTest::newRow("book") << "书籍借阅清单"
+                          << "此读者有书籍未归还，不能删除！";
+    QTest::newRow("periodical") << "期刊借阅清单"
+                                << "此读者有期刊未归还，不能删除！";
+    QTest::newRow("item") << "音像借阅清单"
+                          << "此读者有音像物品未归还，不能删除！";
 }
 
 void TestReaderLogic::deletingRefusesOpenLoans()
@@ -358,11 +387,12 @@ void TestReaderLogic::marksAndPinyin()
     db().exec(R"(update "读者资料" set "拼音"='X', "读者姓名"=' 李四 ' where "读者编号"='P2')");
     db().exec(R"(update "读者资料" set "拼音"='X', "读者姓名"=null where "读者编号"='P3')");
     QList<int> seen;
-    QCOMPARE(refreshReaderPinyin(db(), kAdmin, [&](int done, int total) {
-                 seen << done << total;
-                 return true;
-             }),
-             1);
+    QCOMPARE(refreshReaderPinyin(db(), kAdmin,
+                 [&](int done, int total) {
+                     seen << done << total;
+                     return true;
+                 }),
+        1);
     QCOMPARE(seen, QList<int>({3, 3}));
     QCOMPARE(findReader(db(), QStringLiteral("P2"))->pinyin, QString("LS"));
     QCOMPARE(findReader(db(), QStringLiteral("P3"))->pinyin, QString("X")); // no name: left alone
@@ -373,16 +403,26 @@ void TestReaderLogic::depositAmounts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<qint64>("fen");
-    QTest::newRow("empty") << "  " << "请输入充扣金额！" << qint64(0);
-    QTest::newRow("zero") << "0" << "请输入充扣金额！" << qint64(0);
-    QTest::newRow("zero with places") << "0.00" << "请输入充扣金额！" << qint64(0);
-    QTest::newRow("letters") << "12元" << "金额输入错误！" << qint64(0);
-    QTest::newRow("negative") << "-5" << "金额输入错误！" << qint64(0);
-    QTest::newRow("three places") << "1.005" << "金额输入错误！" << qint64(0);
-    QTest::newRow("too large") << "100000000" << "金额输入错误！" << qint64(0);
-    QTest::newRow("whole") << " 50 " << "" << qint64(5000);
-    QTest::newRow("two places") << "0.05" << "" << qint64(5);
-    QTest::newRow("no leading digit") << ".5" << "" << qint64(50);
+    QTest::newRow("empty") << "  "
+                           << "请输入充扣金额！" << qint64(0);
+    QTest::newRow("zero") << "0"
+                          << "请输入充扣金额！" << qint64(0);
+    QTest::newRow("zero with places") << "0.00"
+                                      << "请输入充扣金额！" << qint64(0);
+    QTest::newRow("letters") << "12元"
+                             << "金额输入错误！" << qint64(0);
+    QTest::newRow("negative") << "-5"
+                              << "金额输入错误！" << qint64(0);
+    QTest::newRow("three places") << "1.005"
+                                  << "金额输入错误！" << qint64(0);
+    QTest::newRow("too large") << "100000000"
+                               << "金额输入错误！" << qint64(0);
+    QTest::newRow("whole") << " 50 "
+                           << "" << qint64(5000);
+    QTest::newRow("two places") << "0.05"
+                                << "" << qint64(5);
+    QTest::newRow("no leading digit") << ".5"
+                                      << "" << qint64(50);
 }
 
 void TestReaderLogic::depositAmounts()
@@ -398,16 +438,19 @@ void TestReaderLogic::depositAmounts()
 void TestReaderLogic::depositsMoveTheBalance()
 {
     addReader(db(), kAdmin, sample(QStringLiteral("C1")), false);
-    DepositRequest charge{QStringLiteral(" C1 "), QStringLiteral("3"), DepositKind::Charge, kToday, QStringLiteral("开户")};
+    DepositRequest charge {
+        QStringLiteral(" C1 "), QStringLiteral("3"), DepositKind::Charge, kToday, QStringLiteral("开户")};
     QCOMPARE(bookDeposit(db(), kDesk, charge).balance, Money::fromFen(300));
     // Deducting more than there is leaves a negative balance.
-    DepositRequest deduct{QStringLiteral("C1"), QStringLiteral("5"), DepositKind::Deduct, kToday.addDays(1), kRemarkBookFines};
+    DepositRequest deduct {
+        QStringLiteral("C1"), QStringLiteral("5"), DepositKind::Deduct, kToday.addDays(1), kRemarkBookFines};
     const DepositResult r = bookDeposit(db(), kDesk, deduct);
     QCOMPARE(r.amount, Money::fromFen(-500));
     QCOMPARE(r.balance, Money::fromFen(-200));
     QCOMPARE(findReader(db(), QStringLiteral("C1"))->deposit, Money::fromFen(-200));
-    QSqlQuery row = db().exec(R"(select "读者姓名","读者类型","充押金额","充值日期","操作员","备注" from "读者充押金" where "序号"=?)",
-                              {r.entry});
+    QSqlQuery row = db().exec(
+        R"(select "读者姓名","读者类型","充押金额","充值日期","操作员","备注" from "读者充押金" where "序号"=?)",
+        {r.entry});
     QVERIFY(row.next());
     QCOMPARE(row.value("读者姓名").toString(), QString("张三"));
     QCOMPARE(row.value("读者类型").toString(), QString("普通读者"));
@@ -432,7 +475,7 @@ void TestReaderLogic::cardStates()
     addReader(db(), kAdmin, sample(QStringLiteral("S1")), false);
     auto status = [&] { return findReader(db(), QStringLiteral("S1"))->status; };
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift); }),
-             QString("该读者没有挂失，不能解挂！"));
+        QString("该读者没有挂失，不能解挂！"));
     changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Report);
     QCOMPARE(status(), state::kReaderLost);
     changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift);
@@ -440,12 +483,12 @@ void TestReaderLogic::cardStates()
     cancelReader(db(), kDesk, QStringLiteral("S1"));
     QCOMPARE(status(), state::kReaderCancelled);
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Lift); }),
-             QString("该读者没有挂失，不能解挂！"));
+        QString("该读者没有挂失，不能解挂！"));
     QCOMPARE(errorOf([&] { changeLossState(db(), kDesk, QStringLiteral("S1"), LossAction::Report); }),
-             QString("该读者已经注销！"));
+        QString("该读者已经注销！"));
     QCOMPARE(status(), state::kReaderCancelled);
     QCOMPARE(errorOf([&] { cancelReader(db(), kDesk, QStringLiteral("S9")); }),
-             QString("没有找到该读者，请重新输入读者编号！"));
+        QString("没有找到该读者，请重新输入读者编号！"));
 }
 
 void TestReaderLogic::returningTheCard()
@@ -455,7 +498,8 @@ void TestReaderLogic::returningTheCard()
     bookDeposit(db(), kDesk, {QStringLiteral("T1"), QStringLiteral("20.50"), DepositKind::Charge, kToday, QString()});
     QCOMPARE(returnCard(db(), kDesk, QStringLiteral("T1")), Money::fromFen(2050));
     QVERIFY(!findReader(db(), QStringLiteral("T1")));
-    QSqlQuery refund = db().exec(R"(select "充押金额","备注" from "读者充押金" where "读者编号"='T1' order by "序号" desc)");
+    QSqlQuery refund
+        = db().exec(R"(select "充押金额","备注" from "读者充押金" where "读者编号"='T1' order by "序号" desc)");
     QVERIFY(refund.next());
     QCOMPARE(Money::fromVariant(refund.value(0)), Money::fromFen(-2050));
     QCOMPARE(refund.value(1).toString(), QString("退卡退还押金"));
@@ -463,7 +507,7 @@ void TestReaderLogic::returningTheCard()
     QCOMPARE(returnCard(db(), kDesk, QStringLiteral("T2")), Money());
     QCOMPARE(db().scalar(R"(select count(*) from "读者充押金" where "读者编号"='T2')").toInt(), 0);
     QCOMPARE(errorOf([&] { returnCard(db(), kDesk, QStringLiteral("T2")); }),
-             QString("没有找到该读者，请重新输入读者编号！"));
+        QString("没有找到该读者，请重新输入读者编号！"));
 }
 
 void TestReaderLogic::pickerMatchesLiterally_data()
@@ -472,13 +516,27 @@ void TestReaderLogic::pickerMatchesLiterally_data()
     QTest::addColumn<QString>("comparison");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("fuzzy number") << "读者编号" << "模糊匹配" << "12" << QStringList{"0012", "1200"};
-    QTest::newRow("equal number, other case") << "读者编号" << "=" << " ab1 " << QStringList{"AB1"};
-    QTest::newRow("not equal") << "读者姓名" << "<>" << "张三" << QStringList{"0012", "1200", "AB1"};
-    QTest::newRow("quote") << "读者姓名" << "模糊匹配" << "O'B" << QStringList{"AB1"};
-    QTest::newRow("percent") << "联系地址" << "模糊匹配" << "50%" << QStringList{"1200"};
-    QTest::newRow("underscore") << "联系地址" << "模糊匹配" << "a_b" << QStringList{};
-    QTest::newRow("pinyin") << "拼音" << "模糊匹配" << "zs" << QStringList{"0099"};
+    QTest::newRow("fuzzy number") << "读者编号"
+                                  << "模糊匹配"
+                                  << "12" << QStringList {"0012", "1200"};
+    QTest::newRow("equal number, other case") << "读者编号"
+                                              << "="
+                                              << " ab1 " << QStringList {"AB1"};
+    QTest::newRow("not equal") << "读者姓名"
+                               << "<>"
+                               << "张三" << QStringList {"0012", "1200", "AB1"};
+    QTest::newRow("quote") << "读者姓名"
+                           << "模糊匹配"
+                           << "O'B" << QStringList {"AB1"};
+    QTest::newRow("percent") << "联系地址"
+                             << "模糊匹配"
+                             << "50%" << QStringList {"1200"};
+    QTest::newRow("underscore") << "联系地址"
+                                << "模糊匹配"
+                                << "a_b" << QStringList {};
+    QTest::newRow("pinyin") << "拼音"
+                            << "模糊匹配"
+                            << "zs" << QStringList {"0099"};
 }
 
 void TestReaderLogic::pickerMatchesLiterally()
@@ -520,7 +578,7 @@ void TestReaderLogic::quickSearch()
         R"(update "读者资料" set "无限制"=?, "截止日期"=? where "读者编号"='1200')", {state::kNo, dateToDb(kToday)});
     query::RecordQuery expired = readerListQuery();
     expired.where(expiredCardsFilter(kToday));
-    QCOMPARE(numbers(expired), QStringList{"0012"}); // a card that expires today still holds
+    QCOMPARE(numbers(expired), QStringList {"0012"}); // a card that expires today still holds
 }
 
 void TestReaderLogic::photos()
@@ -567,8 +625,10 @@ void TestReaderLogic::rights()
     type.name = QStringLiteral("X");
     QCOMPARE(errorOf([&] { addReaderType(db(), kDesk, type); }), none);
     QCOMPARE(errorOf([&] { deleteReaderType(db(), kDesk, QStringLiteral("教师读者")); }), none);
-    QCOMPARE(errorOf([&] { bookDeposit(db(), kNobody, {QStringLiteral("R1"), QStringLiteral("1"), DepositKind::Charge, kToday, {}}); }),
-             none);
+    QCOMPARE(errorOf([&] {
+        bookDeposit(db(), kNobody, {QStringLiteral("R1"), QStringLiteral("1"), DepositKind::Charge, kToday, {}});
+    }),
+        none);
     QCOMPARE(errorOf([&] { deleteDepositEntry(db(), kDesk, 1); }), none);
     QCOMPARE(errorOf([&] { cancelReader(db(), kNobody, QStringLiteral("R1")); }), none);
     QCOMPARE(findReader(db(), QStringLiteral("R1"))->status, state::kReaderNormal);

@@ -44,13 +44,13 @@ const QDate kToday(2026, 3, 10);
 AppContext &startAs(apptest::AppLibrary &lib, const QList<Right> &rights = allRights())
 {
     AppContext &ctx = lib.start();
-    ctx.setOperator(Operator{QStringLiteral("管理员"), rights});
+    ctx.setOperator(Operator {QStringLiteral("管理员"), rights});
     return ctx;
 }
 
 void addReaders(Database &db, const QStringList &numbers)
 {
-    const Operator admin{QStringLiteral("管理员"), allRights()};
+    const Operator admin {QStringLiteral("管理员"), allRights()};
     for (const QString &n : numbers) {
         Reader r = newReader();
         r.number = n;
@@ -60,8 +60,7 @@ void addReaders(Database &db, const QStringList &numbers)
     }
 }
 
-template <class W>
-W *child(QWidget &screen, const char *name)
+template<class W> W *child(QWidget &screen, const char *name)
 {
     W *w = screen.findChild<W *>(QString::fromUtf8(name));
     if (!w)
@@ -117,8 +116,8 @@ void TestReaderScreens::registrationChecksInOrder()
     QVERIFY(!dialog.save());
     type->setCurrentText("普通读者");
     QVERIFY(!dialog.save());
-    QCOMPARE(messages.texts(), QStringList({"请输入读者编号！", "请输入读者名称！", "请选择读者类型！",
-                                            "读者编号已经存在！请重新输入！"}));
+    QCOMPARE(messages.texts(),
+        QStringList({"请输入读者编号！", "请输入读者名称！", "请选择读者类型！", "读者编号已经存在！请重新输入！"}));
     QCOMPARE(messages.shown.at(0).title, QString("提示"));
     QCOMPARE(messages.shown.at(0).kind, ui::MessageKind::Warning);
     QCOMPARE(messages.shown.at(3).title, QString("警告"));
@@ -152,7 +151,7 @@ void TestReaderScreens::registrationDefaultsNumberAndContinue()
 
     MessageRecorder messages; // yes: go on adding
     QVERIFY(dialog.save());
-    QCOMPARE(messages.texts(), QStringList{"读者保存成功！是否继续添加新读者"});
+    QCOMPARE(messages.texts(), QStringList {"读者保存成功！是否继续添加新读者"});
     QCOMPARE(dialog.savedNumber(), first);
     QCOMPARE(getNum(*lib.db, NumberKind::Reader), QString("00000002"));
     const Reader stored = *findReader(*lib.db, first);
@@ -220,12 +219,12 @@ void TestReaderScreens::editingKeepsTheNumber()
     child<QLineEdit>(dialog, "读者姓名")->setText("李四");
     MessageRecorder messages;
     QVERIFY(dialog.save());
-    QCOMPARE(messages.texts(), QStringList{"读者资料修改成功！"});
+    QCOMPARE(messages.texts(), QStringList {"读者资料修改成功！"});
     QCOMPARE(findReader(*lib.db, "E1")->pinyin, QString("LS"));
     QCOMPARE(getNum(*lib.db, NumberKind::Reader), counter);
     messages.shown.clear();
     QVERIFY(!dialog.startEdit("nobody"));
-    QCOMPARE(messages.texts(), QStringList{"读者资料已经不存在！"});
+    QCOMPARE(messages.texts(), QStringList {"读者资料已经不存在！"});
 }
 
 void TestReaderScreens::cardWritingAndPhoto()
@@ -240,8 +239,8 @@ void TestReaderScreens::cardWritingAndPhoto()
     dialog.writeCard(); // not stored yet
     QVERIFY(dialog.startEdit("K1"));
     dialog.writeCard();
-    QCOMPARE(messages.texts(), QStringList({"请先输入读者编号，在写卡！", "请先保存读者资料，再写卡！",
-                                            "写卡成功！请继续输入其它信息！"}));
+    QCOMPARE(messages.texts(),
+        QStringList({"请先输入读者编号，在写卡！", "请先保存读者资料，再写卡！", "写卡成功！请继续输入其它信息！"}));
     QCOMPARE(readCardNumber(ctx.card()), std::optional<QString>("K1"));
 
     QImage picture(30, 40, QImage::Format_RGB32);
@@ -251,7 +250,7 @@ void TestReaderScreens::cardWritingAndPhoto()
     QVERIFY(dialog.loadPhotoFile(file));
     messages.shown.clear();
     QVERIFY(!dialog.loadPhotoFile(lib.path("set_ini/init_ini.ini")));
-    QCOMPARE(messages.texts(), QStringList{"照片格式不对！"});
+    QCOMPARE(messages.texts(), QStringList {"照片格式不对！"});
     QVERIFY(dialog.save());
     QVERIFY(!readerPhoto(*lib.db, "K1").isEmpty());
     QVERIFY(QFile::exists(lib.path("bookpic/reader/K1.jpg")));
@@ -285,7 +284,7 @@ void TestReaderScreens::readerTypeListModes()
     QVERIFY(!list.selected());
 
     // Maintenance needs 系统设置; picking does not.
-    ctx.setOperator(Operator{QStringLiteral("前台"), {Right::BasicOperations}});
+    ctx.setOperator(Operator {QStringLiteral("前台"), {Right::BasicOperations}});
     Tfrmreadertype desk(ctx);
     QVERIFY(!child<QPushButton>(desk, "add")->isEnabled());
     QVERIFY(!child<QPushButton>(desk, "delete")->isEnabled());
@@ -300,7 +299,7 @@ void TestReaderScreens::readerTypeEntry()
     entry.startAdd();
     QCOMPARE(entry.windowTitle(), QString("添加读者类型"));
     QVERIFY(!entry.save());
-    QCOMPARE(messages.texts(), QStringList{"请输入读者类型名称！"});
+    QCOMPARE(messages.texts(), QStringList {"请输入读者类型名称！"});
     entry.reject(); // cancelling leaves the table as it was
     QCOMPARE(lib.db->scalar(R"(select count(*) from "读者类型")").toInt(), 2);
     child<QLineEdit>(entry, "类型名称")->setText("学生读者");
@@ -347,10 +346,10 @@ void TestReaderScreens::pickerSearchesAndChooses()
     picker.fieldChoice()->setCurrentText("读者姓名");
     picker.valueInput()->setText("O'Neil %");
     QVERIFY(picker.search());
-    QCOMPARE(listed(picker.grid()), QStringList{"3000"});
+    QCOMPARE(listed(picker.grid()), QStringList {"3000"});
     picker.valueInput()->setText("%");
     QVERIFY(picker.search());
-    QCOMPARE(listed(picker.grid()), QStringList{"3000"});
+    QCOMPARE(listed(picker.grid()), QStringList {"3000"});
     picker.valueInput()->setText("没有");
     QVERIFY(picker.search());
     QVERIFY(!picker.choose()); // an empty list chooses nothing
@@ -369,7 +368,7 @@ void TestReaderScreens::pickerSearchesAndChooses()
     // A caller's preset search.
     picker.setSearch("001");
     picker.show();
-    QCOMPARE(listed(picker.grid()), QStringList{"0012"});
+    QCOMPARE(listed(picker.grid()), QStringList {"0012"});
 }
 
 void TestReaderScreens::depositDialog()
@@ -390,15 +389,16 @@ void TestReaderScreens::depositDialog()
     QVERIFY(!dialog.book());
     dialog.setAmountText("12x");
     QVERIFY(!dialog.book());
-    QCOMPARE(messages.texts(), QStringList({"请先输入读者编号！", "没有找到该读者，请重新输入读者编号！",
-                                            "请输入充扣金额！", "金额输入错误！"}));
+    QCOMPARE(messages.texts(),
+        QStringList(
+            {"请先输入读者编号！", "没有找到该读者，请重新输入读者编号！", "请输入充扣金额！", "金额输入错误！"}));
     // Editing the number forgets the reader looked up.
     QTest::keyClick(child<QLineEdit>(dialog, "number"), Qt::Key_2);
     QVERIFY(child<QLineEdit>(dialog, "name")->text().isEmpty());
     messages.shown.clear();
     dialog.setAmountText("3");
     QVERIFY(!dialog.book());
-    QCOMPARE(messages.texts(), QStringList{"请先输入读者编号！"});
+    QCOMPARE(messages.texts(), QStringList {"请先输入读者编号！"});
 
     // A deduction as the return screens ask for it.
     messages.shown.clear();
@@ -428,9 +428,9 @@ void TestReaderScreens::cardStateDialogs()
     QVERIFY(!loss.act());
     QVERIFY(loss.lookup("G1"));
     QVERIFY(loss.act());
-    QCOMPARE(messages.texts(), QStringList({"请先输入读者编号！",
-                                            "您选择的操作为：[挂失],当前读者：卡号为G1,姓名为读者G1,是否确定操作？[Y/N]",
-                                            "挂失操作成功！"}));
+    QCOMPARE(messages.texts(),
+        QStringList({"请先输入读者编号！", "您选择的操作为：[挂失],当前读者：卡号为G1,姓名为读者G1,是否确定操作？[Y/N]",
+            "挂失操作成功！"}));
     QCOMPARE(findReader(*lib.db, "G1")->status, state::kReaderLost);
     loss.show();
     QVERIFY(loss.lookup("G2"));
@@ -454,7 +454,7 @@ void TestReaderScreens::cardStateDialogs()
     QCOMPARE(child<QLineEdit>(cardReturn, "refund")->text(), QString("0.00"));
     messages.shown.clear();
     QVERIFY(!cardReturn.act());
-    QCOMPARE(messages.texts(), QStringList{"此读者有书籍未归还，不能删除！"});
+    QCOMPARE(messages.texts(), QStringList {"此读者有书籍未归还，不能删除！"});
     QVERIFY(cardReturn.lookup("G2"));
     QVERIFY(cardReturn.act());
     QCOMPARE(messages.texts().last(), QString("读者退卡成功！"));
@@ -468,8 +468,9 @@ void TestReaderScreens::readerList()
     addReaders(*lib.db, {"0012", "1200", "3000"});
     const qint64 book = lib.db->insertReturningId(
         R"(insert into "书籍资料" ("书籍编号","书籍名称","书籍价格") values ('B1','红楼梦',25) returning "ID")");
-    lib.db->exec(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values ('1200',?,?,?,'管理员'))",
-                 {book, dateToDb(kToday), dateToDb(kToday.addDays(30))});
+    lib.db->exec(
+        R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values ('1200',?,?,?,'管理员'))",
+        {book, dateToDb(kToday), dateToDb(kToday.addDays(30))});
     Tfrmreader screen(ctx);
     screen.show();
     QVERIFY(screen.followsReader());
@@ -481,23 +482,23 @@ void TestReaderScreens::readerList()
     QVERIFY(!screen.search("  "));
     QVERIFY(screen.search("12"));
     QCOMPARE(listed(screen.grid()), QStringList({"0012", "1200"}));
-    QCOMPARE(messages.texts(), QStringList{"请输入查询内容！"});
+    QCOMPARE(messages.texts(), QStringList {"请输入查询内容！"});
 
     // The details follow the current reader.
     screen.grid()->setCurrentRow(1);
     screen.refreshDetails();
-    QCOMPARE(listed(screen.detailGrid(LoanTab::BookLoans), "书籍名称"), QStringList{"红楼梦"});
+    QCOMPARE(listed(screen.detailGrid(LoanTab::BookLoans), "书籍名称"), QStringList {"红楼梦"});
     QCOMPARE(screen.detailGrid(LoanTab::BookHistory)->rowCount(), 0);
 
     // A reader with an open loan is refused before the question.
     messages.shown.clear();
     screen.deleteReader();
-    QCOMPARE(messages.texts(), QStringList{"此读者有书籍未归还，不能删除！"});
+    QCOMPARE(messages.texts(), QStringList {"此读者有书籍未归还，不能删除！"});
     screen.grid()->setCurrentRow(0);
     messages.answer = false;
     messages.shown.clear();
     screen.deleteReader();
-    QCOMPARE(messages.texts(), QStringList{"是否确定删除读者：《读者0012》？"});
+    QCOMPARE(messages.texts(), QStringList {"是否确定删除读者：《读者0012》？"});
     QVERIFY(findReader(*lib.db, "0012"));
     messages.answer = true;
     screen.deleteReader();
@@ -508,9 +509,9 @@ void TestReaderScreens::readerList()
     QCOMPARE(listed(screen.grid(), "选中"), QStringList({"√", "√"}));
     messages.shown.clear();
     screen.deleteMarked();
-    QCOMPARE(messages.texts().mid(0, 2), QStringList({"是否确定批量删除所选中的记录？",
-                                                      "请再次确认是否批量删除所选中的记录？删除后将不能恢复！"}));
-    QCOMPARE(listed(screen.grid()), QStringList{"1200"});
+    QCOMPARE(messages.texts().mid(0, 2),
+        QStringList({"是否确定批量删除所选中的记录？", "请再次确认是否批量删除所选中的记录？删除后将不能恢复！"}));
+    QCOMPARE(listed(screen.grid()), QStringList {"1200"});
 
     screen.showType("教师读者");
     QCOMPARE(screen.grid()->rowCount(), 0);
@@ -546,8 +547,8 @@ void TestReaderScreens::journalAndCommands()
     QCOMPARE(journal.grid()->footerText(journal.grid()->model()->columnOf("充押金额")), QString("￥6.00"));
     MessageRecorder messages;
     journal.deleteEntry();
-    QCOMPARE(messages.texts(), QStringList{"是否确定删除当前记录？"});
-    QCOMPARE(listed(journal.grid(), "备注"), QStringList{"首次"});
+    QCOMPARE(messages.texts(), QStringList {"是否确定删除当前记录？"});
+    QCOMPARE(listed(journal.grid(), "备注"), QStringList {"首次"});
     QCOMPARE(findReader(*lib.db, "J1")->deposit, Money::fromFen(600));
 
     // The main window's entries.
@@ -586,7 +587,7 @@ void TestReaderScreens::journalAndCommands()
     QVERIFY(!query->editingVisible());
     main.closeSessionWindows();
     // The query entry of the journal still asks for 系统管理.
-    ctx.setOperator(Operator{"查询员", {Right::SystemQuery}});
+    ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
     main.applyOperator();
     QVERIFY(!main.runCommand("depositQuery"));
 }

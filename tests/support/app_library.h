@@ -30,11 +30,11 @@ class MessageRecorder {
 public:
     MessageRecorder()
     {
-        m_previous = tushu::ui::setMessageHandler([this](tushu::ui::MessageKind kind, const QString &title,
-                                                         const QString &text) {
-            shown.append({kind, title, text});
-            return answer;
-        });
+        m_previous = tushu::ui::setMessageHandler(
+            [this](tushu::ui::MessageKind kind, const QString &title, const QString &text) {
+                shown.append({kind, title, text});
+                return answer;
+            });
     }
     ~MessageRecorder() { tushu::ui::setMessageHandler(m_previous); }
     MessageRecorder(const MessageRecorder &) = delete;
@@ -131,10 +131,10 @@ private:
 } // namespace apptest
 
 // Makes the library in a test function; returns from it when no database can be had.
-#define APP_LIBRARY(var, ...)                                                   \
-    apptest::AppLibrary var{__VA_ARGS__};                                       \
-    if (!var.ok())                                                              \
+#define APP_LIBRARY(var, ...)                                                                                          \
+    apptest::AppLibrary var {__VA_ARGS__};                                                                             \
+    if (!var.ok())                                                                                                     \
         return;
 
 // A library folder whose configuration names no database.
-#define APP_FOLDER(var, ...) apptest::AppLibrary var{QByteArray(__VA_ARGS__), false};
+#define APP_FOLDER(var, ...) apptest::AppLibrary var {QByteArray(__VA_ARGS__), false};

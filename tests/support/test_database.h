@@ -33,7 +33,7 @@ QString errorOf(const std::function<void()> &action);
 } // namespace tushu::test
 
 // Opens a database in a test function; returns from it (skipped) when none can be had.
-#define TUSHU_OPEN_DB(var, dir, factory)                                        \
-    auto var = tushu::test::factory(dir);                                       \
-    if (!var)                                                                   \
+#define TUSHU_OPEN_DB(var, dir, factory)                                                                               \
+    auto var = tushu::test::factory(dir);                                                                              \
+    if (!var)                                                                                                          \
         return;
