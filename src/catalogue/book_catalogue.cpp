@@ -592,10 +592,10 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
 {
     requireRight(actor, Right::SystemAdministration);
     const QString table = quoteIdentifier(t.records);
-    const QString title = quoteIdentifier(t.title);
+    const QString titleColumn = quoteIdentifier(t.title);
     // The title and the pinyin are read together: the pinyin column is the one written.
     const qint64 total
-        = db.scalar(QStringLiteral("select count(*) from %1 where %2 is not null and %2<>''").arg(table, title))
+        = db.scalar(QStringLiteral("select count(*) from %1 where %2 is not null and %2<>''").arg(table, titleColumn))
               .toLongLong();
     qint64 last = 0; // IDs start at 1
     qint64 done = 0;
@@ -605,7 +605,7 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
         {
             QSqlQuery q = db.exec(QStringLiteral(R"(select "ID",%2,"拼音" from %1
                 where %2 is not null and %2<>'' and "ID">? order by "ID" limit ?)")
-                                      .arg(table, title),
+                                      .arg(table, titleColumn),
                 {last, qMax(1, batch)});
             while (q.next())
                 rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
