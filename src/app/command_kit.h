@@ -27,12 +27,13 @@ template<class Screen, class Base, void (Base::*Prepare)()> void openPrepared(ui
 
 // The command tables of the subsystems, each in a file of its own
 // (reader_commands.cpp, catalogue_commands.cpp, import_commands.cpp,
-// circulation_commands.cpp). A command whose id
+// circulation_commands.cpp, periodical_commands.cpp). A command whose id
 // is already in the main table replaces it there (the tool buttons and function keys
 // point at those ids).
 void addReaderCommands(std::vector<Command> &commands);
 void addCatalogueCommands(std::vector<Command> &commands);
 void addImportCommands(std::vector<Command> &commands);
 void addCirculationCommands(std::vector<Command> &commands);
+void addPeriodicalCommands(std::vector<Command> &commands);
 
 } // namespace tushu::app

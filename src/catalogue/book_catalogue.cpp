@@ -37,13 +37,13 @@ qint64 toCount(const QVariant &v)
 
 // The columns a write-off copies: those the book and the write-off tables share, but the
 // key, the mark and the write-off's own details.
-QStringList writeOffColumns(Database &db)
+QStringList writeOffColumns(Database &db, const CatalogueTables &t)
 {
     const QSet<QString> own = {QStringLiteral("ID"), QStringLiteral("选中"), QStringLiteral("注销日期"),
         QStringLiteral("注销原因"), QStringLiteral("操作员"), QStringLiteral("备注")};
-    const QStringList target = db.columns(QStringLiteral("书籍注销"));
+    const QStringList target = db.columns(t.writeOff);
     QStringList out;
-    for (const QString &c : db.columns(QStringLiteral("书籍资料"))) {
+    for (const QString &c : db.columns(t.records)) {
         if (!own.contains(c) && target.contains(c))
             out << quoteIdentifier(c);
     }
@@ -51,51 +51,90 @@ QStringList writeOffColumns(Database &db)
 }
 
 // Copies the books a condition selects into 书籍注销; gives the number copied.
-int writeOff(Database &db, const Operator &actor, const QString &where, const QVariantList &params)
+int writeOff(
+    Database &db, const Operator &actor, const QString &where, const QVariantList &params, const CatalogueTables &t)
 {
-    const QString cols = writeOffColumns(db).join(QLatin1Char(','));
+    const QString cols = writeOffColumns(db, t).join(QLatin1Char(','));
     QVariantList all {Clock::today(), QStringLiteral("书库中删除"), actor.name};
     all += params;
-    return db.execAffected(QStringLiteral(R"(insert into "书籍注销" (%1,"注销日期","注销原因","操作员")
-        select %1,?,?,? from "书籍资料" where %2)")
-                               .arg(cols, where),
+    return db.execAffected(QStringLiteral(R"(insert into %3 (%1,"注销日期","注销原因","操作员")
+        select %1,?,?,? from %4 where %2)")
+                               .arg(cols, where, quoteIdentifier(t.writeOff), quoteIdentifier(t.records)),
         all);
 }
 
-RecordQuery loanQuery(const QString &loanTable, qint64 bookId, bool returned)
+// The loans of one record with their readers: the reader, the first three record columns,
+// the loan's dates, the other record columns, the operator (and for returned loans the days
+// overdue and the fine).
+RecordQuery loanQuery(
+    const QString &loanTable, qint64 bookId, bool returned, const CatalogueTables &t, const QStringList &recordColumns)
 {
     const QString l = quoteIdentifier(loanTable);
+    const QString records = quoteIdentifier(t.records);
     RecordQuery q;
     QStringList cols = {
         l + QStringLiteral(R"(."读者索引" as "读者编号")"),
         QStringLiteral(R"("读者资料"."读者姓名")"),
         QStringLiteral(R"("读者资料"."读者类型")"),
-        QStringLiteral(R"("书籍资料"."书籍编号")"),
-        QStringLiteral(R"("书籍资料"."书籍名称")"),
-        QStringLiteral(R"("书籍资料"."中图分类")"),
-        l + QStringLiteral(R"(."借阅日期")"),
-        l + (returned ? QStringLiteral(R"(."归还日期")") : QStringLiteral(R"(."应还日期")")),
-        QStringLiteral(R"("书籍资料"."书籍价格")"),
-        QStringLiteral(R"("书籍资料"."作者信息")"),
-        QStringLiteral(R"("书籍资料"."分类名称")"),
-        QStringLiteral(R"("书籍资料"."出版社名")"),
-        QStringLiteral(R"("书籍资料"."出版日期")"),
-        QStringLiteral(R"("书籍资料"."书籍页码")"),
-        l + QStringLiteral(R"(."操作员")"),
     };
+    for (int i = 0; i < recordColumns.size(); ++i) {
+        if (i == 3)
+            cols << l + QStringLiteral(R"(."借阅日期")")
+                 << l + (returned ? QStringLiteral(R"(."归还日期")") : QStringLiteral(R"(."应还日期")"));
+        cols << quoteIdentifier(t.records, recordColumns.at(i));
+    }
+    cols << l + QStringLiteral(R"(."操作员")");
     if (returned)
         cols << l + QStringLiteral(R"(."超期天数")") << l + QStringLiteral(R"(."罚款金额")");
     q.columns = cols.join(QLatin1Char(','));
-    q.from = l + QStringLiteral(R"( join "书籍资料" on "书籍资料"."ID"=)") + l
-        + QStringLiteral(R"(."书籍索引" left join "读者资料" on "读者资料"."读者编号"=)") + l
+    const QString link = l + QLatin1Char('.') + quoteIdentifier(t.link);
+    q.from = l + QStringLiteral(" join ") + records + QStringLiteral(" on ") + records + QStringLiteral(R"(."ID"=)")
+        + link + QStringLiteral(R"( left join "读者资料" on "读者资料"."读者编号"=)") + l
         + QStringLiteral(R"(."读者索引")");
     q.keyColumn = l + QStringLiteral(R"(."序号")");
     q.orderBy = l + QStringLiteral(R"(."借阅日期")");
-    q.where({l + QStringLiteral(R"(."书籍索引"=?)"), {bookId}});
+    q.where({link + QStringLiteral("=?"), {bookId}});
     return q;
 }
 
+const QStringList &bookLoanColumns()
+{
+    static const QStringList cols = {
+        QStringLiteral("书籍编号"),
+        QStringLiteral("书籍名称"),
+        QStringLiteral("中图分类"),
+        QStringLiteral("书籍价格"),
+        QStringLiteral("作者信息"),
+        QStringLiteral("分类名称"),
+        QStringLiteral("出版社名"),
+        QStringLiteral("出版日期"),
+        QStringLiteral("书籍页码"),
+    };
+    return cols;
+}
+
 } // namespace
+
+const CatalogueTables &bookTables()
+{
+    static const CatalogueTables t = {
+        QStringLiteral("书籍资料"),
+        QStringLiteral("书籍编号"),
+        QStringLiteral("书籍名称"),
+        QStringLiteral("书籍价格"),
+        QStringLiteral("藏书总量"),
+        QStringLiteral("书籍借阅清单"),
+        QStringLiteral("书籍归还清单"),
+        QStringLiteral("书籍索引"),
+        QStringLiteral("书籍注销"),
+        true,
+        QStringLiteral("此书籍已经被删除！"),
+        QStringLiteral("此书已经被借出！请先办理归还或丢失罚款后再删除！"),
+        QStringLiteral("此书籍已经被删除或借出！请刷新后再操作！"),
+        QStringLiteral("选中的书籍中有已经被借出的！请先办理归还或丢失罚款后再删除！"),
+    };
+    return t;
+}
 
 QString catalogueColumns(bool light)
 {
@@ -190,23 +229,25 @@ SqlFragment classFilter(const QString &code)
     return query::classPrefixFragment(QStringLiteral(R"("书籍资料"."中图分类")"), code);
 }
 
-SqlFragment markedFilter()
+SqlFragment markedFilter(const CatalogueTables &t)
 {
-    return {QStringLiteral(R"("书籍资料"."选中"=?)"), {true}};
+    return {quoteIdentifier(t.records, QStringLiteral("选中")) + QStringLiteral("=?"), {true}};
 }
 
-CatalogueTotals catalogueTotals(
-    Database &db, const QList<SqlFragment> &filters, bool oneToOne, const QString &titleColumns)
+CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters, bool oneToOne,
+    const QString &titleColumns, const CatalogueTables &tables)
 {
     const SqlFragment w = whereOf(filters);
     CatalogueTotals t;
     // One pass over the rows for every count and sum.
     const QVariantList states {state::kLent, state::kOnShelf};
-    QSqlQuery q = db.exec(QStringLiteral(R"(select count(*) as rows_counted, sum("藏书总量") as copies,
-            sum(cast(round("书籍价格"*100) as bigint)*"藏书总量") as value_fen,
+    QSqlQuery q = db.exec(
+        QStringLiteral(R"(select count(*) as rows_counted, sum(%1) as copies,
+            sum(cast(round(%2*100) as bigint)*%1) as value_fen,
             sum(case when "在馆状态"=? then 1 else 0 end) as rows_lent,
             sum(case when "在馆状态"=? then 1 else 0 end) as rows_on_shelf,
-            sum("藏书总量"-"馆内剩余") as copies_lent, sum("馆内剩余") as copies_on_shelf from "书籍资料")")
+            sum(%1-"馆内剩余") as copies_lent, sum("馆内剩余") as copies_on_shelf from %3)")
+                .arg(quoteIdentifier(tables.copies), quoteIdentifier(tables.price), quoteIdentifier(tables.records))
             + w.sql,
         states + w.params);
     if (q.next()) {
@@ -216,6 +257,8 @@ CatalogueTotals catalogueTotals(
         t.lent = toCount(q.value(oneToOne ? QStringLiteral("rows_lent") : QStringLiteral("copies_lent")));
         t.remaining = toCount(q.value(oneToOne ? QStringLiteral("rows_on_shelf") : QStringLiteral("copies_on_shelf")));
     }
+    if (!tables.countTitles)
+        return t;
     t.titles = db.scalar(QStringLiteral(R"(select count(*) from (select 1 as one from "书籍资料"%1 group by %2) t)")
                              .arg(w.sql, titleColumnsSql(titleColumns)),
                      w.params)
@@ -223,10 +266,11 @@ CatalogueTotals catalogueTotals(
     return t;
 }
 
-qint64 catalogueRowCount(Database &db, const QList<SqlFragment> &filters)
+qint64 catalogueRowCount(Database &db, const QList<SqlFragment> &filters, const CatalogueTables &t)
 {
     const SqlFragment w = whereOf(filters);
-    return db.scalar(QStringLiteral(R"(select count(*) from "书籍资料")") + w.sql, w.params).toLongLong();
+    return db.scalar(QStringLiteral("select count(*) from ") + quoteIdentifier(t.records) + w.sql, w.params)
+        .toLongLong();
 }
 
 QString amountText(Money m)
@@ -293,8 +337,8 @@ std::optional<qint64> CataloguePages::idAt(
     SqlFragment w = q.whereClause();
     w.params << offset;
     const QVariant v
-        = m_db.scalar(QStringLiteral(R"(select "书籍资料"."ID" from %1%2 order by "书籍资料"."ID"%3 limit 1 offset ?)")
-                          .arg(m_base.from, w.sql, descending ? QStringLiteral(" desc") : QString()),
+        = m_db.scalar(QStringLiteral(R"(select %4 from %1%2 order by %4%3 limit 1 offset ?)")
+                          .arg(m_base.from, w.sql, descending ? QStringLiteral(" desc") : QString(), m_base.keyColumn),
             w.params);
     if (!v.isValid() || v.isNull())
         return std::nullopt;
@@ -340,10 +384,10 @@ std::optional<qint64> CataloguePages::startOf(int page)
         id = idAt({}, {}, true, best);
         break;
     case Below:
-        id = idAt(kId + QStringLiteral(">=?"), {m_starts.value(belowPage)}, false, best);
+        id = idAt(m_base.keyColumn + QStringLiteral(">=?"), {m_starts.value(belowPage)}, false, best);
         break;
     case Above:
-        id = idAt(kId + QStringLiteral("<?"), {above.value()}, true, best);
+        id = idAt(m_base.keyColumn + QStringLiteral("<?"), {above.value()}, true, best);
         break;
     }
     if (id)
@@ -371,28 +415,37 @@ RecordQuery CataloguePages::goTo(int page)
     RecordQuery q = m_base;
     if (m_page < pageCount()) {
         if (const std::optional<qint64> end = startOf(m_page + 1)) {
-            q.where({kId + QStringLiteral(">=? and ") + kId + QStringLiteral("<?"), {*start, *end}});
+            q.where({m_base.keyColumn + QStringLiteral(">=? and ") + m_base.keyColumn + QStringLiteral("<?"),
+                {*start, *end}});
             return q;
         }
     }
-    q.where({kId + QStringLiteral(">=?"), {*start}});
+    q.where({m_base.keyColumn + QStringLiteral(">=?"), {*start}});
     return q;
 }
 
-qint64 openLoanCount(Database &db, qint64 bookId)
+qint64 openLoanCount(Database &db, qint64 bookId, const CatalogueTables &t)
 {
-    return db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "书籍索引"=?)"), {bookId})
+    return db
+        .scalar(
+            QStringLiteral("select count(*) from %1 where %2=?").arg(quoteIdentifier(t.loans), quoteIdentifier(t.link)),
+            {bookId})
         .toLongLong();
 }
 
 RecordQuery openLoansQuery(qint64 bookId)
 {
-    return loanQuery(QStringLiteral("书籍借阅清单"), bookId, false);
+    return loanQuery(bookTables().loans, bookId, false, bookTables(), bookLoanColumns());
 }
 
 RecordQuery returnedLoansQuery(qint64 bookId)
 {
-    return loanQuery(QStringLiteral("书籍归还清单"), bookId, true);
+    return loanQuery(bookTables().returns, bookId, true, bookTables(), bookLoanColumns());
+}
+
+RecordQuery recordLoansQuery(const CatalogueTables &t, const QStringList &recordColumns, qint64 id, bool returned)
+{
+    return loanQuery(returned ? t.returns : t.loans, id, returned, t, recordColumns);
 }
 
 QByteArray bookCover(Database &db, qint64 bookId)
@@ -401,50 +454,56 @@ QByteArray bookCover(Database &db, qint64 bookId)
     return v.isNull() ? QByteArray() : v.toByteArray();
 }
 
-DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne)
+DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne, const CatalogueTables &t)
 {
-    QSqlQuery q = db.exec(
-        QStringLiteral(R"(select "书籍名称","在馆状态","藏书总量","馆内剩余" from "书籍资料" where "ID"=?)"), {bookId});
+    QSqlQuery q = db.exec(QStringLiteral(R"(select %1,"在馆状态",%2,"馆内剩余" from %3 where "ID"=?)")
+                              .arg(quoteIdentifier(t.title), quoteIdentifier(t.copies), quoteIdentifier(t.records)),
+        {bookId});
     if (!q.next())
-        throw Error(QStringLiteral("此书籍已经被删除！"));
+        throw Error(t.gone);
     DeleteCheck c;
     c.title = q.value(0).toString();
     c.offShelf
         = oneToOne ? q.value(1).toString().trimmed() != state::kOnShelf : q.value(2).toInt() != q.value(3).toInt();
-    c.openLoans = openLoanCount(db, bookId);
+    c.openLoans = openLoanCount(db, bookId, t);
     return c;
 }
 
 QString onLoanMessage()
 {
-    return QStringLiteral("此书已经被借出！请先办理归还或丢失罚款后再删除！");
+    return bookTables().onLoan;
 }
 
-void deleteBook(Database &db, const Operator &actor, qint64 bookId)
+void deleteBook(Database &db, const Operator &actor, qint64 bookId, const CatalogueTables &t)
 {
     requireRight(actor, Right::SystemAdministration);
     Transaction tx(db);
-    if (openLoanCount(db, bookId) > 0)
-        throw Error(onLoanMessage());
-    const int copied = writeOff(db, actor, QStringLiteral(R"("ID"=?)"), {bookId});
-    const int deleted = db.execAffected(QStringLiteral(R"(delete from "书籍资料" where "ID"=? and not exists
-        (select 1 from "书籍借阅清单" where "书籍借阅清单"."书籍索引"="书籍资料"."ID"))"),
-        {bookId});
+    if (openLoanCount(db, bookId, t) > 0)
+        throw Error(t.onLoan);
+    const int copied = writeOff(db, actor, QStringLiteral(R"("ID"=?)"), {bookId}, t);
+    const int deleted
+        = db.execAffected(QStringLiteral(R"(delete from %1 where "ID"=? and not exists
+        (select 1 from %2 where %2.%3=%1."ID"))")
+                              .arg(quoteIdentifier(t.records), quoteIdentifier(t.loans), quoteIdentifier(t.link)),
+            {bookId});
     if (copied != 1 || deleted != 1)
-        throw Error(QStringLiteral("此书籍已经被删除或借出！请刷新后再操作！"));
+        throw Error(t.goneOrLent);
     tx.commit();
 }
 
-qint64 markedCount(Database &db)
+qint64 markedCount(Database &db, const CatalogueTables &t)
 {
-    return db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "选中"=?)"), {true}).toLongLong();
+    return db
+        .scalar(QStringLiteral(R"(select count(*) from %1 where "选中"=?)").arg(quoteIdentifier(t.records)), {true})
+        .toLongLong();
 }
 
-QStringList markedOnLoan(Database &db, int limit)
+QStringList markedOnLoan(Database &db, int limit, const CatalogueTables &t)
 {
-    QSqlQuery q = db.exec(
-        QStringLiteral(R"(select distinct b."书籍编号" from "书籍资料" b join "书籍借阅清单" l on l."书籍索引"=b."ID"
-        where b."选中"=? order by b."书籍编号" limit ?)"),
+    QSqlQuery q = db.exec(QStringLiteral(R"(select distinct b.%1 from %2 b join %3 l on l.%4=b."ID"
+        where b."选中"=? order by b.%1 limit ?)")
+                              .arg(quoteIdentifier(t.number), quoteIdentifier(t.records), quoteIdentifier(t.loans),
+                                  quoteIdentifier(t.link)),
         {true, limit});
     QStringList out;
     while (q.next())
@@ -452,38 +511,39 @@ QStringList markedOnLoan(Database &db, int limit)
     return out;
 }
 
-qint64 deleteMarked(Database &db, const Operator &actor, qint64 expected)
+qint64 deleteMarked(Database &db, const Operator &actor, qint64 expected, const CatalogueTables &t)
 {
     requireRight(actor, Right::SystemAdministration);
     Transaction tx(db);
-    if (markedCount(db) != expected)
+    if (markedCount(db, t) != expected)
         throw Error(QStringLiteral("选中的记录已经改变！请重新确认后再删除！"));
-    if (!markedOnLoan(db, 1).isEmpty())
-        throw Error(QStringLiteral("选中的书籍中有已经被借出的！请先办理归还或丢失罚款后再删除！"));
-    const int copied = writeOff(db, actor, QStringLiteral(R"("选中"=?)"), {true});
-    const int deleted = db.execAffected(QStringLiteral(R"(delete from "书籍资料" where "选中"=?)"), {true});
+    if (!markedOnLoan(db, 1, t).isEmpty())
+        throw Error(t.markedOnLoan);
+    const int copied = writeOff(db, actor, QStringLiteral(R"("选中"=?)"), {true}, t);
+    const int deleted
+        = db.execAffected(QStringLiteral(R"(delete from %1 where "选中"=?)").arg(quoteIdentifier(t.records)), {true});
     if (copied != expected || deleted != expected)
         throw Error(QStringLiteral("选中的记录已经改变！请重新确认后再删除！"));
     tx.commit();
     return deleted;
 }
 
-void setMarked(Database &db, const Operator &actor, qint64 bookId, bool marked)
+void setMarked(Database &db, const Operator &actor, qint64 bookId, bool marked, const CatalogueTables &t)
 {
     requireRight(actor, Right::SystemAdministration);
-    db.exec(QStringLiteral(R"(update "书籍资料" set "选中"=? where "ID"=?)"), {marked, bookId});
+    db.exec(QStringLiteral(R"(update %1 set "选中"=? where "ID"=?)").arg(quoteIdentifier(t.records)), {marked, bookId});
 }
 
-void markAll(Database &db, const Operator &actor)
+void markAll(Database &db, const Operator &actor, const CatalogueTables &t)
 {
     requireRight(actor, Right::SystemAdministration);
-    db.exec(QStringLiteral(R"(update "书籍资料" set "选中"=?)"), {true});
+    db.exec(QStringLiteral(R"(update %1 set "选中"=?)").arg(quoteIdentifier(t.records)), {true});
 }
 
-void clearMarks(Database &db, const Operator &actor)
+void clearMarks(Database &db, const Operator &actor, const CatalogueTables &t)
 {
     requireRight(actor, Right::SystemAdministration);
-    db.exec(QStringLiteral(R"(update "书籍资料" set "选中"=? where "选中"=?)"), {false, true});
+    db.exec(QStringLiteral(R"(update %1 set "选中"=? where "选中"=?)").arg(quoteIdentifier(t.records)), {false, true});
 }
 
 namespace {
@@ -528,13 +588,14 @@ qint64 correctRows(Database &db, const QString &column, const QString &condition
 
 } // namespace
 
-qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progress, int batch)
+qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progress, int batch, const CatalogueTables &t)
 {
     requireRight(actor, Right::SystemAdministration);
+    const QString table = quoteIdentifier(t.records);
+    const QString titleColumn = quoteIdentifier(t.title);
     // The title and the pinyin are read together: the pinyin column is the one written.
     const qint64 total
-        = db.scalar(
-                QStringLiteral(R"(select count(*) from "书籍资料" where "书籍名称" is not null and "书籍名称"<>'')"))
+        = db.scalar(QStringLiteral("select count(*) from %1 where %2 is not null and %2<>''").arg(table, titleColumn))
               .toLongLong();
     qint64 last = 0; // IDs start at 1
     qint64 done = 0;
@@ -542,8 +603,9 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
     for (;;) {
         QList<std::tuple<qint64, QString, QString>> rows;
         {
-            QSqlQuery q = db.exec(QStringLiteral(R"(select "ID","书籍名称","拼音" from "书籍资料"
-                where "书籍名称" is not null and "书籍名称"<>'' and "ID">? order by "ID" limit ?)"),
+            QSqlQuery q = db.exec(QStringLiteral(R"(select "ID",%2,"拼音" from %1
+                where %2 is not null and %2<>'' and "ID">? order by "ID" limit ?)")
+                                      .arg(table, titleColumn),
                 {last, qMax(1, batch)});
             while (q.next())
                 rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
@@ -554,7 +616,7 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
         for (const auto &[id, title, pinyin] : rows) {
             const QString p = pinyinInitials(title.trimmed());
             if (p != pinyin) {
-                db.exec(QStringLiteral(R"(update "书籍资料" set "拼音"=? where "ID"=?)"), {p, id});
+                db.exec(QStringLiteral(R"(update %1 set "拼音"=? where "ID"=?)").arg(table), {p, id});
                 ++changed;
             }
         }

@@ -14,6 +14,27 @@ namespace tushu::catalogue {
 // The catalogue list of 书籍资料: its statement, quick searches, totals, pages, write-off
 // on delete and the batch operations on marked books.
 
+// The tables and names a catalogue list works with. The book catalogue's are the default;
+// the periodical catalogue keeps the same rules over its own tables.
+struct CatalogueTables {
+    QString records; // 书籍资料
+    QString number; // 书籍编号
+    QString title; // 书籍名称
+    QString price; // 书籍价格
+    QString copies; // 藏书总量
+    QString loans; // 书籍借阅清单
+    QString returns; // 书籍归还清单
+    QString link; // 书籍索引, the loans' link to the record
+    QString writeOff; // 书籍注销
+    bool countTitles = true; // the totals count titles by the 种类条件 columns
+    // The refusals in the record's own words.
+    QString gone; // 此书籍已经被删除！
+    QString onLoan; // 此书已经被借出！请先办理归还或丢失罚款后再删除！
+    QString goneOrLent; // 此书籍已经被删除或借出！请刷新后再操作！
+    QString markedOnLoan; // 选中的书籍中有已经被借出的！请先办理归还或丢失罚款后再删除！
+};
+const CatalogueTables &bookTables();
+
 // The select list of the list: every column but the cover (full mode) or the 35 columns of
 // the light mode; 选中 shows as "√".
 QString catalogueColumns(bool light);
@@ -26,7 +47,7 @@ enum class SearchField { Number, Pinyin, Title, Isbn };
 query::SqlFragment searchFilter(Database::Kind kind, SearchField field, const QString &text, bool fuzzy);
 // Books whose class code begins with a class code (TP: TP3, TP312, not ATP).
 query::SqlFragment classFilter(const QString &code);
-query::SqlFragment markedFilter();
+query::SqlFragment markedFilter(const CatalogueTables &t = bookTables());
 
 // The figures of the totals panel and of 书籍统计, over the books the filters pass.
 struct CatalogueTotals {
@@ -39,17 +60,19 @@ struct CatalogueTotals {
 };
 // One-to-one mode counts rows by 在馆状态 ("借出", "在馆"); one-to-many mode counts copies
 // (藏书总量 - 馆内剩余, 馆内剩余). titleColumns is the 种类条件 text.
-CatalogueTotals catalogueTotals(
-    Database &db, const QList<query::SqlFragment> &filters, bool oneToOne, const QString &titleColumns);
-qint64 catalogueRowCount(Database &db, const QList<query::SqlFragment> &filters);
+CatalogueTotals catalogueTotals(Database &db, const QList<query::SqlFragment> &filters, bool oneToOne,
+    const QString &titleColumns, const CatalogueTables &t = bookTables());
+qint64 catalogueRowCount(
+    Database &db, const QList<query::SqlFragment> &filters, const CatalogueTables &t = bookTables());
 // "2,076.00": the amount with thousands separators and two decimals.
 QString amountText(Money m);
 
 // Rows per page: 参数设置.分页记录, 100 when it is below 1 or missing.
 int rowsPerPage(Database &db);
 
-// The list shown page by page: each page is the rows of the base query between two IDs,
-// found with keyset steps from the pages already seen, never by reading the pages before.
+// The list shown page by page: each page is the rows of the base query between two IDs (its
+// key column), found with keyset steps from the pages already seen, never by reading the
+// pages before.
 class CataloguePages {
 public:
     CataloguePages(Database &db, query::RecordQuery base, int rowsPerPage);
@@ -88,10 +111,15 @@ private:
 };
 
 // Open loans of a book.
-qint64 openLoanCount(Database &db, qint64 bookId);
+qint64 openLoanCount(Database &db, qint64 bookId, const CatalogueTables &t = bookTables());
 // The two detail lists of the current book: its open loans and its returned loans.
 query::RecordQuery openLoansQuery(qint64 bookId);
 query::RecordQuery returnedLoansQuery(qint64 bookId);
+// The open (or returned) loans of any catalogue's record: the reader's number, name and type,
+// the first three record columns, the loan's dates, the other record columns, the operator
+// (returned loans: then 超期天数 and 罚款金额).
+query::RecordQuery recordLoansQuery(
+    const CatalogueTables &t, const QStringList &recordColumns, qint64 id, bool returned);
 // The cover of a book (empty when it has none).
 QByteArray bookCover(Database &db, qint64 bookId);
 
@@ -101,29 +129,31 @@ struct DeleteCheck {
     qint64 openLoans = 0; // > 0: the book cannot be deleted
     bool offShelf = false; // not all copies on the shelf (ask before deleting)
 };
-DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne);
+DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne, const CatalogueTables &t = bookTables());
 // The refusal for a book with open loans.
 QString onLoanMessage();
 
 // Copies the book into 书籍注销 ("书库中删除", today, the operator) and deletes it, in one
 // transaction. Refused while the book has open loans. Needs 系统管理.
-void deleteBook(Database &db, const Operator &actor, qint64 bookId);
+void deleteBook(Database &db, const Operator &actor, qint64 bookId, const CatalogueTables &t = bookTables());
 // The marked books; how many of them have open loans.
-qint64 markedCount(Database &db);
-QStringList markedOnLoan(Database &db, int limit = 10);
+qint64 markedCount(Database &db, const CatalogueTables &t = bookTables());
+QStringList markedOnLoan(Database &db, int limit = 10, const CatalogueTables &t = bookTables());
 // Writes off and deletes every marked book in one transaction; refused when any has open
 // loans, or when the number of marked books is no longer `expected`. Gives the number deleted.
-qint64 deleteMarked(Database &db, const Operator &actor, qint64 expected);
+qint64 deleteMarked(Database &db, const Operator &actor, qint64 expected, const CatalogueTables &t = bookTables());
 
 // Marks (选中). Each needs 系统管理.
-void setMarked(Database &db, const Operator &actor, qint64 bookId, bool marked);
-void markAll(Database &db, const Operator &actor);
-void clearMarks(Database &db, const Operator &actor);
+void setMarked(
+    Database &db, const Operator &actor, qint64 bookId, bool marked, const CatalogueTables &t = bookTables());
+void markAll(Database &db, const Operator &actor, const CatalogueTables &t = bookTables());
+void clearMarks(Database &db, const Operator &actor, const CatalogueTables &t = bookTables());
 
 // The batch corrections of 选中操作, in steps of `batch` rows, each step one transaction.
 // progress(done, total) returns false to stop. Each gives the number of rows changed.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
-qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000);
+qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000,
+    const CatalogueTables &t = bookTables());
 qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000);
 
 } // namespace tushu::catalogue

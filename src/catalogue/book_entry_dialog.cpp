@@ -430,30 +430,13 @@ bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event)
 
 QString TfrmAddBook::text(const QString &column) const
 {
-    QWidget *w = m_inputs.value(column);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        return c->currentText();
-    if (auto *t = qobject_cast<QPlainTextEdit *>(w))
-        return t->toPlainText();
-    if (auto *d = qobject_cast<QDateEdit *>(w))
-        return d->date().toString(QStringLiteral("yyyy-MM-dd"));
-    return m_record.text(column);
+    const QWidget *w = m_inputs.value(column);
+    return w ? ui::inputText(w) : m_record.text(column);
 }
 
 void TfrmAddBook::setText(const QString &column, const QString &value)
 {
-    QWidget *w = m_inputs.value(column);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(value);
-    else if (auto *c = qobject_cast<QComboBox *>(w))
-        c->setCurrentText(value);
-    else if (auto *t = qobject_cast<QPlainTextEdit *>(w))
-        t->setPlainText(value);
-    else if (auto *d = qobject_cast<QDateEdit *>(w))
-        d->setDate(QDate::fromString(value, QStringLiteral("yyyy-MM-dd")));
-    else
+    if (!ui::setInputText(m_inputs.value(column), value))
         m_record.set(column, value);
 }
 

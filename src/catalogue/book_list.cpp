@@ -654,33 +654,6 @@ void Tfrmbook::toggleMark()
     }
 }
 
-namespace {
-
-// Runs a batch correction behind a progress window that can be cancelled.
-template<class Fn> void runBatch(QWidget *parent, const QString &question, const QString &text, Fn fn)
-{
-    if (!ui::ask(QStringLiteral("提示"), question, parent, false))
-        return;
-    TfrmDaoChu progress(parent);
-    progress.setCancelVisible(true);
-    progress.setText(text);
-    progress.showCentred();
-    qint64 changed = 0;
-    const bool ok = ui::attempt(parent, [&] {
-        changed = fn([&](qint64 done, qint64 total) {
-            progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
-            progress.setPosition(int(qMin<qint64>(done, INT_MAX)));
-            progress.setText(text + QString::number(done));
-            return !progress.cancelRequested();
-        });
-    });
-    progress.close();
-    if (ok)
-        ui::info(QStringLiteral("操作完成！共修改【%1】条记录！").arg(changed), parent);
-}
-
-} // namespace
-
 void Tfrmbook::refreshPinyin()
 {
     runBatch(this, QStringLiteral("是否确定执行【批量获取书籍名称拼音简码】？"), QStringLiteral("系统正在执行操作... "),

@@ -29,21 +29,28 @@ const QString kPicture = QStringLiteral("图片");
 const QString kImage = QStringLiteral("bookimage");
 const QString kEntryDate = QStringLiteral("入库时间");
 
-ColKind kindOf(const QString &column)
+ColKind kindOf(const QString &table, const QString &column)
 {
-    static const QHash<QString, ColKind> kinds = [] {
-        QHash<QString, ColKind> out;
-        for (const ColumnDef &c : findTable(QStringLiteral("书籍资料"))->columns)
-            out.insert(QString::fromUtf8(c.name), c.kind);
-        return out;
-    }();
-    return kinds.value(column, ColKind::Text);
+    if (const TableDef *t = findTable(table)) {
+        for (const ColumnDef &c : t->columns) {
+            if (QString::fromUtf8(c.name) == column)
+                return c.kind;
+        }
+    }
+    return ColKind::Text;
 }
 
-// A value as the dialog holds it, from the database.
-QVariant fromDb(const QString &column, const QVariant &v)
+// The multi-line inputs keep their spacing; every other text is trimmed.
+bool isMultiLine(const QString &column)
 {
-    switch (kindOf(column)) {
+    return column == QStringLiteral("内容简介") || column == QStringLiteral("备注信息");
+}
+
+} // namespace
+
+QVariant entryValueFromDb(const QString &table, const QString &column, const QVariant &v)
+{
+    switch (kindOf(table, column)) {
     case ColKind::Money:
         return Money::fromVariant(v).toString();
     case ColKind::Counter:
@@ -57,16 +64,9 @@ QVariant fromDb(const QString &column, const QVariant &v)
     }
 }
 
-// The multi-line inputs keep their spacing; every other text is trimmed.
-bool isMultiLine(const QString &column)
+QVariant entryValueToDb(const QString &table, const QString &column, const QVariant &v)
 {
-    return column == QStringLiteral("内容简介") || column == QStringLiteral("备注信息");
-}
-
-// A value to bind for a column, from the dialog's value (already checked).
-QVariant toDb(const QString &column, const QVariant &v)
-{
-    switch (kindOf(column)) {
+    switch (kindOf(table, column)) {
     case ColKind::Money:
         return Money::parse(v.toString().trimmed().isEmpty() ? QStringLiteral("0") : v.toString())
             .value_or(Money())
@@ -82,6 +82,19 @@ QVariant toDb(const QString &column, const QVariant &v)
     default:
         return isMultiLine(column) ? v.toString() : v.toString().trimmed();
     }
+}
+
+namespace {
+
+// A value as the dialog holds it, from the database, and back.
+QVariant fromDb(const QString &column, const QVariant &v)
+{
+    return entryValueFromDb(kBooks, column, v);
+}
+
+QVariant toDb(const QString &column, const QVariant &v)
+{
+    return entryValueToDb(kBooks, column, v);
 }
 
 const QStringList &loadColumns()
@@ -136,11 +149,11 @@ void check(BookRecord &r, bool autoNumber)
     r.set(kPinyin, pinyinInitials(r.text(kTitle)));
 }
 
-// Moves the book counter on after a new record was stored under `number`: past it when
-// it is one of the counter's numbers at or beyond the counter, else by one.
-void advanceCounter(Database &db, const QString &number)
+} // namespace
+
+void advanceCounter(Database &db, NumberKind kind, const QString &number)
 {
-    const NumberSettings s = readNumberSettings(db, NumberKind::Book);
+    NumberSettings s = readNumberSettings(db, kind);
     if (number.size() > s.prefix.size() + s.suffix.size() && number.startsWith(s.prefix) && number.endsWith(s.suffix)) {
         const QString digits = number.mid(s.prefix.size(), number.size() - s.prefix.size() - s.suffix.size());
         bool ok = !digits.isEmpty();
@@ -148,12 +161,15 @@ void advanceCounter(Database &db, const QString &number)
             ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
         const qint64 value = ok ? digits.toLongLong(&ok) : 0;
         if (ok && value >= s.counter) {
-            db.exec(QStringLiteral(R"(update "系统信息" set "编号值"=?)"), {value + 1});
+            s.counter = value + 1;
+            writeNumberSettings(db, kind, s);
             return;
         }
     }
-    incNum(db, NumberKind::Book);
+    incNum(db, kind);
 }
+
+namespace {
 
 qint64 insertRow(Database &db, const BookRecord &r, const QString &number, const QString &volume, bool oneToOne)
 {
@@ -184,16 +200,20 @@ qint64 insertRow(Database &db, const BookRecord &r, const QString &number, const
     }
 }
 
-QString writeCover(const QString &folder, const QString &number, const QByteArray &bytes)
+} // namespace
+
+QString writeCoverFile(const QString &folder, const QString &fileName, const QByteArray &bytes)
 {
     if (folder.isEmpty() || bytes.isEmpty())
         return {};
     QDir().mkpath(folder);
-    QSaveFile f(QDir(folder).filePath(coverFileName(number)));
+    QSaveFile f(QDir(folder).filePath(fileName));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         return QStringLiteral("封面图片文件保存失败：") + f.fileName();
     return {};
 }
+
+namespace {
 
 SaveResult addBook(
     Database &db, bool oneToOne, BookRecord &r, bool autoNumber, const CopyPlan &plan, const QString &coverFolder)
@@ -227,7 +247,7 @@ SaveResult addBook(
                 if (hasCover)
                     row.set(kPicture, coverFileName(number));
                 result.ids << insertRow(db, row, number, volume, oneToOne);
-                advanceCounter(db, number);
+                advanceCounter(db, NumberKind::Book, number);
             }
             result.numbers << number;
         }
@@ -238,7 +258,7 @@ SaveResult addBook(
     if (hasCover) {
         r.set(kPicture, coverFileName(result.numbers.first()));
         for (const QString &n : std::as_const(result.numbers)) {
-            const QString error = writeCover(coverFolder, n, r.value(kImage).toByteArray());
+            const QString error = writeCoverFile(coverFolder, coverFileName(n), r.value(kImage).toByteArray());
             if (!error.isEmpty())
                 result.coverFileError = error;
         }
@@ -296,7 +316,7 @@ SaveResult updateBook(Database &db, bool oneToOne, BookRecord &r, const QString 
     result.ids << r.id;
     result.numbers << number;
     if (hasCover)
-        result.coverFileError = writeCover(coverFolder, number, r.value(kImage).toByteArray());
+        result.coverFileError = writeCoverFile(coverFolder, coverFileName(number), r.value(kImage).toByteArray());
     if (oneToOne) {
         r.set(kTotal, r.loaded.value(kTotal));
         r.set(kOnShelf, r.loaded.value(kOnShelf));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "numbering.h"
 #include "operators.h"
 #include "record_query.h"
 
@@ -83,6 +84,19 @@ struct SaveResult {
 // and number are those of the first row stored.
 SaveResult saveBook(Database &db, const Operator &actor, bool oneToOne, BookRecord &record, bool autoNumber,
     const CopyPlan &plan = {}, const QString &coverFolder = QString());
+
+// A column's value as an entry dialog holds it, from the database (money as "12.50", counters
+// as int, dates as QDate, pictures as bytes, the rest as text), and the value to bind for it
+// from the dialog's value once checked (texts trimmed but the multi-line 内容简介 and 备注信息).
+QVariant entryValueFromDb(const QString &table, const QString &column, const QVariant &v);
+QVariant entryValueToDb(const QString &table, const QString &column, const QVariant &v);
+
+// Moves the counter of a kind on after a new record was stored under `number`: past it when
+// it is one of the counter's numbers at or beyond the counter, else by one.
+void advanceCounter(Database &db, NumberKind kind, const QString &number);
+// Writes a cover's bytes as folder/fileName (made safe by the caller); the error text, or
+// empty when it was written (or there was nothing to write).
+QString writeCoverFile(const QString &folder, const QString &fileName, const QByteArray &bytes);
 
 // The book number after this one for a further copy: its last run of digits counted on.
 QString nextCopyNumber(const QString &number);

@@ -8,7 +8,7 @@ namespace {
 const QString kSetnet = QStringLiteral("setnet");
 }
 
-Config::Config(const Library &library) : m_ini(library.iniPath())
+Config::Config(const Library &library) : m_ini(library.iniPath()), m_library(library)
 {
 }
 
@@ -127,6 +127,9 @@ PgParams Config::extendedCatalogue() const
     p.user = m_ini.value(s, QStringLiteral("user"), p.user);
     p.password = m_ini.value(s, QStringLiteral("password"), p.password);
     p.database = m_ini.value(s, QStringLiteral("database"), QStringLiteral("masternew"));
+    // An SQLite catalogue is a file, named relative to the library folder.
+    if (extendedCatalogueDriver() == QLatin1String("QSQLITE"))
+        p.database = m_library.path(p.database);
     return p;
 }
 
@@ -172,7 +175,8 @@ bool Config::writeDefaults(const QString &path)
                               "notepad=mousepad\n"
                               "calculator=galculator\n"
                               "\n[masternew]\n"
-                              "; extended catalogue; host, user and password default to those of [setnet]\n"
+                              "; extended catalogue: QPSQL on a server (host, user and password default to those of\n"
+                              "; [setnet]), or QSQLITE with database= the file, relative to the library folder\n"
                               "driver=QPSQL\n"
                               "database=masternew\n";
     QFile f(path);

@@ -46,7 +46,8 @@ public:
     QString remoteCatalogueDriver() const;
     PgParams remoteCatalogue() const;
     // The extended catalogue: [masternew] driver, host, port, user, password, database;
-    // host, user and password default to those of [setnet].
+    // host, user and password default to those of [setnet]. With driver QSQLITE the database
+    // is a file, relative to the library folder.
     QString extendedCatalogueDriver() const;
     PgParams extendedCatalogue() const;
 
@@ -55,6 +56,7 @@ public:
 
 private:
     IniFile m_ini;
+    Library m_library;
 };
 
 } // namespace tushu

@@ -145,7 +145,7 @@ std::vector<TableDef> buildTables()
     t.push_back({"期刊目录",
         {{"ID", A}, {"期刊名称", T, 250}, {"期刊刊次", T, 250}, {"标题", T, 250}, {"关键词", T, 250}, {"作者", T, 250},
             {"备注", T, 250}, {"作者2", T, 250}, {"作者3", T, 250}},
-        {{{"期刊名称", "期刊刊次"}}}});
+        {{{"期刊名称", "期刊刊次"}}, {{"标题"}, false, false, true}}});
 
     // Readers.
     t.push_back({"读者资料",
@@ -316,6 +316,54 @@ QString indexStatement(const TableDef &t, const IndexDef &ix, Database::Kind kin
             cols.join(QLatin1Char(',')));
 }
 
+// Makes the substring-search structures the database lacks, each in a savepoint: a server
+// without pg_trgm simply goes without. An FTS table made over existing rows is filled.
+void ensureSubstringSearch(Database &db)
+{
+    for (const TableDef &t : schemaTables()) {
+        for (const IndexDef &ix : t.indexes) {
+            if (!ix.substring)
+                continue;
+            const QString table = QString::fromUtf8(t.name);
+            const QString column = QString::fromUtf8(ix.columns.front());
+            const QString fts = substringSearchTable(table, column);
+            const QString f = quoteIdentifier(fts);
+            const QString c = quoteIdentifier(column);
+            const QString tb = quoteIdentifier(table);
+            QStringList sql;
+            if (db.isSqlite()) {
+                if (db.hasTable(fts))
+                    continue;
+                const QString drop
+                    = QStringLiteral(R"(insert into %1(%1, rowid, %2) values ('delete', old."ID", old.%2);)").arg(f, c);
+                const QString add = QStringLiteral(R"(insert into %1(rowid, %2) values (new."ID", new.%2);)").arg(f, c);
+                sql << QStringLiteral("create virtual table %1 using fts5(%2, content=%3, content_rowid='ID', "
+                                      "tokenize='trigram')")
+                           .arg(f, c, tb)
+                    << QStringLiteral("create trigger %1 after insert on %2 begin %3 end")
+                           .arg(quoteIdentifier(fts + "_i"), tb, add)
+                    << QStringLiteral("create trigger %1 after delete on %2 begin %3 end")
+                           .arg(quoteIdentifier(fts + "_d"), tb, drop)
+                    << QStringLiteral("create trigger %1 after update on %2 begin %3 %4 end")
+                           .arg(quoteIdentifier(fts + "_u"), tb, drop, add)
+                    << QStringLiteral("insert into %1(%1) values ('rebuild')").arg(f);
+            } else {
+                sql << QStringLiteral("create extension if not exists pg_trgm")
+                    << QStringLiteral("create index if not exists %1 on %2 using gin (%3 gin_trgm_ops)")
+                           .arg(quoteIdentifier(QStringLiteral("ixs_%1_%2").arg(table, column)), tb, c);
+            }
+            Transaction savepoint(db);
+            try {
+                for (const QString &s : sql)
+                    db.exec(s);
+                savepoint.commit();
+            } catch (const DbError &e) {
+                qWarning("substring search on %s.%s: %s", qUtf8Printable(table), qUtf8Printable(column), e.what());
+            }
+        }
+    }
+}
+
 void setVersion(Database &db, int version)
 {
     db.exec(QStringLiteral(R"(delete from "schema_info")"));
@@ -368,6 +416,16 @@ QStringList createTableStatements(const TableDef &table, Database::Kind kind)
     return out;
 }
 
+QString substringSearchTable(const QString &table, const QString &column)
+{
+    return QStringLiteral("fts_%1_%2").arg(table, column);
+}
+
+bool hasSubstringSearch(Database &db, const QString &table, const QString &column)
+{
+    return db.isSqlite() && db.hasTable(substringSearchTable(table, column));
+}
+
 int storedSchemaVersion(Database &db)
 {
     if (!db.hasTable(QStringLiteral("schema_info")))
@@ -382,6 +440,7 @@ void createSchema(Database &db)
         for (const QString &sql : createTableStatements(t, db.kind()))
             db.exec(sql);
     }
+    ensureSubstringSearch(db);
     setVersion(db, kSchemaVersion);
     installDefaults(db);
     tx.commit();
@@ -414,6 +473,7 @@ QStringList upgradeSchema(Database &db)
     // A database from before the return-mode column lists a reader's loans at return.
     if (added.contains(QStringLiteral("参数设置.还书")))
         db.exec(QStringLiteral(R"(update "参数设置" set "还书"=1)"));
+    ensureSubstringSearch(db);
     if (storedSchemaVersion(db) < kSchemaVersion)
         setVersion(db, kSchemaVersion);
     installDefaults(db);

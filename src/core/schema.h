@@ -35,6 +35,11 @@ struct IndexDef {
     // A one-column index for searches that ignore the case of letters: NOCASE on SQLite
     // (serves like 'x%' and = ... collate nocase), upper(column) on PostgreSQL.
     bool caseless = false;
+    // Besides its index, a one-column structure for searches of a text anywhere in the column
+    // (like '%x%'): an FTS5 trigram table kept by triggers on SQLite, a pg_trgm index on
+    // PostgreSQL (where the server offers the extension). Either serves texts of three
+    // characters and more; shorter ones read the table.
+    bool substring = false;
 };
 
 struct TableDef {
@@ -52,6 +57,11 @@ const TableDef *findTable(const QString &name);
 
 // The DDL of one table (create table, then its indexes) for an engine.
 QStringList createTableStatements(const TableDef &table, Database::Kind kind);
+
+// The FTS5 table that serves substring searches of a column on SQLite (its rowid is the
+// row's ID; match a phrase in double quotes), and whether the database has it.
+QString substringSearchTable(const QString &table, const QString &column);
+bool hasSubstringSearch(Database &db, const QString &table, const QString &column);
 
 // Creates every table and index and installs what a new library ships with, in one transaction.
 void createSchema(Database &db);

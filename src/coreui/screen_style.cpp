@@ -4,9 +4,12 @@
 #include "messages.h"
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -19,10 +22,10 @@ namespace {
 
 const char kRequired[] = "required";
 
-// Watches the inputs of one screen for Enter.
+// Watches the inputs of one screen for Enter (or for the Up and Down arrows).
 class EnterChain : public QObject {
 public:
-    EnterChain(QWidget *screen, const QList<QWidget *> &order) : QObject(screen)
+    EnterChain(QWidget *screen, const QList<QWidget *> &order, bool arrows = false) : QObject(screen), m_arrows(arrows)
     {
         for (QWidget *w : order) {
             m_order.append(w);
@@ -39,15 +42,22 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool arrow = key->key() == Qt::Key_Down || key->key() == Qt::Key_Up;
+        if (m_arrows ? !arrow : !enter)
             return false;
         if (key->modifiers() & ~Qt::KeypadModifier)
             return false;
         const int at = indexOf(watched);
         if (at < 0)
             return false;
+        // Enter goes round to the first input; the arrows stop at either end.
+        const int direction = key->key() == Qt::Key_Up ? -1 : 1;
         for (int step = 1; step < m_order.size(); ++step) {
-            QWidget *next = m_order[(at + step) % m_order.size()];
+            const int to = at + direction * step;
+            if (m_arrows && (to < 0 || to >= m_order.size()))
+                break;
+            QWidget *next = m_order[(to + m_order.size()) % m_order.size()];
             if (next && next->isEnabled() && next->isVisibleTo(next->window())) {
                 next->setFocus(Qt::TabFocusReason);
                 if (auto *edit = qobject_cast<QLineEdit *>(next))
@@ -72,6 +82,7 @@ private:
     }
 
     QList<QPointer<QWidget>> m_order;
+    bool m_arrows;
 };
 
 } // namespace
@@ -100,11 +111,44 @@ void chainEnter(QWidget *screen, const QList<QWidget *> &order)
     new EnterChain(screen, order);
 }
 
+void chainArrows(QWidget *screen, const QList<QWidget *> &order)
+{
+    new EnterChain(screen, order, true);
+}
+
 QPushButton *makeButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     return button;
+}
+
+QString inputText(const QWidget *input)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(input))
+        return e->text();
+    if (auto *c = qobject_cast<const QComboBox *>(input))
+        return c->currentText();
+    if (auto *t = qobject_cast<const QPlainTextEdit *>(input))
+        return t->toPlainText();
+    if (auto *d = qobject_cast<const QDateEdit *>(input))
+        return d->date().toString(QStringLiteral("yyyy-MM-dd"));
+    return {};
+}
+
+bool setInputText(QWidget *input, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(input))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(input))
+        c->setCurrentText(text);
+    else if (auto *t = qobject_cast<QPlainTextEdit *>(input))
+        t->setPlainText(text);
+    else if (auto *d = qobject_cast<QDateEdit *>(input))
+        d->setDate(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
+    else
+        return false;
+    return true;
 }
 
 void focusInput(QWidget *screen, const QString &name)

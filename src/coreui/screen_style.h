@@ -18,8 +18,17 @@ void applyInputStyle(QWidget *screen);
 // Enter in one of the inputs moves the focus to the next enabled one, in this order
 // (after the last: the first).
 void chainEnter(QWidget *screen, const QList<QWidget *> &order);
+// Down moves the focus to the next enabled input of the order and Up to the previous one,
+// stopping at either end (a drop-down list then opens only with Alt+Down).
+void chainArrows(QWidget *screen, const QList<QWidget *> &order);
 // A push button that Enter never presses by default; screens wire Enter themselves.
 QPushButton *makeButton(const QString &text, QWidget *parent);
+
+// The text of an input as the entry screens read it: a line, a drop-down list's text, a
+// multi-line text, a date as yyyy-MM-dd. setInputText() is the reverse; both leave other
+// widgets alone (inputText gives "", setInputText false).
+QString inputText(const QWidget *input);
+bool setInputText(QWidget *input, const QString &text);
 
 // Puts the focus on the screen's input called `name` (its objectName) and selects its text.
 void focusInput(QWidget *screen, const QString &name);

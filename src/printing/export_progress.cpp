@@ -1,6 +1,10 @@
 #include "export_progress.h"
 
+#include "messages.h"
+#include "screen_style.h"
+
 #include <QApplication>
+#include <climits>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -138,6 +142,29 @@ void TfrmDaoChu::refresh()
     repaint();
     const bool cancellable = m_cancelButton->isVisible();
     QCoreApplication::processEvents(cancellable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+void runBatch(QWidget *parent, const QString &question, const QString &text,
+    const std::function<qint64(const BatchProgress &)> &work)
+{
+    if (!ui::ask(QStringLiteral("提示"), question, parent, false))
+        return;
+    TfrmDaoChu progress(parent);
+    progress.setCancelVisible(true);
+    progress.setText(text);
+    progress.showCentred();
+    qint64 changed = 0;
+    const bool ok = ui::attempt(parent, [&] {
+        changed = work([&](qint64 done, qint64 total) {
+            progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
+            progress.setPosition(int(qMin<qint64>(done, INT_MAX)));
+            progress.setText(text + QString::number(done));
+            return !progress.cancelRequested();
+        });
+    });
+    progress.close();
+    if (ok)
+        ui::info(QStringLiteral("操作完成！共修改【%1】条记录！").arg(changed), parent);
 }
 
 } // namespace tushu::ui

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -52,5 +54,13 @@ private:
     QPushButton *m_cancelButton;
     bool m_cancel = false;
 };
+
+// Runs a batch correction behind a progress window that can be cancelled, after asking
+// `question` (title "提示"): work(progress) reports (done, total) to the window, which answers
+// false once 取消 was pressed, and gives the rows changed. Ends with
+// "操作完成！共修改【N】条记录！"; a refusal is shown instead.
+using BatchProgress = std::function<bool(qint64 done, qint64 total)>;
+void runBatch(QWidget *parent, const QString &question, const QString &text,
+    const std::function<qint64(const BatchProgress &)> &work);
 
 } // namespace tushu::ui

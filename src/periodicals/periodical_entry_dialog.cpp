@@ -1,0 +1,501 @@
+#include "periodical_entry_dialog.h"
+
+#include "app_context.h"
+#include "book_class_picker.h"
+#include "cover_view.h"
+#include "extended_catalogue_dialog.h"
+#include "messages.h"
+#include "number_width_dialog.h"
+#include "periodical_picker.h"
+#include "pick_list_boxes.h"
+#include "publisher_list.h"
+#include "screen_style.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tushu::ui {
+
+using namespace tushu;
+using namespace tushu::periodicals;
+
+namespace {
+
+const QString kAddCaption = QStringLiteral("添加新期刊资料");
+const QString kEditCaption = QStringLiteral("修改期刊资料");
+const QString kNumber = QStringLiteral("期刊编号");
+const QString kPicture = QStringLiteral("图片");
+
+// The texts of the two look-ups whose parts are still to come.
+const QString kNoOnlineLookup = QStringLiteral("网上查询期刊信息的功能尚未接入，暂不能使用");
+const QString kNoCamera = QStringLiteral("摄像头拍照的功能尚未接入，暂不能使用");
+
+// The fixed choices of two drop-down lists.
+const QStringList kFrequencies = {QStringLiteral("每日"), QStringLiteral("周刊"), QStringLiteral("半月刊"),
+    QStringLiteral("月刊"), QStringLiteral("双月刊"), QStringLiteral("季刊"), QStringLiteral("年刊")};
+const QStringList kFormats = {QStringLiteral("64开"), QStringLiteral("32开"), QStringLiteral("16开"),
+    QStringLiteral("8开"), QStringLiteral("4开")};
+
+} // namespace
+
+TfrmAddqikan::TfrmAddqikan(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setWindowTitle(QStringLiteral("添加修改期刊资料"));
+    buildInputs();
+    ui::applyInputStyle(this);
+    m_record = newPeriodicalRecord();
+}
+
+TfrmAddqikan::~TfrmAddqikan() = default;
+
+void TfrmAddqikan::buildInputs()
+{
+    auto button = [this](const QString &text, const QString &name) {
+        QPushButton *b = ui::makeButton(text, this);
+        b->setObjectName(name);
+        return b;
+    };
+
+    // The tool panel.
+    auto *tools = new QHBoxLayout;
+    QPushButton *saveTool = button(QStringLiteral("保存"), QStringLiteral("saveTool"));
+    QPushButton *cancelTool = button(QStringLiteral("取消"), QStringLiteral("cancelTool"));
+    QPushButton *widths = button(QStringLiteral("设置编号宽度"), QStringLiteral("numberWidths"));
+    QPushButton *copyFrom = button(QStringLiteral("复制已有期刊"), QStringLiteral("copyFrom"));
+    m_extended = button(QStringLiteral("超强版查询"), QStringLiteral("extendedSearch"));
+    m_copyLast = new QCheckBox(QStringLiteral("复制上本信息"), this);
+    m_copyLast->setObjectName(QStringLiteral("copyLast"));
+    m_copyLast->setToolTip(QStringLiteral("保存后接着录入下一期：新记录带上本期的期刊信息"));
+    for (QWidget *w : std::initializer_list<QWidget *> {saveTool, cancelTool, widths, copyFrom, m_extended, m_copyLast})
+        tools->addWidget(w);
+    tools->addStretch();
+    connect(saveTool, &QPushButton::clicked, this, [this] { save(); });
+    connect(cancelTool, &QPushButton::clicked, this, &QDialog::reject);
+    connect(widths, &QPushButton::clicked, this, [this] {
+        if (!m_ctx.op().has(Right::SystemSettings)) {
+            ui::warn(noRightMessage(), this);
+            return;
+        }
+        TfrmSetNumLength screen(m_ctx, this);
+        screen.exec();
+    });
+    connect(copyFrom, &QPushButton::clicked, this, &TfrmAddqikan::copyFromPeriodical);
+    connect(m_extended, &QPushButton::clicked, this, &TfrmAddqikan::searchExtendedCatalogue);
+
+    // The online look-up by ISSN.
+    auto *lookup = new QGroupBox(QStringLiteral("特色功能：输入ISSN号自动通过互联网查找期刊信息"), this);
+    auto *lookupRow = new QHBoxLayout(lookup);
+    auto *issn = new QLineEdit(lookup);
+    issn->setObjectName(QStringLiteral("issnLookup"));
+    QPushButton *issnSearch = button(QStringLiteral("查找"), QStringLiteral("issnSearch"));
+    lookupRow->addWidget(new QLabel(QStringLiteral("ISSN号码："), lookup));
+    lookupRow->addWidget(issn, 1);
+    lookupRow->addWidget(issnSearch);
+    for (QWidget *w : std::initializer_list<QWidget *> {issn, issnSearch}) {
+        w->setEnabled(false);
+        w->setToolTip(kNoOnlineLookup);
+    }
+    lookup->setToolTip(kNoOnlineLookup);
+
+    // The inputs, in two columns.
+    enum Kind { Line, Count, Frequency, Format, List, Date };
+    struct Def {
+        const char *label;
+        const char *column;
+        Kind kind;
+    };
+    auto *grid = new QGridLayout;
+    auto place = [&](int row, int col, const Def &d, QWidget *extra = nullptr) {
+        const QString column = QString::fromUtf8(d.column);
+        QWidget *w = nullptr;
+        if (d.kind == Line || d.kind == Count) {
+            auto *e = new QLineEdit(this);
+            if (d.kind == Count)
+                e->setValidator(new QIntValidator(0, 999999, e));
+            w = e;
+        } else if (d.kind == Date) {
+            auto *de = new QDateEdit(this);
+            de->setCalendarPopup(true);
+            de->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            w = de;
+        } else {
+            auto *c = new QComboBox(this);
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->addItems(d.kind == Frequency ? kFrequencies : d.kind == Format ? kFormats : QStringList());
+            w = c;
+        }
+        w->setObjectName(column);
+        m_inputs.insert(column, w);
+        grid->addWidget(new QLabel(QString::fromUtf8(d.label), this), row, col * 2);
+        if (!extra) {
+            grid->addWidget(w, row, col * 2 + 1);
+            return;
+        }
+        auto *box = new QHBoxLayout;
+        box->setSpacing(2);
+        box->addWidget(w, 1);
+        box->addWidget(extra);
+        grid->addLayout(box, row, col * 2 + 1);
+    };
+    QPushButton *autoButton = button(QStringLiteral("自动编号"), QStringLiteral("autoNumber"));
+    QPushButton *classButton = button(QStringLiteral("…"), QStringLiteral("pickClass"));
+    QPushButton *publisherButton = button(QStringLiteral("…"), QStringLiteral("pickPublisher"));
+    for (QPushButton *b : {autoButton, classButton, publisherButton})
+        b->setFocusPolicy(Qt::NoFocus);
+    classButton->setFixedWidth(28);
+    publisherButton->setFixedWidth(28);
+    connect(autoButton, &QPushButton::clicked, this, &TfrmAddqikan::autoNumber);
+    connect(classButton, &QPushButton::clicked, this, &TfrmAddqikan::pickClass);
+    connect(publisherButton, &QPushButton::clicked, this, &TfrmAddqikan::pickPublisher);
+
+    int r = 0;
+    place(r++, 0, {"期刊编号：", "期刊编号", Line}, autoButton);
+    place(r++, 0, {"标准ISSN：", "标准ISSN", Line});
+    place(r++, 0, {"期刊名称：", "期刊名称", Line});
+    place(r++, 0, {"主编信息：", "主编信息", Line});
+    place(r++, 0, {"期刊价格：", "期刊价格", Line});
+    place(r++, 0, {"中图分类：", "中图分类", Line}, classButton);
+    place(r++, 0, {"分类名称：", "分类名称", Line});
+    place(r++, 0, {"出版社名：", "出版社名", Line}, publisherButton);
+    place(r++, 0, {"出版地点：", "出版地点", Line});
+    place(r++, 0, {"期刊刊次：", "期刊刊次", Line});
+    place(r++, 0, {"总刊次数：", "总刊次数", Line});
+    r = 0;
+    place(r++, 1, {"馆藏总量：", "馆藏总量", Count});
+    place(r++, 1, {"馆内剩余：", "馆内剩余", Count});
+    place(r++, 1, {"期刊刊期：", "期刊刊期", Frequency});
+    place(r++, 1, {"所属语种：", "所属语种", List});
+    place(r++, 1, {"期刊开本：", "期刊开本", Format});
+    place(r++, 1, {"配送物品：", "配送物品", Line});
+    place(r++, 1, {"期刊页数：", "期刊页数", Line});
+    place(r++, 1, {"存放位置：", "存放位置", List});
+    place(r++, 1, {"入库时间：", "入库时间", Date});
+    for (int c : {1, 3})
+        grid->setColumnStretch(c, 1);
+    auto *remarks = new QPlainTextEdit(this);
+    remarks->setObjectName(QStringLiteral("备注信息"));
+    remarks->setTabChangesFocus(true);
+    remarks->setFixedHeight(60);
+    m_inputs.insert(remarks->objectName(), remarks);
+    grid->addWidget(new QLabel(QStringLiteral("备注信息："), this), 11, 0, Qt::AlignTop);
+    grid->addWidget(remarks, 11, 1, 1, 3);
+
+    auto *number = qobject_cast<QLineEdit *>(m_inputs.value(kNumber));
+    number->installEventFilter(this);
+    for (const char *required : {"期刊编号", "期刊名称"})
+        ui::markRequired(m_inputs.value(QString::fromUtf8(required)));
+    connect(qobject_cast<QLineEdit *>(m_inputs.value(QStringLiteral("期刊名称"))), &QLineEdit::textChanged, this,
+        [this](const QString &title) {
+            if (!m_filling)
+                setTitle(m_record, title);
+        });
+
+    // Up and Down along the inputs, and separately over the three below the drop-down lists.
+    auto order = [this](std::initializer_list<const char *> columns) {
+        QList<QWidget *> out;
+        for (const char *c : columns)
+            out << m_inputs.value(QString::fromUtf8(c));
+        return out;
+    };
+    ui::chainArrows(this,
+        order({"期刊编号", "标准ISSN", "期刊名称", "主编信息", "期刊价格", "中图分类", "分类名称", "出版社名",
+            "出版地点", "期刊刊次", "总刊次数", "馆藏总量", "馆内剩余", "期刊刊期", "所属语种", "期刊开本"}));
+    ui::chainArrows(this, order({"配送物品", "期刊页数", "存放位置"}));
+    connect(qobject_cast<QComboBox *>(m_inputs.value(QStringLiteral("存放位置"))), &QComboBox::activated, this,
+        [this] { focus(QStringLiteral("备注信息")); });
+
+    // The cover.
+    auto *coverBox = new QGroupBox(QStringLiteral("封面图片"), this);
+    auto *coverLayout = new QVBoxLayout(coverBox);
+    m_cover = new catalogue::CoverLabel(coverBox);
+    m_cover->setObjectName(QStringLiteral("封面图片"));
+    m_cover->setMinimumSize(140, 180);
+    connect(m_cover, &catalogue::CoverLabel::clicked, this,
+        [this] { catalogue::showCoverPicture(m_cover->picture(), this); });
+    QPushButton *choose = button(QStringLiteral("选择图片"), QStringLiteral("choosePicture"));
+    QPushButton *drop = button(QStringLiteral("取消图片"), QStringLiteral("clearPicture"));
+    QPushButton *camera = button(QStringLiteral("视频照相"), QStringLiteral("camera"));
+    camera->setEnabled(false);
+    camera->setToolTip(kNoCamera);
+    connect(choose, &QPushButton::clicked, this, &TfrmAddqikan::choosePicture);
+    connect(drop, &QPushButton::clicked, this, &TfrmAddqikan::clearPicture);
+    coverLayout->addWidget(m_cover, 1);
+    for (QPushButton *b : {choose, drop, camera})
+        coverLayout->addWidget(b);
+
+    auto *middle = new QHBoxLayout;
+    middle->addLayout(grid, 1);
+    middle->addWidget(coverBox);
+
+    auto *bottom = new QHBoxLayout;
+    QPushButton *saveButton = button(QStringLiteral("保存信息(&S)"), QStringLiteral("save"));
+    QPushButton *cancelButton = button(QStringLiteral("取消退出(&C)"), QStringLiteral("cancel"));
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    bottom->addStretch();
+    bottom->addWidget(saveButton);
+    bottom->addWidget(cancelButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addWidget(lookup);
+    layout->addLayout(middle, 1);
+    layout->addLayout(bottom);
+    resize(820, 560);
+}
+
+bool TfrmAddqikan::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_inputs.value(kNumber) && event->type() == QEvent::MouseButtonDblClick) {
+        autoNumber();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString TfrmAddqikan::text(const QString &column) const
+{
+    const QWidget *w = m_inputs.value(column);
+    return w ? ui::inputText(w) : m_record.text(column);
+}
+
+void TfrmAddqikan::setText(const QString &column, const QString &value)
+{
+    if (!ui::setInputText(m_inputs.value(column), value))
+        m_record.values.insert(column, value);
+}
+
+bool TfrmAddqikan::isAddMode() const
+{
+    return windowTitle() == kAddCaption;
+}
+
+void TfrmAddqikan::start(const QString &caption)
+{
+    setWindowTitle(caption);
+    m_saved = false;
+    m_proposedNumber.clear();
+    m_extended->setVisible(m_ctx.dm().cqb() == 1);
+    for (const QString &list : {QStringLiteral("所属语种"), QStringLiteral("存放位置")}) {
+        auto *combo = qobject_cast<QComboBox *>(m_inputs.value(list));
+        ui::attempt(this, [&] { fillPickList(combo, m_ctx.db(), list); });
+    }
+    // In one-to-one mode a record is one copy: its counts are not typed.
+    const bool counted = !m_ctx.settings().isOneToOne();
+    for (const char *c : {"馆藏总量", "馆内剩余"})
+        qobject_cast<QLineEdit *>(m_inputs.value(QString::fromUtf8(c)))->setReadOnly(!counted);
+    m_copyLast->setChecked(false);
+    showRecord();
+}
+
+void TfrmAddqikan::startAdd()
+{
+    m_record = newPeriodicalRecord();
+    start(kAddCaption);
+}
+
+bool TfrmAddqikan::startEdit(qint64 id)
+{
+    return ui::attempt(this, [&] {
+        m_record = loadPeriodicalRecord(m_ctx.db(), id);
+        start(kEditCaption);
+    });
+}
+
+void TfrmAddqikan::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    focus(kNumber);
+}
+
+void TfrmAddqikan::showRecord()
+{
+    m_filling = true;
+    for (const QString &column : periodicalEntryColumns()) {
+        const QVariant v = m_record.values.value(column);
+        if (auto *d = qobject_cast<QDateEdit *>(m_inputs.value(column)))
+            d->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
+        else
+            setText(column, v.toString());
+    }
+    m_filling = false;
+    QByteArray cover = m_record.newCover;
+    if (cover.isEmpty())
+        cover = periodicalCover(m_ctx.dm().library().path(QStringLiteral("bookpic")), m_record.text(kPicture));
+    showCover(cover);
+}
+
+void TfrmAddqikan::showCover(const QByteArray &bytes)
+{
+    m_cover->setVisible(m_cover->setPicture(bytes));
+}
+
+void TfrmAddqikan::readInputs()
+{
+    for (const QString &column : periodicalEntryColumns()) {
+        if (auto *d = qobject_cast<QDateEdit *>(m_inputs.value(column)))
+            m_record.values.insert(column, d->date());
+        else
+            m_record.values.insert(column, text(column));
+    }
+    setTitle(m_record, text(QStringLiteral("期刊名称")));
+}
+
+void TfrmAddqikan::focus(const QString &column)
+{
+    ui::focusInput(this, column);
+}
+
+void TfrmAddqikan::autoNumber()
+{
+    ui::attempt(this, [this] {
+        m_proposedNumber = proposePeriodicalNumber(m_ctx.db());
+        setText(kNumber, m_proposedNumber);
+    });
+}
+
+void TfrmAddqikan::pickClass()
+{
+    if (const std::optional<ClassNode> c = Tfrmbooktypesl::pick(m_ctx, this)) {
+        // The picker gives code and name as stored, never split from the node's text.
+        setText(QStringLiteral("中图分类"), c->code);
+        setText(QStringLiteral("分类名称"), c->name);
+        focus(QStringLiteral("出版社名"));
+    }
+}
+
+void TfrmAddqikan::pickPublisher()
+{
+    if (const std::optional<catalogue::Publisher> p = Tfrmchubanshe::pick(m_ctx, this)) {
+        setText(QStringLiteral("出版社名"), p->name);
+        setText(QStringLiteral("出版地点"), p->place);
+        focus(QStringLiteral("期刊刊次"));
+    }
+}
+
+void TfrmAddqikan::choosePicture()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"),
+        m_ctx.dm().library().path(QStringLiteral("bookpic")), QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    if (!file.isEmpty())
+        setPictureFile(file);
+}
+
+bool TfrmAddqikan::setPictureFile(const QString &path)
+{
+    const QByteArray jpeg = catalogue::pictureFileAsJpeg(path);
+    if (jpeg.isEmpty() || !m_cover->setPicture(jpeg)) {
+        ui::warn(QStringLiteral("照片格式不对！"), this);
+        return false;
+    }
+    m_record.newCover = jpeg;
+    m_cover->setVisible(true);
+    return true;
+}
+
+void TfrmAddqikan::clearPicture()
+{
+    m_record.newCover.clear();
+    m_record.values.insert(kPicture, QString());
+    showCover({});
+}
+
+void TfrmAddqikan::copyFromPeriodical()
+{
+    if (const std::optional<QString> number
+        = TfrmSelQikanLd::pick(m_ctx, findChild<QWidget *>(QStringLiteral("copyFrom"))))
+        copyFromNumber(*number);
+}
+
+bool TfrmAddqikan::copyFromNumber(const QString &number)
+{
+    return ui::attempt(this, [&] {
+        const std::optional<qint64> id = periodicalIdByNumber(m_ctx.db(), number);
+        if (!id)
+            throw Error(QStringLiteral("没有找到此期刊！"));
+        const PeriodicalRecord from = loadPeriodicalRecord(m_ctx.db(), *id);
+        readInputs();
+        copyBibliographic(from, m_record);
+        showRecord();
+    });
+}
+
+void TfrmAddqikan::searchExtendedCatalogue()
+{
+    Database *catalogue = m_ctx.dm().extendedCatalogue();
+    if (!catalogue) {
+        ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), QStringLiteral("超强版数据库连接错误！"), this);
+        return;
+    }
+    if (!m_extendedSearch)
+        m_extendedSearch = new TfrmFindCqbQikan(*catalogue, this);
+    m_extendedSearch->exec();
+    if (m_extendedSearch->chosenRow())
+        applyExtendedRow(*m_extendedSearch->chosenRow());
+}
+
+void TfrmAddqikan::applyExtendedRow(const QHash<QString, QVariant> &row)
+{
+    readInputs();
+    copyExtendedRow(row, m_record);
+    showRecord();
+}
+
+bool TfrmAddqikan::save()
+{
+    readInputs();
+    const bool add = isAddMode();
+    const bool autoNumbered = add && !m_proposedNumber.isEmpty() && text(kNumber).trimmed() == m_proposedNumber;
+    PeriodicalSaveResult result;
+    const bool ok = ui::attempt(this, [&] {
+        result = savePeriodical(m_ctx.db(), m_ctx.op(), m_ctx.settings().isOneToOne(), m_record, autoNumbered,
+            m_ctx.dm().library().path(QStringLiteral("bookpic")));
+    });
+    if (!ok)
+        return false;
+    m_saved = true;
+    emit periodicalSaved(m_record.id);
+    if (!result.coverFileError.isEmpty())
+        ui::warn(result.coverFileError, this);
+    if (!add) {
+        ui::info(QStringLiteral("修改成功！"), this);
+        accept();
+        return true;
+    }
+    if (autoNumbered && result.number != m_proposedNumber)
+        ui::info(QStringLiteral("保存成功！期刊编号【%1】已被占用，本期刊保存为【%2】！")
+                     .arg(m_proposedNumber, result.number),
+            this);
+    else
+        ui::info(QStringLiteral("保存成功！"), this);
+    if (!m_copyLast->isChecked()) {
+        accept();
+        return true;
+    }
+    // The next issue of the same periodical: its data stays, with the next number when
+    // this one was numbered automatically.
+    const PeriodicalRecord last = m_record;
+    m_record = newPeriodicalRecord();
+    copyBibliographic(last, m_record);
+    m_proposedNumber.clear();
+    showRecord();
+    if (autoNumbered)
+        autoNumber();
+    focus(kNumber);
+    return true;
+}
+
+} // namespace tushu::ui

@@ -1,0 +1,618 @@
+#include "periodical_list.h"
+
+#include "app_context.h"
+#include "class_tree_view.h"
+#include "contents_entry_dialog.h"
+#include "contents_list.h"
+#include "cover_view.h"
+#include "export_progress.h"
+#include "list_grid.h"
+#include "messages.h"
+#include "periodical_entry_dialog.h"
+#include "periodical_records.h"
+#include "screen_style.h"
+#include "search_bar.h"
+#include "states.h"
+#include "table_query_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tushu::ui {
+
+using namespace tushu;
+using namespace tushu::catalogue;
+using namespace tushu::periodicals;
+using namespace tushu::query;
+
+namespace {
+
+const QColor kLent(0xFF, 0xCA, 0xCA);
+const QString kNoBarcodes = QStringLiteral("条码打印的功能尚未接入，暂不能使用");
+
+GridColumns listColumns()
+{
+    using F = ColumnFormat;
+    struct Def {
+        const char *field;
+        int width;
+        F format;
+        FooterKind footer;
+    };
+    static const Def defs[] = {
+        {"选中", 40, F::Text, FooterKind::None},
+        {"在馆状态", 60, F::Text, FooterKind::None},
+        {"期刊编号", 100, F::Text, FooterKind::Text},
+        {"期刊名称", 180, F::Text, FooterKind::Count},
+        {"标准ISSN", 100, F::Text, FooterKind::None},
+        {"主编信息", 100, F::Text, FooterKind::None},
+        {"期刊价格", 80, F::Money, FooterKind::Sum},
+        {"中图分类", 70, F::Text, FooterKind::None},
+        {"分类名称", 100, F::Text, FooterKind::None},
+        {"馆藏总量", 60, F::Integer, FooterKind::Sum},
+        {"馆内剩余", 60, F::Integer, FooterKind::Sum},
+        {"期刊刊次", 70, F::Text, FooterKind::None},
+        {"出版社名", 120, F::Text, FooterKind::None},
+        {"出版地点", 80, F::Text, FooterKind::None},
+        {"所属语种", 60, F::Text, FooterKind::None},
+        {"配送物品", 80, F::Text, FooterKind::None},
+        {"存放位置", 70, F::Text, FooterKind::None},
+        {"期刊开本", 60, F::Text, FooterKind::None},
+        {"期刊刊期", 60, F::Text, FooterKind::None},
+        {"总刊次数", 60, F::Text, FooterKind::None},
+        {"期刊页数", 60, F::Text, FooterKind::None},
+        {"借出次数", 60, F::Integer, FooterKind::Sum},
+        {"入库时间", 90, F::Date, FooterKind::None},
+        {"备注信息", 200, F::Text, FooterKind::None},
+    };
+    GridColumns out;
+    for (const Def &d : defs) {
+        const QString field = QString::fromUtf8(d.field);
+        GridColumn c(field, field, d.width, d.format);
+        c.withFooter(d.footer, d.footer == FooterKind::Text ? QStringLiteral("本页合计") : QString());
+        if (field == QStringLiteral("选中"))
+            c.withAlignment(Qt::AlignCenter);
+        out << c;
+    }
+    return out;
+}
+
+// The two tabs: open loans (what is out, until when) and returned loans (with days over and fine).
+GridColumns loanColumns(bool returned)
+{
+    using F = ColumnFormat;
+    const QString loans = returned ? QStringLiteral("期刊归还清单") : QStringLiteral("期刊借阅清单");
+    GridColumns c;
+    auto add = [&](const char *field, int width, F format = F::Text) -> GridColumn & {
+        c << GridColumn(QString::fromUtf8(field), QString::fromUtf8(field), width, format);
+        return c.last();
+    };
+    add("读者编号", 90)
+        .withFooter(FooterKind::Text, QStringLiteral("合计"))
+        .withExpression(quoteIdentifier(loans, QStringLiteral("读者索引")));
+    add("读者姓名", 80);
+    add("读者类型", 80);
+    add("期刊编号", 90).withFooter(FooterKind::Count).hidden();
+    add("期刊名称", 160);
+    add("中图分类", 70);
+    add("借阅日期", 90, F::Date);
+    add(returned ? "归还日期" : "应还日期", 90, F::Date);
+    add("期刊价格", 80, F::Money).withFooter(FooterKind::Sum);
+    for (const char *field : {"主编信息", "分类名称", "出版社名", "期刊刊次", "期刊页数"})
+        add(field, 90);
+    if (returned) {
+        add("超期天数", 60);
+        add("罚款金额", 80, F::Money).withFooter(FooterKind::Sum);
+    }
+    add("操作员", 80);
+    return c;
+}
+
+} // namespace
+
+TfrmqiKan::TfrmqiKan(AppContext &ctx, QWidget *parent)
+    : QDialog(parent),
+      m_ctx(ctx),
+      m_search(new SearchBar(
+          {QStringLiteral("按期刊编号"), QStringLiteral("按期刊拼音"), QStringLiteral("按期刊名称")}, this))
+{
+    setWindowTitle(QStringLiteral("期刊资料管理"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowState(Qt::WindowMaximized);
+    resize(1280, 800);
+    connect(m_search, &SearchBar::searchRequested, this,
+        [this](const QString &text, int field, bool fuzzy) { search(text, PeriodicalSearch(field), fuzzy); });
+
+    // The figures of the totals bar and of the paging bar.
+    auto figures = [this](const QStringList &names, QHBoxLayout *row) {
+        for (const QString &name : names) {
+            auto *value = new QLabel(this);
+            value->setObjectName(name);
+            value->setMinimumWidth(60);
+            value->setStyleSheet(QStringLiteral("color: #0000c0; font-weight: bold"));
+            row->addWidget(new QLabel(name + QStringLiteral("："), this));
+            row->addWidget(value);
+            row->addSpacing(14);
+            m_figures.insert(name, value);
+        }
+    };
+    auto *totalsRow = new QHBoxLayout;
+    figures(
+        {QStringLiteral("总行数"), QStringLiteral("馆藏总量"), QStringLiteral("借出数量"), QStringLiteral("剩余数量")},
+        totalsRow);
+    totalsRow->addStretch();
+    auto *pageRow = new QHBoxLayout;
+    figures({QStringLiteral("页数"), QStringLiteral("期刊总价")}, pageRow);
+    pageRow->addStretch();
+    const std::pair<const char *, void (TfrmqiKan::*)()> moves[] = {{"第一页", &TfrmqiKan::firstPage},
+        {"上一页", &TfrmqiKan::previousPage}, {"下一页", &TfrmqiKan::nextPage}, {"最后一页", &TfrmqiKan::lastPage}};
+    for (const auto &[caption, move] : moves) {
+        QPushButton *b = ui::makeButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromUtf8(caption));
+        connect(b, &QPushButton::clicked, this, move);
+        pageRow->addWidget(b);
+        m_pageButtons << b;
+    }
+
+    // The list.
+    m_grid = new ListGrid(ctx.db(), this);
+    m_grid->setColumns(listColumns());
+    m_grid->setLayoutFile(ctx.dm().library(), QStringLiteral("qk"));
+    m_grid->setSelection(ListGrid::Selection::Rows);
+    m_grid->setReportTitle(QStringLiteral("期刊资料报表"));
+    m_grid->setRowColour([](const GridRow &row) -> std::optional<QColor> {
+        const QVariant onShelf = row.value(QStringLiteral("馆内剩余"));
+        if (row.value(QStringLiteral("在馆状态")).toString().trimmed() == state::kLent
+            || (!onShelf.isNull() && onShelf.toInt() == 0))
+            return kLent;
+        return std::nullopt;
+    });
+    connect(m_grid, &ListGrid::rowActivated, this, [this] { editPeriodical(); });
+    connect(m_grid, &ListGrid::currentRowChanged, this, [this] { followCurrent(); });
+    connect(m_grid->view(), &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == m_grid->model()->columnOf(QStringLiteral("选中")))
+            toggleMark();
+    });
+
+    // The tool bar.
+    auto *tools = new QToolBar(this);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto action = [&](const QString &text, const QString &name, auto slot) {
+        QAction *a = tools->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto menuButton = [&](const QString &text, const QString &name, QMenu *menu) {
+        auto *b = new QToolButton(tools);
+        b->setText(text);
+        b->setObjectName(name);
+        b->setMenu(menu);
+        b->setPopupMode(QToolButton::InstantPopup);
+        tools->addWidget(b);
+    };
+    m_grid->columnsAction()->setText(QStringLiteral("设置列选"));
+    tools->addAction(m_grid->columnsAction());
+    action(QStringLiteral("添加期刊"), QStringLiteral("addPeriodical"), [this] { addPeriodical(); });
+    action(QStringLiteral("修改资料"), QStringLiteral("editPeriodical"), [this] { editPeriodical(); });
+    action(QStringLiteral("删除期刊"), QStringLiteral("deletePeriodical"), [this] { deleteCurrent(); });
+    action(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
+    auto *marks = new QMenu(this);
+    connect(
+        marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
+    connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
+    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this,
+        [this] { clearMarks(); });
+    connect(marks->addAction(QStringLiteral("【批量获取期刊名称拼音简码】")), &QAction::triggered, this,
+        [this] { refreshPinyin(); });
+    menuButton(QStringLiteral("选中操作"), QStringLiteral("marks"), marks);
+    action(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
+    action(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
+    for (const QString &text : {QStringLiteral("打印条码"), QStringLiteral("条码设计")}) {
+        QAction *a = tools->addAction(text);
+        a->setEnabled(false);
+        a->setToolTip(kNoBarcodes);
+    }
+    m_grid->printAction()->setText(QStringLiteral("报表打印"));
+    tools->addAction(m_grid->printAction());
+    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
+    tools->addAction(m_grid->exportAction());
+    action(QStringLiteral("期刊目录"), QStringLiteral("contents"), [this] { showContents(); });
+    action(QStringLiteral("退出操作"), QStringLiteral("exit"), [this] { close(); });
+
+    // The grid's context menu.
+    QTableView *view = m_grid->view();
+    auto *separator = new QAction(view);
+    separator->setSeparator(true);
+    view->addAction(separator);
+    for (const auto &[text, slot] :
+        {std::pair<const char *, void (TfrmqiKan::*)()> {"添加目录", &TfrmqiKan::addContents},
+            std::pair<const char *, void (TfrmqiKan::*)()> {"目录管理", &TfrmqiKan::manageContents}}) {
+        auto *a = new QAction(QString::fromUtf8(text), view);
+        connect(a, &QAction::triggered, this, slot);
+        view->addAction(a);
+    }
+
+    // The detail pane: the cover over the two loan tabs.
+    auto *detail = new QWidget(this);
+    auto *detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_cover = new CoverLabel(detail);
+    m_cover->setObjectName(QStringLiteral("cover"));
+    m_cover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_cover->setFixedHeight(220);
+    connect(m_cover, &CoverLabel::clicked, this, [this] { showCoverPicture(m_cover->picture(), this); });
+    m_tabs = new QTabWidget(detail);
+    m_loans = new ListGrid(ctx.db(), m_tabs);
+    m_loans->setObjectName(QStringLiteral("loans"));
+    m_history = new ListGrid(ctx.db(), m_tabs);
+    m_history->setObjectName(QStringLiteral("history"));
+    for (ListGrid *g : {m_loans, m_history}) {
+        g->setRowNumbers(false);
+        g->setColumns(loanColumns(g == m_history));
+    }
+    m_tabs->addTab(m_loans, QStringLiteral("借阅人信息"));
+    m_tabs->addTab(m_history, QStringLiteral("借阅历史"));
+    detailLayout->addWidget(m_cover);
+    detailLayout->addWidget(m_tabs, 1);
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("tree"));
+    m_tree->setHeaderHidden(true);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
+
+    auto *centre = new QWidget(this);
+    auto *centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 0, 0, 0);
+    centreLayout->addWidget(m_search);
+    centreLayout->addLayout(totalsRow);
+    centreLayout->addWidget(m_grid, 1);
+    centreLayout->addLayout(pageRow);
+    auto *split = new QSplitter(this);
+    split->addWidget(m_tree);
+    split->addWidget(centre);
+    split->addWidget(detail);
+    split->setStretchFactor(1, 1);
+    split->setSizes({200, 760, 320});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tools);
+    layout->addWidget(split);
+}
+
+TfrmqiKan::~TfrmqiKan() = default;
+
+QString TfrmqiKan::figure(const QString &name) const
+{
+    const QLabel *l = m_figures.value(name);
+    return l ? l->text() : QString();
+}
+
+void TfrmqiKan::setFigure(const QString &name, const QString &text)
+{
+    if (QLabel *l = m_figures.value(name))
+        l->setText(text);
+}
+
+void TfrmqiKan::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    ui::attempt(this, [this] {
+        fillBookClassTree(m_ctx, m_tree, true);
+        // The root stands for the whole catalogue; it is never written to the tree file.
+        if (QTreeWidgetItem *all = m_tree->topLevelItem(0))
+            all->setText(0, QStringLiteral("全部期刊"));
+    });
+    showAll();
+    m_search->textBox()->clear();
+    m_search->textBox()->setFocus();
+}
+
+void TfrmqiKan::treeClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (item->data(0, ClassAllRole).toBool())
+        showAll();
+    else
+        showClass(classOfItem(item).code);
+}
+
+void TfrmqiKan::elseFind(const QList<SqlFragment> &condition)
+{
+    m_condition = condition;
+    m_markedView = false;
+    RecordQuery base = periodicalListQuery();
+    for (const SqlFragment &f : condition)
+        base.where(f);
+    ui::attempt(this, [&] {
+        m_pages = std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db()));
+        // The totals count the rows already: the pages take that count.
+        if (refreshTotals())
+            m_pages->reset(m_totals.rows);
+        else
+            m_pages->reset();
+        showPage(m_pages->first());
+    });
+}
+
+bool TfrmqiKan::refreshTotals()
+{
+    try {
+        m_totals = periodicalTotals(m_ctx.db(),
+            m_markedView ? QList<SqlFragment> {periodicalMarkedFilter()} : m_condition, m_ctx.settings().isOneToOne());
+        setFigure(QStringLiteral("总行数"), QString::number(m_totals.rows));
+        setFigure(QStringLiteral("馆藏总量"), QString::number(m_totals.copies));
+        setFigure(QStringLiteral("借出数量"), QString::number(m_totals.lent));
+        setFigure(QStringLiteral("剩余数量"), QString::number(m_totals.remaining));
+        setFigure(QStringLiteral("期刊总价"), QStringLiteral("￥ ") + amountText(m_totals.value));
+        return true;
+    } catch (const Error &e) {
+        qWarning("periodical totals: %s", e.what());
+        m_totals = CatalogueTotals();
+        for (const char *name : {"总行数", "馆藏总量", "借出数量", "剩余数量"})
+            setFigure(QString::fromUtf8(name), QString());
+        setFigure(QStringLiteral("期刊总价"), QStringLiteral("￥ 0.00"));
+        return false;
+    }
+}
+
+void TfrmqiKan::showPage(const RecordQuery &q)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = ui::attempt(this, [&] { m_grid->setQuery(q); });
+    QApplication::restoreOverrideCursor();
+    updatePageButtons();
+    if (ok)
+        followCurrent();
+}
+
+void TfrmqiKan::updatePageButtons()
+{
+    const bool paged = m_pages && !m_markedView && m_pages->paged();
+    for (QPushButton *b : std::as_const(m_pageButtons))
+        b->setEnabled(paged);
+    if (m_markedView)
+        setFigure(QStringLiteral("页数"), m_grid->rowCount() > 0 ? QStringLiteral("1/1") : QStringLiteral("0/0"));
+    else if (m_pages)
+        setFigure(QStringLiteral("页数"), m_pages->pageText());
+}
+
+void TfrmqiKan::showAll()
+{
+    elseFind({});
+}
+
+bool TfrmqiKan::search(const QString &text, PeriodicalSearch field, bool fuzzy)
+{
+    std::optional<SqlFragment> filter;
+    if (!ui::attempt(this, [&] { filter = periodicalSearchFilter(m_ctx.db().kind(), field, text, fuzzy); }))
+        return false;
+    elseFind({*filter});
+    return true;
+}
+
+void TfrmqiKan::showClass(const QString &code)
+{
+    if (!code.trimmed().isEmpty())
+        elseFind({periodicalClassFilter(code)});
+}
+
+void TfrmqiKan::firstPage()
+{
+    if (m_pages && !m_markedView)
+        showPage(m_pages->first());
+}
+
+void TfrmqiKan::previousPage()
+{
+    if (m_pages && !m_markedView)
+        showPage(m_pages->previous());
+}
+
+void TfrmqiKan::nextPage()
+{
+    if (m_pages && !m_markedView)
+        showPage(m_pages->next());
+}
+
+void TfrmqiKan::lastPage()
+{
+    if (m_pages && !m_markedView)
+        showPage(m_pages->last());
+}
+
+void TfrmqiKan::showMarked()
+{
+    RecordQuery q = periodicalListQuery();
+    q.where(periodicalMarkedFilter());
+    q.orderBy = quoteIdentifier(QStringLiteral("期刊资料"), QStringLiteral("期刊编号"));
+    m_markedView = true;
+    showPage(q);
+}
+
+qint64 TfrmqiKan::currentId() const
+{
+    return m_grid->rowCount() > 0 ? m_grid->currentValue(QStringLiteral("ID")).toLongLong() : 0;
+}
+
+void TfrmqiKan::followCurrent()
+{
+    const qint64 id = currentId();
+    const QString picture = id ? m_grid->currentValue(QStringLiteral("图片")).toString() : QString();
+    m_cover->setVisible(
+        m_cover->setPicture(periodicalCover(m_ctx.dm().library().path(QStringLiteral("bookpic")), picture)));
+    try {
+        m_loans->setQuery(periodicalLoansQuery(id, false));
+        m_history->setQuery(periodicalLoansQuery(id, true));
+    } catch (const Error &e) {
+        qWarning("periodical loans: %s", e.what());
+    }
+}
+
+void TfrmqiKan::addPeriodical()
+{
+    TfrmAddqikan dialog(m_ctx, this);
+    dialog.startAdd();
+    dialog.exec();
+    if (dialog.saved())
+        elseFind(m_condition);
+}
+
+void TfrmqiKan::editPeriodical()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    TfrmAddqikan dialog(m_ctx, this);
+    if (!dialog.startEdit(id))
+        return;
+    dialog.exec();
+    if (dialog.saved()) {
+        const int row = m_grid->currentRow();
+        refreshTotals();
+        m_grid->reload();
+        m_grid->setCurrentRow(row);
+        followCurrent();
+    }
+}
+
+bool TfrmqiKan::deleteCurrent()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return false;
+    bool done = false;
+    ui::attempt(this, [&] {
+        const DeleteCheck check = checkPeriodicalDelete(m_ctx.db(), id, m_ctx.settings().isOneToOne());
+        if (check.openLoans > 0)
+            throw Error(periodicalTables().onLoan);
+        if (check.offShelf
+            && !ui::ask(QStringLiteral("提示"), QStringLiteral("此期刊已经被借出！是否继续删除？"), this, false))
+            return;
+        if (!ui::ask(
+                QStringLiteral("提示"), QStringLiteral("是否确定删除期刊：《%1》？").arg(check.title), this, false))
+            return;
+        deletePeriodical(m_ctx.db(), m_ctx.op(), id);
+        done = true;
+    });
+    if (done) {
+        const int page = m_pages ? m_pages->page() : 1;
+        elseFind(m_condition);
+        if (m_pages && page > 1)
+            showPage(m_pages->goTo(page));
+    }
+    return done;
+}
+
+bool TfrmqiKan::deleteMarked()
+{
+    bool done = false;
+    ui::attempt(this, [&] {
+        Database &db = m_ctx.db();
+        const qint64 n = markedCount(db, periodicalTables());
+        if (n == 0)
+            throw Error(QStringLiteral("未选中记录！"));
+        const QStringList lent = markedOnLoan(db, 5, periodicalTables());
+        if (!lent.isEmpty())
+            throw Error(QStringLiteral("选中的期刊中有已经被借出的（%1%2）！请先办理归还或丢失罚款后再删除！")
+                            .arg(lent.join(QStringLiteral("、")), lent.size() >= 5 ? QStringLiteral("等") : QString()));
+        if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定批量删除所选中的记录？"), this, false)
+            || !ui::ask(QStringLiteral("提示"),
+                QStringLiteral("请再次确认是否批量删除所选中的记录？删除后将不能恢复！"), this, false))
+            return;
+        deleteMarkedPeriodicals(db, m_ctx.op(), n);
+        done = true;
+    });
+    if (done) {
+        ui::info(QStringLiteral("删除成功！"), this);
+        showAll();
+    }
+    return done;
+}
+
+void TfrmqiKan::markAll()
+{
+    if (ui::attempt(this, [this] { catalogue::markAll(m_ctx.db(), m_ctx.op(), periodicalTables()); }))
+        showAll();
+}
+
+void TfrmqiKan::clearMarks()
+{
+    if (ui::attempt(this, [this] { catalogue::clearMarks(m_ctx.db(), m_ctx.op(), periodicalTables()); }))
+        showAll();
+}
+
+void TfrmqiKan::toggleMark()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    const bool marked = !m_grid->currentValue(QStringLiteral("选中")).toString().isEmpty();
+    const int row = m_grid->currentRow();
+    if (ui::attempt(this, [&] { setMarked(m_ctx.db(), m_ctx.op(), id, !marked, periodicalTables()); })) {
+        m_grid->reload();
+        m_grid->setCurrentRow(row);
+    }
+}
+
+void TfrmqiKan::refreshPinyin()
+{
+    runBatch(this, QStringLiteral("是否确定执行【批量获取期刊名称拼音简码】？"), QStringLiteral("系统正在执行操作... "),
+        [this](const BatchProgress &p) {
+            return catalogue::refreshPinyin(m_ctx.db(), m_ctx.op(), p, 1000, periodicalTables());
+        });
+    elseFind(m_condition);
+}
+
+void TfrmqiKan::advancedQuery()
+{
+    TfrmFindTy builder(m_ctx, this);
+    builder.setTableText(QStringLiteral("期刊资料"));
+    builder.exec();
+    if (builder.confirmed() && !builder.condition().isEmpty())
+        elseFind({builder.condition().sql()});
+}
+
+void TfrmqiKan::showContents()
+{
+    TfrmqikanMulu screen(m_ctx, this);
+    screen.setList(contentsQuery());
+    screen.exec();
+}
+
+void TfrmqiKan::addContents()
+{
+    if (currentId() == 0)
+        return;
+    TfrmAddQikanMulu dialog(m_ctx, this);
+    dialog.startAdd(m_grid->currentValue(QStringLiteral("期刊名称")).toString(),
+        m_grid->currentValue(QStringLiteral("期刊刊次")).toString());
+    dialog.exec();
+}
+
+void TfrmqiKan::manageContents()
+{
+    if (currentId() == 0)
+        return;
+    TfrmqikanMulu screen(m_ctx, this);
+    screen.setList(issueContentsQuery(m_grid->currentValue(QStringLiteral("期刊名称")).toString(),
+        m_grid->currentValue(QStringLiteral("期刊刊次")).toString()));
+    screen.exec();
+}
+
+} // namespace tushu::ui
