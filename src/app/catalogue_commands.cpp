@@ -25,7 +25,7 @@ void addCatalogueCommands(std::vector<Command> &commands)
 {
     using G = MenuGroup;
     commands.push_back(
-        {"bookTypes", G::SystemSettings, "图书类型设置", Right::SystemSettings, openScreen<TfrmbookType>});
+        {"bookTypes", G::SystemSettings, "图书类型设置", Right::SystemSettings, openPlaced<TfrmbookType>});
     commands.push_back(
         {"publishers", G::SystemSettings, "出版社内容设置", Right::SystemSettings, openScreen<Tfrmchubanshe>});
     commands.push_back(

@@ -40,7 +40,10 @@ template<class Desk> void openDesk(Tfrmmain &w)
             return;
         }
     }
-    w.openWindow(new Desk(w.ctx(), &w), false);
+    // A desk opens at the top-left corner of the work area, beside the main window's key buttons.
+    auto *desk = new Desk(w.ctx(), &w);
+    w.placeWindow(desk);
+    w.openWindow(desk, false);
 }
 
 void openReservations(Tfrmmain &w)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tushu::ui {
@@ -26,6 +27,53 @@ namespace {
 
 constexpr int kBannerWidth = 440;
 constexpr int kBannerHeight = 120;
+
+// The picture of a picture button: a round badge in the button's colour with a sign on it
+// (an arrow through a door for the login, a cross for leaving).
+QIcon badge(const QColor &colour, bool enter)
+{
+    QIcon icon;
+    for (qreal dpr : {1.0, 2.0}) {
+        const int size = 48;
+        QPixmap pm(qRound(size * dpr), qRound(size * dpr));
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient g(QPointF(size * 0.35, size * 0.3), size * 0.7);
+        g.setColorAt(0, colour.lighter(150));
+        g.setColorAt(1, colour.darker(115));
+        p.setBrush(g);
+        p.setPen(QPen(colour.darker(150), 1.5));
+        p.drawEllipse(QRectF(2, 2, size - 4, size - 4));
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (enter) {
+            p.drawLine(QPointF(13, 24), QPointF(29, 24));
+            p.drawPolyline(QPolygonF({QPointF(23, 17), QPointF(30, 24), QPointF(23, 31)}));
+            p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF({QPointF(27, 13), QPointF(35, 13), QPointF(35, 35), QPointF(27, 35)}));
+        } else {
+            p.drawLine(QPointF(16, 16), QPointF(32, 32));
+            p.drawLine(QPointF(32, 16), QPointF(16, 32));
+        }
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QToolButton *pictureButton(const QString &name, const QString &tip, const QIcon &icon, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setIcon(icon);
+    b->setIconSize(QSize(40, 40));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
 
 } // namespace
 
@@ -64,7 +112,18 @@ Tfrmlogin::Tfrmlogin(AppContext &ctx, QWidget *parent)
     m_password->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("用户名："), m_names);
     form->addRow(QStringLiteral("密　码："), m_password);
-    body->addLayout(form);
+    // Beside the inputs, the two pictures that log in and leave.
+    m_loginPicture
+        = pictureButton(QStringLiteral("loginPicture"), QStringLiteral("登录"), badge(QColor(0x2e8b57), true), this);
+    m_cancelPicture
+        = pictureButton(QStringLiteral("cancelPicture"), QStringLiteral("取消"), badge(QColor(0xc0392b), false), this);
+    auto *inputs = new QHBoxLayout;
+    inputs->setSpacing(6);
+    inputs->addLayout(form, 1);
+    inputs->addSpacing(10);
+    inputs->addWidget(m_loginPicture, 0, Qt::AlignVCenter);
+    inputs->addWidget(m_cancelPicture, 0, Qt::AlignVCenter);
+    body->addLayout(inputs);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -85,6 +144,8 @@ Tfrmlogin::Tfrmlogin(AppContext &ctx, QWidget *parent)
 
     connect(m_login, &QPushButton::clicked, this, &Tfrmlogin::tryLogin);
     connect(m_cancel, &QPushButton::clicked, this, &Tfrmlogin::reject);
+    connect(m_loginPicture, &QToolButton::clicked, this, &Tfrmlogin::tryLogin);
+    connect(m_cancelPicture, &QToolButton::clicked, this, &Tfrmlogin::reject);
 
     setFixedSize(sizeHint().expandedTo(QSize(kBannerWidth, 0)));
 }

@@ -9,6 +9,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace tushu::ui {
 
@@ -35,6 +36,10 @@ public:
     QComboBox *operatorList() const { return m_names; }
     QLineEdit *passwordEdit() const { return m_password; }
     QPushButton *loginButton() const { return m_login; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    // The two pictures that act as 登录 and 取消.
+    QToolButton *loginPicture() const { return m_loginPicture; }
+    QToolButton *cancelPicture() const { return m_cancelPicture; }
     // nullptr until the first login.
     Tfrmmain *mainWindow() const { return m_main.get(); }
     // The form shown by start() instead of the login, while it is open.
@@ -61,6 +66,8 @@ private:
     QLineEdit *m_password;
     QPushButton *m_login;
     QPushButton *m_cancel;
+    QToolButton *m_loginPicture;
+    QToolButton *m_cancelPicture;
     QString m_background;
     std::unique_ptr<Tfrmmain> m_main;
     QPointer<TfrmFirstOperator> m_first;

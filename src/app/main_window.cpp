@@ -250,22 +250,47 @@ void Tfrmmain::applyOperator()
 
 void Tfrmmain::openWindow(QWidget *window, bool modal)
 {
-    if (!window->isWindow())
-        window->setWindowFlag(Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (auto *dialog = qobject_cast<QDialog *>(window))
         connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    if (modal)
-        window->setWindowModality(Qt::ApplicationModal);
     m_sessionWindows.removeAll(nullptr);
     m_sessionWindows.append(window);
+    showKept(window, modal);
+}
+
+void Tfrmmain::showKept(QWidget *window, bool modal)
+{
+    if (!window->isWindow())
+        window->setWindowFlag(Qt::Window);
+    if (modal)
+        window->setWindowModality(Qt::ApplicationModal);
     window->show();
+}
+
+QWidget *Tfrmmain::keptWindow(const QString &key) const
+{
+    return m_keptWindows.value(key);
+}
+
+void Tfrmmain::keepWindow(const QString &key, QWidget *window)
+{
+    m_keptWindows.insert(key, window);
+}
+
+QPoint Tfrmmain::workAreaTopLeft() const
+{
+    return m_picture->mapToGlobal(QPoint(0, 0));
+}
+
+void Tfrmmain::placeWindow(QWidget *window) const
+{
+    window->move(workAreaTopLeft());
 }
 
 QList<QWidget *> Tfrmmain::sessionWindows() const
 {
     QList<QWidget *> out;
-    for (const QPointer<QWidget> &w : m_sessionWindows) {
+    for (const QPointer<QWidget> &w : m_sessionWindows + m_keptWindows.values()) {
         if (w && w->isVisible())
             out.append(w);
     }
@@ -274,7 +299,8 @@ QList<QWidget *> Tfrmmain::sessionWindows() const
 
 void Tfrmmain::closeSessionWindows()
 {
-    const QList<QPointer<QWidget>> windows = std::exchange(m_sessionWindows, {});
+    const QList<QPointer<QWidget>> windows = std::exchange(m_sessionWindows, {}) + m_keptWindows.values();
+    m_keptWindows.clear();
     for (const QPointer<QWidget> &w : windows) {
         if (!w)
             continue;

@@ -55,7 +55,20 @@ public:
     // without blocking the caller. The window is deleted when it closes.
     void openWindow(QWidget *window, bool modal = true);
     QList<QWidget *> sessionWindows() const;
+    // Closes and deletes the windows of the session, the kept ones too.
     void closeSessionWindows();
+
+    // A window kept for the operator's session under a key (the query screens, which show
+    // again what they held when they were closed): nullptr before its first opening and
+    // after an operator switch. keepWindow() hands one over; showKept() shows it again.
+    QWidget *keptWindow(const QString &key) const;
+    void keepWindow(const QString &key, QWidget *window);
+    void showKept(QWidget *window, bool modal = true);
+
+    // The top-left corner of the work area (the background picture), where the desks and
+    // the placed screens open; placeWindow() moves a window's top-left corner there.
+    QPoint workAreaTopLeft() const;
+    void placeWindow(QWidget *window) const;
 
     // The background: a file of the photo folder; nothing is drawn when it is missing.
     void showBackgroundPicture(const QString &fileName);
@@ -94,6 +107,7 @@ private:
     // Every action that runs a command, with the command it runs.
     QList<QPair<QAction *, QString>> m_bindings;
     QList<QPointer<QWidget>> m_sessionWindows;
+    QMap<QString, QPointer<QWidget>> m_keptWindows;
     tushu::app::PictureView *m_picture = nullptr;
     QString m_background;
     QLabel *m_operatorLabel = nullptr;

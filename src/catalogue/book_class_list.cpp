@@ -17,7 +17,8 @@ namespace tushu::ui {
 using namespace tushu;
 using namespace tushu::catalogue;
 
-TfrmbookType::TfrmbookType(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmbookType::TfrmbookType(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("图书类型设置"));
     m_tree = new QTreeWidget(this);
@@ -147,7 +148,8 @@ void TfrmbookType::askAndChange()
 
 void TfrmbookType::askAndDelete()
 {
-    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定删除当前类别？子类别也将随之删除！"), this, false))
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定删除当前类别？子类别也将随之删除！"), this, false,
+            ui::MessageKind::WarningQuestion))
         return;
     deleteCurrent();
 }

@@ -1,6 +1,8 @@
 // 图书类型设置: the book class tree, to add, change and delete classes.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QTreeWidget;
@@ -12,7 +14,7 @@ class AppContext;
 
 // 图书类型设置: the class tree of 图书类型, read from the table on every showing, with
 // adding, changing and deleting classes. Closing writes the tree file excel/tree.txt.
-class TfrmbookType : public QDialog {
+class TfrmbookType : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmbookType(AppContext &ctx, QWidget *parent = nullptr);

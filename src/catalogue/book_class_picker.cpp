@@ -16,7 +16,7 @@ namespace tushu::ui {
 using namespace tushu;
 using namespace tushu::catalogue;
 
-Tfrmbooktypesl::Tfrmbooktypesl(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+Tfrmbooktypesl::Tfrmbooktypesl(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("选择图书类型"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -3,6 +3,8 @@
 
 #include "class_tree.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -19,7 +21,7 @@ class AppContext;
 //     picker.exec();
 //     if (picker.selected()) use(picker.selectedClass().code, picker.selectedClass().name);
 // or in one line: if (auto c = Tfrmbooktypesl::pick(ctx, this)) ...
-class Tfrmbooktypesl : public QDialog {
+class Tfrmbooktypesl : public ScreenDialog {
     Q_OBJECT
 public:
     explicit Tfrmbooktypesl(AppContext &ctx, QWidget *parent = nullptr);

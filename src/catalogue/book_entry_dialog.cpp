@@ -13,6 +13,7 @@
 #include "publishers.h"
 #include "screen_style.h"
 #include "book_picker.h"
+#include "book_search_picker.h"
 #include "number_width_dialog.h"
 
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,7 +53,8 @@ struct InputDef {
 
 } // namespace
 
-TfrmAddBook::TfrmAddBook(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmAddBook::TfrmAddBook(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::BasicOperations, Right::SystemAdministration}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("添加修改书籍资料"));
     buildInputs();
@@ -576,7 +577,7 @@ void TfrmAddBook::recall(RecallBy by, const QString &column, const QString &valu
     ui::attempt(this, [&] {
         Database &db = m_ctx.db();
         const qint64 n = countBooksWith(db, column, value);
-        if (n == 0 || !ui::ask(QStringLiteral("提示"), question, this))
+        if (n == 0 || !ui::ask(QStringLiteral("提示"), question, this, true, ui::MessageKind::InformationQuestion))
             return;
         qint64 id = 0;
         if (n == 1) {
@@ -688,11 +689,9 @@ void TfrmAddBook::clearPicture()
 
 void TfrmAddBook::copyFromBook()
 {
-    bool ok = false;
-    const QString number = QInputDialog::getText(this, QStringLiteral("复制已有书籍"),
-        QStringLiteral("请输入要复制的书籍编号："), QLineEdit::Normal, QString(), &ok);
-    if (ok && !number.trimmed().isEmpty())
-        copyFromNumber(number);
+    if (const std::optional<QString> number
+        = TfrmSelBookLd::pick(m_ctx, findChild<QWidget *>(QStringLiteral("copyFrom"))))
+        copyFromNumber(*number);
 }
 
 void TfrmAddBook::copyFromNumber(const QString &number)

@@ -3,6 +3,8 @@
 
 #include "book_records.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -28,7 +30,7 @@ class AppContext;
 // call number from the class code).
 //
 // Every input's objectName is its column name (书籍编号, 标准ISBN, ...).
-class TfrmAddBook : public QDialog {
+class TfrmAddBook : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmAddBook(AppContext &ctx, QWidget *parent = nullptr);

@@ -105,7 +105,8 @@ GridColumns loanColumns(bool returned)
 
 } // namespace
 
-Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx), m_light(ctx.dm().isLightListMode())
+Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx), m_light(ctx.dm().isLightListMode())
 {
     setWindowTitle(QStringLiteral("书籍资料管理"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -287,6 +288,7 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
     m_cover->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     m_cover->setMinimumSize(150, 100);
     m_cover->setMaximumWidth(150);
+    m_cover->setEnlargeOnHover(true);
     connect(m_cover, &CoverLabel::clicked, this, [this] { showCoverPicture(m_cover->picture(), this); });
     detailRow->addWidget(m_tabs, 1);
     detailRow->addWidget(m_cover);
@@ -573,10 +575,11 @@ bool Tfrmbook::deleteCurrent()
             return;
         }
         if (check.offShelf
-            && !ui::ask(QStringLiteral("提示"), QStringLiteral("此书已经被借出！是否继续删除？"), this, false))
+            && !ui::ask(QStringLiteral("提示"), QStringLiteral("此书已经被借出！是否继续删除？"), this, false,
+                ui::MessageKind::WarningQuestion))
             return;
-        if (!ui::ask(
-                QStringLiteral("提示"), QStringLiteral("是否确定继续删除图书：《%1》？").arg(check.title), this, false))
+        if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定继续删除图书：《%1》？").arg(check.title), this,
+                false, ui::MessageKind::WarningQuestion))
             return;
         deleteBook(m_ctx.db(), m_ctx.op(), id);
         done = true;
@@ -608,10 +611,12 @@ bool Tfrmbook::deleteMarked()
             return;
         }
         if (!ui::ask(QStringLiteral("提示"),
-                QStringLiteral("您已经选中【%1】记录！是否确定批量删除所选中的记录？").arg(n), this, false))
+                QStringLiteral("您已经选中【%1】记录！是否确定批量删除所选中的记录？").arg(n), this, false,
+                ui::MessageKind::WarningQuestion))
             return;
         if (!ui::ask(QStringLiteral("警告"),
-                QStringLiteral("您已经选中【%1】记录！请再次确认是否批量删除所选中的记录？").arg(n), this, false))
+                QStringLiteral("您已经选中【%1】记录！请再次确认是否批量删除所选中的记录？").arg(n), this, false,
+                ui::MessageKind::CriticalQuestion))
             return;
         TfrmDaoChu progress(this);
         progress.setText(QStringLiteral("系统正在执行删除操作... "));

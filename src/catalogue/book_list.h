@@ -3,6 +3,8 @@
 
 #include "book_catalogue.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -32,7 +34,7 @@ class AppContext;
 // adding, changing and deleting books (deleted books are written off into 书籍注销).
 // The configuration key pass = "0" gives the light list: fewer columns, only a row count,
 // no totals, cover or loans.
-class Tfrmbook : public QDialog {
+class Tfrmbook : public ScreenDialog {
     Q_OBJECT
 public:
     explicit Tfrmbook(AppContext &ctx, QWidget *parent = nullptr);

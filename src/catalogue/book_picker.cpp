@@ -30,11 +30,17 @@ GridColumns pickerColumns()
       << GridColumn(QStringLiteral("分类名称"), QStringLiteral("分类名称"), 100)
       << GridColumn(QStringLiteral("种次号"), QStringLiteral("种次号"), 50)
       << GridColumn(QStringLiteral("索书号"), QStringLiteral("索书号"), 80)
-      << GridColumn(QStringLiteral("书籍价格"), QStringLiteral("书籍价格"), 80, F::Money).withFooter(FooterKind::Sum)
+      << GridColumn(QStringLiteral("书籍价格"), QStringLiteral("书籍价格"), 80, F::Money)
+             .withFooter(FooterKind::Sum)
+             .withEmphasis(emphasisRed(), true)
       << GridColumn(QStringLiteral("作者信息"), QStringLiteral("作者信息"), 100)
       << GridColumn(QStringLiteral("密级"), QStringLiteral("密级"), 50)
-      << GridColumn(QStringLiteral("藏书总量"), QStringLiteral("藏书总量"), 60, F::Integer).withFooter(FooterKind::Sum)
-      << GridColumn(QStringLiteral("馆内剩余"), QStringLiteral("馆内剩余"), 60, F::Integer).withFooter(FooterKind::Sum);
+      << GridColumn(QStringLiteral("藏书总量"), QStringLiteral("藏书总量"), 60, F::Integer)
+             .withFooter(FooterKind::Sum)
+             .withEmphasis(emphasisRed(), true)
+      << GridColumn(QStringLiteral("馆内剩余"), QStringLiteral("馆内剩余"), 60, F::Integer)
+             .withFooter(FooterKind::Sum)
+             .withEmphasis(emphasisBlue(), true);
     for (const char *name : {"出版社名", "出版地点", "出版日期", "书籍页码", "存放位置", "书籍开本", "所属语种",
              "配送物品", "书籍版次", "所属丛书", "印刷版面"})
         c << GridColumn(QString::fromUtf8(name), QString::fromUtf8(name), 90);
@@ -44,7 +50,7 @@ GridColumns pickerColumns()
 
 } // namespace
 
-TfrmSelBook::TfrmSelBook(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmSelBook::TfrmSelBook(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("选择书籍"));
     m_grid = new ListGrid(ctx.db(), this);
@@ -87,6 +93,19 @@ void TfrmSelBook::setFilter(const SqlFragment &filter)
     q.keyColumn = QStringLiteral(R"("ID")");
     q.where(filter);
     setBooks(q);
+}
+
+void TfrmSelBook::setBookIds(const QList<qint64> &ids)
+{
+    QStringList marks;
+    QVariantList values;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        values << id;
+    }
+    setFilter(
+        {QStringLiteral(R"("ID" in (%1))").arg(marks.isEmpty() ? QStringLiteral("null") : marks.join(QLatin1Char(','))),
+            values});
 }
 
 void TfrmSelBook::placeBelow(QWidget *input)

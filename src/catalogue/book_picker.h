@@ -4,6 +4,8 @@
 #include "paged_model.h"
 #include "record_query.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -25,7 +27,7 @@ class AppContext;
 //     picker.exec();
 //     if (picker.selected()) { qint64 id = picker.selectedId(); ... picker.selectedRecord().value("书籍编号") ... }
 // or: if (auto row = TfrmSelBook::choose(ctx, filter, isbnInput)) ...
-class TfrmSelBook : public QDialog {
+class TfrmSelBook : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmSelBook(AppContext &ctx, QWidget *parent = nullptr);
@@ -34,6 +36,8 @@ public:
     void setBooks(const tushu::query::RecordQuery &books);
     // The books a filter over 书籍资料 passes, in number order.
     void setFilter(const tushu::query::SqlFragment &filter);
+    // The books of these IDs (those a desk's search found), in number order.
+    void setBookIds(const QList<qint64> &ids);
     // Puts the picker's top-left corner at the bottom-left corner of an input.
     void placeBelow(QWidget *input);
 

@@ -109,7 +109,9 @@ const QStringList &loadColumns()
 
 bool numberExists(Database &db, const QString &number, qint64 exceptId = 0)
 {
-    return db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where "书籍编号"=? and "ID"<>?)"),
+    // B002 and b002 are one number.
+    return db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1 and "ID"<>?)")
+                         .arg(sameNumberCondition(db.kind(), QStringLiteral(R"("书籍编号")"))),
                  {number, exceptId})
                .toLongLong()
         > 0;

@@ -17,7 +17,7 @@ using namespace tushu;
 using namespace tushu::catalogue;
 
 TfrmbookTj::TfrmbookTj(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_titleColumns(ctx.settings().titleColumns)
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx), m_titleColumns(ctx.settings().titleColumns)
 {
     setWindowTitle(QStringLiteral("书籍统计"));
     auto *form = new QFormLayout;

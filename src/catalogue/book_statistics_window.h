@@ -3,6 +3,8 @@
 
 #include "book_catalogue.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -14,7 +16,7 @@ class AppContext;
 
 // 书籍统计: the five totals of the books the catalogue list shows (its condition), titles
 // counted by the 种类条件 columns.
-class TfrmbookTj : public QDialog {
+class TfrmbookTj : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmbookTj(AppContext &ctx, QWidget *parent = nullptr);

@@ -37,6 +37,7 @@ bool CoverLabel::setPicture(const QByteArray &bytes)
 
 void CoverLabel::clearPicture()
 {
+    hideEnlarged();
     m_bytes.clear();
     m_pixmap = QPixmap();
     QLabel::clear();
@@ -65,7 +66,62 @@ void CoverLabel::mousePressEvent(QMouseEvent *event)
 void CoverLabel::enterEvent(QEnterEvent *event)
 {
     QLabel::enterEvent(event);
+    if (m_enlargeOnHover)
+        showEnlarged();
     emit hovered();
+}
+
+void CoverLabel::leaveEvent(QEvent *event)
+{
+    hideEnlarged();
+    QLabel::leaveEvent(event);
+}
+
+void CoverLabel::hideEvent(QHideEvent *event)
+{
+    hideEnlarged();
+    QLabel::hideEvent(event);
+}
+
+QLabel *CoverLabel::enlargedView() const
+{
+    return m_enlarged && m_enlarged->isVisible() ? m_enlarged : nullptr;
+}
+
+void CoverLabel::showEnlarged()
+{
+    if (m_pixmap.isNull())
+        return;
+    if (!m_enlarged) {
+        // A window of its own that takes no focus, like a tool tip.
+        m_enlarged = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        m_enlarged->setObjectName(QStringLiteral("enlargedCover"));
+        m_enlarged->setFrameShape(QFrame::Box);
+        m_enlarged->setAlignment(Qt::AlignCenter);
+        m_enlarged->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_enlarged->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // 480 pixels high (or the screen's height), at most half the screen wide.
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect room = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize limit(qMax(width(), room.width() / 2), qMax(height(), qMin(480, room.height() - 8)));
+    const QPixmap big = m_pixmap.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_enlarged->setPixmap(big);
+    m_enlarged->resize(big.size() + QSize(2, 2));
+    // Beside the label, on the side with room, and within the screen.
+    QPoint at = mapToGlobal(QPoint(width() + 4, 0));
+    if (at.x() + m_enlarged->width() > room.right())
+        at.setX(mapToGlobal(QPoint(0, 0)).x() - m_enlarged->width() - 4);
+    at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - m_enlarged->width())));
+    at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - m_enlarged->height())));
+    m_enlarged->move(at);
+    m_enlarged->show();
+}
+
+void CoverLabel::hideEnlarged()
+{
+    if (m_enlarged)
+        m_enlarged->hide();
 }
 
 namespace {

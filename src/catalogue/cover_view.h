@@ -15,6 +15,11 @@ public:
     void clearPicture();
     const QByteArray &picture() const { return m_bytes; }
     bool hasPicture() const { return !m_bytes.isEmpty(); }
+    // While the mouse is over the cover, it shows enlarged beside the label (the
+    // catalogue list); the enlarged view goes when the mouse leaves.
+    void setEnlargeOnHover(bool on) { m_enlargeOnHover = on; }
+    // The enlarged view while it shows, else nullptr.
+    QLabel *enlargedView() const;
 
 signals:
     void clicked();
@@ -23,12 +28,18 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rescale();
+    void showEnlarged();
+    void hideEnlarged();
     QByteArray m_bytes;
     QPixmap m_pixmap;
+    bool m_enlargeOnHover = false;
+    QLabel *m_enlarged = nullptr;
 };
 
 // The picture viewer: a cover in its own size (up to the screen), closed by a click or Esc.

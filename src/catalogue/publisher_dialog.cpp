@@ -14,7 +14,8 @@ namespace tushu::ui {
 using namespace tushu;
 using namespace tushu::catalogue;
 
-TfrmAddCbs::TfrmAddCbs(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmAddCbs::TfrmAddCbs(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("添加修改出版社"));
     m_isbn = new QLineEdit(this);

@@ -3,6 +3,8 @@
 
 #include "publishers.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -12,7 +14,7 @@ namespace tushu::ui {
 class AppContext;
 
 // 添加修改出版社: prefix, name and place of one publisher. Saving stores it at once.
-class TfrmAddCbs : public QDialog {
+class TfrmAddCbs : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmAddCbs(AppContext &ctx, QWidget *parent = nullptr);

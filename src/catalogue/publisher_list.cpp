@@ -20,7 +20,8 @@ using namespace tushu;
 using namespace tushu::catalogue;
 using namespace tushu::query;
 
-Tfrmchubanshe::Tfrmchubanshe(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+Tfrmchubanshe::Tfrmchubanshe(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("出版社设置"));
     m_grid = new ListGrid(ctx.db(), this);
@@ -99,6 +100,8 @@ void Tfrmchubanshe::setPickMode(bool pick)
 {
     m_pickMode = pick;
     m_select->setVisible(pick);
+    // Book entry picks a publisher here; keeping the list stays a settings task (the logic asks for it).
+    setRights(pick ? QList<Right>() : QList<Right> {Right::SystemSettings});
 }
 
 void Tfrmchubanshe::showEvent(QShowEvent *event)

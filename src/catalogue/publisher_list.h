@@ -3,6 +3,8 @@
 
 #include "publishers.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -25,7 +27,7 @@ class AppContext;
 //     picker.exec();
 //     if (picker.selected()) use(picker.selectedPublisher());
 // or: if (auto p = Tfrmchubanshe::pick(ctx, this)) ...
-class Tfrmchubanshe : public QDialog {
+class Tfrmchubanshe : public ScreenDialog {
     Q_OBJECT
 public:
     explicit Tfrmchubanshe(AppContext &ctx, QWidget *parent = nullptr);

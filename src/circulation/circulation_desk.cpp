@@ -25,7 +25,7 @@ using namespace tushu::circulation;
 namespace tushu::ui {
 
 CirculationDesk::CirculationDesk(AppContext &ctx, const QString &caption, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_clock(new QTimer(this))
+    : ScreenDialog(ctx, {Right::BasicOperations}, parent), m_ctx(ctx), m_clock(new QTimer(this))
 {
     setWindowTitle(caption);
     // A fixed border: the desks keep the size their layout gives them.

@@ -4,6 +4,8 @@
 #include "circulation_hooks.h"
 #include "desk_reader.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <QList>
 #include <functional>
@@ -33,7 +35,7 @@ struct TickedLoanRefusals {
 // picker and card buttons, the reader panel and the reader looked up, the guards before
 // an action, the desk keys and buttons, and the footer with the operator and a clock
 // that ticks every second. The desks are ordinary windows beside the main window.
-class CirculationDesk : public QDialog {
+class CirculationDesk : public ScreenDialog {
     Q_OBJECT
 public:
     CirculationDesk(AppContext &ctx, const QString &caption, QWidget *parent);

@@ -16,10 +16,10 @@ namespace tushu::circulation {
 // (setCirculationHooks); a desk may be given hooks of its own (tests).
 //
 // Each member may stay empty. Then the desks manage on their own: without a reader
-// picker its button is disabled, without a book chooser a small list of the books
-// found is offered, without a catalogue search the desk's own 选择书籍 window
-// (TfrmSelBookLd) is used, and without a deposit screen "从押金里扣" explains that it
-// is not there.
+// picker its button is disabled, without a book chooser or a catalogue search the
+// catalogue's book pickers (TfrmSelBook over the books found, TfrmSelBookLd for a
+// search) are used, and without a deposit screen "从押金里扣" explains that it is not
+// there.
 struct CirculationHooks {
     // Lets the operator pick a reader; the picker opens below `anchor`. nullopt when
     // nothing was chosen, else the reader number.

@@ -4,12 +4,13 @@
 #include "loans_view.h"
 #include "clock.h"
 #include "dates.h"
-#include "desk_chooser.h"
 #include "desk_reader_panel.h"
 #include "reader_names.h"
 #include "messages.h"
 #include "screen_style.h"
-#include "desk_book_picker.h"
+#include "states.h"
+#include "book_picker.h"
+#include "book_search_picker.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -139,6 +140,11 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent) : CirculationDesk(c
     bg->setColumnStretch(1, 3);
     bg->setColumnStretch(3, 2);
     bg->setColumnStretch(5, 3);
+    m_holder = new QLabel(bookPanel);
+    m_holder->setObjectName(QStringLiteral("bookHolder"));
+    m_holder->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_holder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bg->addWidget(m_holder, 1, 1, 1, 5);
 
     // The pending list.
     m_list = makeBookList(QStringLiteral("pending"),
@@ -235,6 +241,7 @@ void TfrmbookLend::clearScreen()
     m_readerBox->clear();
     for (QLineEdit *box : {m_bookNumber, m_isbn, m_title})
         box->clear();
+    m_holder->clear();
     refreshFooter();
     m_readerBox->setFocus(Qt::OtherFocusReason);
 }
@@ -285,28 +292,54 @@ void TfrmbookLend::lookupByName(const QString &name)
 
 std::optional<DeskBook> TfrmbookLend::chooseAmong(const QList<DeskBook> &books, QLineEdit *anchor)
 {
-    std::optional<int> index;
     if (hooks().chooseBook) {
-        index = hooks().chooseBook(anchor, books);
-    } else {
-        QList<QStringList> rows;
-        for (const DeskBook &b : books)
-            rows << QStringList {
-                b.number, b.displayTitle(), b.isbn, b.className, b.publisher, b.state, QString::number(b.onShelf)};
-        index = chooseRow(anchor, QStringLiteral("选择书籍"),
-            {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("标准ISBN"),
-                QStringLiteral("书籍类型"), QStringLiteral("出版社"), QStringLiteral("在馆状态"),
-                QStringLiteral("馆内剩余")},
-            rows);
+        const std::optional<int> index = hooks().chooseBook(anchor, books);
+        if (!index || *index < 0 || *index >= books.size())
+            return std::nullopt;
+        return books.at(*index);
     }
-    if (!index || *index < 0 || *index >= books.size())
+    // The catalogue's book picker over the books found, below the box typed in.
+    QList<qint64> ids;
+    for (const DeskBook &b : books)
+        ids << b.id;
+    TfrmSelBook picker(m_ctx, this);
+    picker.setBookIds(ids);
+    picker.placeBelow(anchor);
+    picker.exec();
+    if (!picker.selected())
         return std::nullopt;
-    return books.at(*index);
+    for (const DeskBook &b : books) {
+        if (b.id == picker.selectedId())
+            return b;
+    }
+    return std::nullopt;
+}
+
+void TfrmbookLend::showHolders(const DeskBook &book)
+{
+    QStringList holders;
+    try {
+        for (const OpenLoan &loan : openLoansOfBook(m_ctx.db(), book.number)) {
+            if (loan.book.id != book.id)
+                continue;
+            const QString name = readerNameOf(m_ctx.db(), loan.reader);
+            const QString who = name.isEmpty() ? loan.reader : loan.reader + QLatin1Char(' ') + name;
+            holders << QStringLiteral("借阅者：%1，应还日期：%2").arg(who, formatDate(loan.due));
+        }
+    } catch (const Error &) {
+        // The refusal itself has been said; who has the book is only a help.
+    }
+    if (holders.size() > 3)
+        holders = holders.mid(0, 3) << QStringLiteral("等%1人").arg(holders.size());
+    m_holder->setText(holders.isEmpty()
+            ? QString()
+            : QStringLiteral("《%1》 ").arg(book.displayTitle()) + holders.join(QStringLiteral("；")));
 }
 
 bool TfrmbookLend::addBook(BookSearch by)
 {
     QLineEdit *box = bookBox(by);
+    m_holder->clear();
     if (!requireReader())
         return false;
     try {
@@ -342,6 +375,11 @@ bool TfrmbookLend::addBook(BookSearch by)
     try {
         loan = checkBookForLoan(m_ctx.db(), *m_reader, *book, m_pending, m_ctx.settings().isOneToOne(), Clock::today());
     } catch (const Error &e) {
+        const bool offShelf = m_ctx.settings().isOneToOne()
+            ? book->state != state::kOnShelf && book->state != state::kReserved
+            : book->onShelf < 1;
+        if (offShelf)
+            showHolders(*book);
         ui::warn(e.message(), this);
         focusBox(box);
         return false;

@@ -43,6 +43,8 @@ public:
     QComboBox *nameBox() const { return m_name; }
     QLineEdit *bookBox(tushu::circulation::BookSearch by) const;
     QLabel *photo() const { return m_photo; }
+    // Beside a refusal of a book that is not on the shelf: who has it and when it is due.
+    QLabel *holderLabel() const { return m_holder; }
     TfrmbookLendOk *loansView() const { return m_loansView; }
 
     // Enter in the reader box.
@@ -73,9 +75,11 @@ private:
     void fillNames();
     std::optional<tushu::circulation::DeskBook> chooseAmong(
         const QList<tushu::circulation::DeskBook> &books, QLineEdit *anchor);
+    void showHolders(const tushu::circulation::DeskBook &book);
 
     QComboBox *m_name;
     QLabel *m_photo;
+    QLabel *m_holder;
     QLineEdit *m_bookNumber;
     QLineEdit *m_isbn;
     QLineEdit *m_title;

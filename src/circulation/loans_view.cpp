@@ -22,7 +22,8 @@ const QString kLoans = QStringLiteral("书籍借阅清单");
 
 } // namespace
 
-TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent) : QDialog(parent), m_grid(new ListGrid(ctx.db(), this))
+TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::BasicOperations}, parent), m_grid(new ListGrid(ctx.db(), this))
 {
     setWindowTitle(QStringLiteral("已借信息"));
     resize(980, 420);

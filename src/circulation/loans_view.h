@@ -1,6 +1,8 @@
 // 已借信息: the open loans of one reader.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 namespace tushu::query {
@@ -13,7 +15,7 @@ class AppContext;
 
 // 已借信息: the open loans of one reader, with the reader's number, count and the sum
 // of the prices in the footer. Read only.
-class TfrmbookLendOk : public QDialog {
+class TfrmbookLendOk : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmbookLendOk(AppContext &ctx, QWidget *parent = nullptr);

@@ -56,7 +56,7 @@ RecordQuery requestsQuery()
 } // namespace
 
 TfrmShowYd::TfrmShowYd(AppContext &ctx, QWidget *parent)
-    : QDialog(parent),
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent),
       m_ctx(ctx),
       m_reservations(new ListGrid(ctx.db(), this)),
       m_requests(new ListGrid(ctx.db(), this))
@@ -191,7 +191,8 @@ void TfrmShowYd::deleteCurrentReservation()
     const GridRow row = m_reservations->currentRecord();
     if (m_reservations->rowCount() == 0 || !row.isValid())
         return;
-    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否删除当前预定记录？"), this))
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否删除当前预定记录？"), this, true,
+            ui::MessageKind::WarningQuestion))
         return;
     circulation::Reservation r;
     r.reader = row.value(QStringLiteral("读者编号")).toString();
@@ -210,7 +211,8 @@ void TfrmShowYd::deleteCurrentRequest()
     const GridRow row = m_requests->currentRecord();
     if (m_requests->rowCount() == 0 || !row.isValid())
         return;
-    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否删除当前申请归还记录？"), this))
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否删除当前申请归还记录？"), this, true,
+            ui::MessageKind::WarningQuestion))
         return;
     const qint64 serial = row.value(QStringLiteral("序号")).toLongLong();
     if (!ui::attempt(this, [&] { circulation::deleteReturnRequest(m_ctx.db(), m_ctx.op(), serial); }))

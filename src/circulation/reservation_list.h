@@ -1,6 +1,8 @@
 // 查看读者预定: the reservations and return requests of the library's web side.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 namespace tushu::query {
@@ -13,7 +15,7 @@ class AppContext;
 
 // 查看读者预定: the reservations and the return requests the library's web side has
 // made, with their deletions. Expired reservations are cleared each time it is shown.
-class TfrmShowYd : public QDialog {
+class TfrmShowYd : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmShowYd(AppContext &ctx, QWidget *parent = nullptr);

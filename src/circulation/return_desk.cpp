@@ -206,6 +206,18 @@ void Tfrmbookreturn::addLoan(const OpenLoan &loan, bool ticked)
             item->setForeground(c, QColor(0xB0, 0, 0));
 }
 
+void Tfrmbookreturn::showLoanRow(qint64 serial)
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_list->topLevelItem(i);
+        if (item->data(0, kSerialRole).toLongLong() == serial) {
+            m_list->setCurrentItem(item);
+            m_list->scrollToItem(item);
+            return;
+        }
+    }
+}
+
 bool Tfrmbookreturn::lookupReader()
 {
     DeskReader found;
@@ -295,8 +307,11 @@ bool Tfrmbookreturn::scanBook()
         }
         m_readerBox->setText(loan->reader);
         const bool found = lookupReader();
-        if (found)
+        if (found) {
+            // The reader's loans are all listed; the one scanned is the row in view.
+            showLoanRow(loan->serial);
             focusBox(m_book);
+        }
         return found;
     }
 
@@ -316,6 +331,7 @@ bool Tfrmbookreturn::scanBook()
             m_list->topLevelItem(at)->setCheckState(0, Qt::Checked);
         else
             addLoan(loan, true);
+        showLoanRow(loan.serial);
         added = true;
     }
     updateTotals();

@@ -70,6 +70,8 @@ private:
     int returnMode() const;
     void clearReaderPanel();
     void addLoan(const tushu::circulation::OpenLoan &loan, bool ticked);
+    // Selects the row of a loan and scrolls it into view.
+    void showLoanRow(qint64 serial);
     void updateTotals();
     std::optional<tushu::circulation::OpenLoan> chooseHolder(const QList<tushu::circulation::OpenLoan> &loans);
 

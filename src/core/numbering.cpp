@@ -43,7 +43,8 @@ qsizetype gbkLength(const QString &text)
 QString firstFreeNumber(Database &db, const KindColumns &c, NumberSettings &s)
 {
     const QString exists
-        = QStringLiteral("select count(*) from %1 where %2=?").arg(quoteIdentifier(c.table), quoteIdentifier(c.number));
+        = QStringLiteral("select count(*) from %1 where %2")
+              .arg(quoteIdentifier(c.table), sameNumberCondition(db.kind(), quoteIdentifier(c.number)));
     QString number = formatNumber(s);
     while (db.scalar(exists, {number}).toInt() > 0) {
         ++s.counter;
@@ -53,6 +54,13 @@ QString firstFreeNumber(Database &db, const KindColumns &c, NumberSettings &s)
 }
 
 } // namespace
+
+QString sameNumberCondition(Database::Kind kind, const QString &quotedColumn)
+{
+    if (kind == Database::Kind::SQLite)
+        return quotedColumn + QStringLiteral("=? collate nocase");
+    return QStringLiteral("upper(%1)=upper(?)").arg(quotedColumn);
+}
 
 QString formatNumber(const NumberSettings &s)
 {

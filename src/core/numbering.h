@@ -16,6 +16,15 @@ struct NumberSettings {
     qint64 counter = 0; // the value of the next number to give out
 };
 
+// The numbers of the collection (书籍编号, 期刊编号, 编号) are unique without regard to
+// the case of their letters: B002 and b002 are one number, whichever way a scanner or an
+// operator types it. (Reader numbers keep their case: a look-up prefers the exact number
+// and takes another spelling only when it is the only one.) This is the SQL condition
+// that a number column (quoted) holds a bound number in any case, written so that the
+// caseless index of the column serves it. A number is never proposed while another
+// spelling of it is taken.
+QString sameNumberCondition(Database::Kind kind, const QString &quotedColumn);
+
 // prefix + counter zero-padded to the width + suffix; the counter is never cut. The
 // width counts bytes of the GBK text (a Chinese character in the prefix takes two).
 QString formatNumber(const NumberSettings &s);

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include <QSet>
+#include <QSqlQuery>
 
 namespace tushu {
 
@@ -117,12 +118,12 @@ std::vector<TableDef> buildTables()
 
     // The collection.
     t.push_back({"书籍资料", kBookColumns,
-        {{{"书籍编号"}, true}, {{"书籍编号"}, false, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
+        {{{"书籍编号"}, true}, {{"书籍编号"}, true, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
             {{"中图分类"}}, {{"拼音"}}, {{"标准ISBN"}}, {{"书籍名称"}}, {{"作者信息"}}, {{"入库时间"}}, {{"索书号"}},
             // The default title-count columns: counting titles reads this index alone.
             {{"书籍名称", "标准ISBN", "作者信息", "出版社名"}}}});
     t.push_back({"期刊资料", kPeriodicalColumns,
-        {{{"期刊编号"}, true}, {{"期刊编号"}, false, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
+        {{{"期刊编号"}, true}, {{"期刊编号"}, true, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
             {{"中图分类"}}, {{"拼音"}}, {{"标准ISSN"}}, {{"期刊名称", "期刊刊次"}}, {{"入库时间"}}}});
     t.push_back({"音像制品",
         {{"ID", A}, {"编号", T}, {"名称", T}, {"ISBN", T}, {"主演", T}, {"导演", T}, {"价格", M}, {"分类号", T},
@@ -130,7 +131,7 @@ std::vector<TableDef> buildTables()
             {"密级", T}, {"存放位置", T}, {"商品类型", T}, {"区域类型", T}, {"所属语种", T}, {"印刷版面", T},
             {"配送物品", T}, {"备注信息", T}, {"入库时间", D}, {"路径", T}, {"图片", T}, {"在馆状态", T},
             {"借出次数", C}, {"选中", B}},
-        {{{"编号"}, true}, {{"编号"}, false, true}, {{"分类号"}}, {{"名称"}}, {{"ISBN"}}, {{"入库时间"}}}});
+        {{{"编号"}, true}, {{"编号"}, true, true}, {{"分类号"}}, {{"名称"}}, {{"ISBN"}}, {{"入库时间"}}}});
     t.push_back(
         {"图书类型", {{"ID", A}, {"分类号", T}, {"分类名称", T}, {"父号", C}}, {{{"父号", "分类号"}}, {{"分类号"}}}});
     t.push_back({"音像制品类型", {{"ID", A}, {"分类号", T}, {"分类名称", T}, {"父号", C}},
@@ -298,10 +299,21 @@ QString columnType(const ColumnDef &c, Database::Kind kind)
     return QStringLiteral("text");
 }
 
+QString indexName(const TableDef &t, const IndexDef &ix, bool unique, bool caseless)
+{
+    // A unique caseless index has a name of its own: the caseless index of an older
+    // database (same columns, not unique) keeps its name until the upgrade drops it.
+    QString name = caseless ? (unique ? QStringLiteral("uxc_") : QStringLiteral("ixc_")) : QStringLiteral("ix_");
+    name += QString::fromUtf8(t.name);
+    for (const char *c : ix.columns)
+        name += QLatin1Char('_') + QString::fromUtf8(c);
+    return name;
+}
+
 QString indexStatement(const TableDef &t, const IndexDef &ix, Database::Kind kind)
 {
     QStringList cols;
-    QString name = (ix.caseless ? QStringLiteral("ixc_") : QStringLiteral("ix_")) + QString::fromUtf8(t.name);
+    const QString name = indexName(t, ix, ix.unique, ix.caseless);
     for (const char *c : ix.columns) {
         if (!ix.caseless)
             cols << quoteIdentifier(c);
@@ -309,11 +321,59 @@ QString indexStatement(const TableDef &t, const IndexDef &ix, Database::Kind kin
             cols << quoteIdentifier(c) + QStringLiteral(" collate nocase");
         else
             cols << QStringLiteral("upper(%1) text_pattern_ops").arg(quoteIdentifier(c));
-        name += QLatin1Char('_') + QString::fromUtf8(c);
     }
     return QStringLiteral("create %1index if not exists %2 on %3 (%4)")
         .arg(ix.unique ? QStringLiteral("unique ") : QString(), quoteIdentifier(name), quoteIdentifier(t.name),
             cols.join(QLatin1Char(',')));
+}
+
+// What a librarian reads when numbers that differ only in case stand in the way of
+// making them unique: which numbers, and where to change them.
+QString caseCollisionMessage(const QString &column, const QStringList &groups, const QString &screen)
+{
+    return QStringLiteral("无法升级数据库：%1不区分大小写后有重复（%2）。%1不分大小写，必须各不相同："
+                          "请先在“%3”中修改重复的编号，再运行升级程序。")
+        .arg(column, groups.join(QStringLiteral("；")), screen);
+}
+
+QString screenForNumbers(const QString &table)
+{
+    if (table == QStringLiteral("期刊资料"))
+        return QStringLiteral("期刊资料管理");
+    if (table == QStringLiteral("音像制品"))
+        return QStringLiteral("音像制品、电子资料、物品管理");
+    return QStringLiteral("书籍资料管理");
+}
+
+// Refuses the upgrade while a unique caseless index cannot be made: two rows whose
+// numbers differ only in case. Names up to five such groups.
+void checkCaselessUnique(Database &db, const TableDef &t)
+{
+    for (const IndexDef &ix : t.indexes) {
+        if (!ix.unique || !ix.caseless || ix.columns.size() != 1)
+            continue;
+        const QString column = quoteIdentifier(ix.columns.front());
+        const QString table = quoteIdentifier(t.name);
+        QSqlQuery dup = db.exec(QStringLiteral("select upper(%1) from %2 where %1 is not null group by upper(%1) "
+                                               "having count(*)>1 order by 1 limit 5")
+                                    .arg(column, table));
+        // Read to the end before the next statement: a server connection streams one result at a time.
+        QVariantList keys;
+        while (dup.next())
+            keys << dup.value(0);
+        QStringList groups;
+        for (const QVariant &key : keys) {
+            QSqlQuery same = db.exec(
+                QStringLiteral("select %1 from %2 where upper(%1)=? order by %1").arg(column, table), {key});
+            QStringList numbers;
+            while (same.next())
+                numbers << same.value(0).toString();
+            groups << numbers.join(QStringLiteral("、"));
+        }
+        if (!groups.isEmpty())
+            throw Error(caseCollisionMessage(
+                QString::fromUtf8(ix.columns.front()), groups, screenForNumbers(QString::fromUtf8(t.name))));
+    }
 }
 
 // Makes the substring-search structures the database lacks, each in a savepoint: a server
@@ -450,6 +510,11 @@ QStringList upgradeSchema(Database &db)
 {
     QStringList added;
     Transaction tx(db);
+    // Everything that could refuse is asked first, so that a refusal changes nothing.
+    for (const TableDef &t : schemaTables()) {
+        if (db.hasTable(QString::fromUtf8(t.name)))
+            checkCaselessUnique(db, t);
+    }
     for (const TableDef &t : schemaTables()) {
         const QString table = QString::fromUtf8(t.name);
         if (!db.hasTable(table)) {
@@ -467,8 +532,12 @@ QStringList upgradeSchema(Database &db)
                         .arg(quoteIdentifier(t.name), quoteIdentifier(c.name), columnType(c, db.kind())));
             added << table + QLatin1Char('.') + col;
         }
-        for (const IndexDef &ix : t.indexes)
+        for (const IndexDef &ix : t.indexes) {
             db.exec(indexStatement(t, ix, db.kind()));
+            // The unique caseless index serves the searches the older one served.
+            if (ix.unique && ix.caseless)
+                db.exec(QStringLiteral("drop index if exists %1").arg(quoteIdentifier(indexName(t, ix, false, true))));
+        }
     }
     // A database from before the return-mode column lists a reader's loans at return.
     if (added.contains(QStringLiteral("参数设置.还书")))

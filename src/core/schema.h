@@ -33,7 +33,8 @@ struct IndexDef {
     std::vector<const char *> columns;
     bool unique = false;
     // A one-column index for searches that ignore the case of letters: NOCASE on SQLite
-    // (serves like 'x%' and = ... collate nocase), upper(column) on PostgreSQL.
+    // (serves like 'x%' and = ... collate nocase), upper(column) on PostgreSQL. Unique and
+    // caseless: no two values that differ only in case (the record numbers).
     bool caseless = false;
     // Besides its index, a one-column structure for searches of a text anywhere in the column
     // (like '%x%'): an FTS5 trigram table kept by triggers on SQLite, a pg_trgm index on
@@ -48,8 +49,9 @@ struct TableDef {
     std::vector<IndexDef> indexes;
 };
 
-// The schema version a new database is created at.
-constexpr int kSchemaVersion = 1;
+// The schema version a new database is created at. 2: the record numbers are unique
+// without regard to case.
+constexpr int kSchemaVersion = 2;
 
 // Every table of the business database, in creation order.
 const std::vector<TableDef> &schemaTables();
@@ -65,7 +67,9 @@ bool hasSubstringSearch(Database &db, const QString &table, const QString &colum
 
 // Creates every table and index and installs what a new library ships with, in one transaction.
 void createSchema(Database &db);
-// Adds whatever tables and columns an older database lacks; returns what it added.
+// Adds whatever tables, columns and indexes an older database lacks; returns what it
+// added. Refuses (Error, nothing changed) while two records hold numbers that differ only
+// in case, naming them and saying what to do.
 QStringList upgradeSchema(Database &db);
 // "table.column" for each table or column of the schema that the database lacks.
 QStringList missingSchemaItems(Database &db);

@@ -15,7 +15,7 @@ namespace tushu::ui {
 
 using namespace tushu;
 
-TfrmChangePassword::TfrmChangePassword(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmChangePassword::TfrmChangePassword(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("管理员密码修改"));
     auto *form = new QFormLayout;

@@ -1,6 +1,8 @@
 // 管理员密码修改: the operator changes his own password.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -10,7 +12,7 @@ namespace tushu::ui {
 class AppContext;
 
 // 管理员密码修改: the operator who logged in changes his own password.
-class TfrmChangePassword : public QDialog {
+class TfrmChangePassword : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmChangePassword(AppContext &ctx, QWidget *parent = nullptr);

@@ -40,7 +40,7 @@ bool isPending(const QTableWidgetItem *item)
 
 } // namespace
 
-TfrmSetZd::TfrmSetZd(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmSetZd::TfrmSetZd(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("设置数据字典"));
 

@@ -1,6 +1,8 @@
 // 设置数据字典: the values of the drop-down lists.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QTableWidget;
@@ -12,7 +14,7 @@ namespace tushu::ui {
 class AppContext;
 
 // 设置数据字典: the values of the nine drop-down lists (馆藏地, 存放位置, ...).
-class TfrmSetZd : public QDialog {
+class TfrmSetZd : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmSetZd(AppContext &ctx, QWidget *parent = nullptr);

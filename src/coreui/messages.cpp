@@ -31,9 +31,18 @@ void message(MessageKind kind, const QString &title, const QString &text, QWidge
         QMessageBox::critical(parent, title, text);
         break;
     case MessageKind::Question:
-        ask(title, text, parent);
+    case MessageKind::WarningQuestion:
+    case MessageKind::CriticalQuestion:
+    case MessageKind::InformationQuestion:
+        ask(title, text, parent, true, kind);
         break;
     }
+}
+
+bool isQuestion(MessageKind kind)
+{
+    return kind == MessageKind::Question || kind == MessageKind::WarningQuestion
+        || kind == MessageKind::CriticalQuestion || kind == MessageKind::InformationQuestion;
 }
 
 void info(const QString &text, QWidget *parent)
@@ -46,13 +55,22 @@ void warn(const QString &text, QWidget *parent)
     message(MessageKind::Warning, QStringLiteral("提示"), text, parent);
 }
 
-bool ask(const QString &title, const QString &text, QWidget *parent, bool defaultYes)
+bool ask(const QString &title, const QString &text, QWidget *parent, bool defaultYes, MessageKind kind)
 {
+    if (!isQuestion(kind))
+        kind = MessageKind::Question;
     if (handler())
-        return handler()(MessageKind::Question, title, text);
-    const auto answer = QMessageBox::question(
-        parent, title, text, QMessageBox::Yes | QMessageBox::No, defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    return answer == QMessageBox::Yes;
+        return handler()(kind, title, text);
+    QMessageBox::Icon icon = QMessageBox::Question;
+    if (kind == MessageKind::WarningQuestion)
+        icon = QMessageBox::Warning;
+    else if (kind == MessageKind::CriticalQuestion)
+        icon = QMessageBox::Critical;
+    else if (kind == MessageKind::InformationQuestion)
+        icon = QMessageBox::Information;
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 MessageHandler setMessageHandler(MessageHandler h)

@@ -17,7 +17,8 @@ namespace tushu::ui {
 
 using namespace tushu;
 
-TfrmSetNumLength::TfrmSetNumLength(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmSetNumLength::TfrmSetNumLength(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("设置编号宽度"));
     auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);

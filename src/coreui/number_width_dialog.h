@@ -1,6 +1,8 @@
 // 设置编号宽度: width, prefix, suffix and next value of the record numbers.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 #include <array>
@@ -12,7 +14,7 @@ namespace tushu::ui {
 class AppContext;
 
 // 设置编号宽度: width, prefix, suffix and next value of the book, periodical and reader numbers.
-class TfrmSetNumLength : public QDialog {
+class TfrmSetNumLength : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmSetNumLength(AppContext &ctx, QWidget *parent = nullptr);

@@ -16,7 +16,7 @@ namespace tushu::ui {
 using namespace tushu;
 
 OneValueDialog::OneValueDialog(AppContext &ctx, Design design, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_design(std::move(design))
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx), m_design(std::move(design))
 {
     setWindowTitle(m_design.caption);
     auto *group = new QGroupBox(m_design.group, this);

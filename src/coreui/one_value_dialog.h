@@ -1,6 +1,8 @@
 // (caption given by the caller): a settings screen for one value.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -13,7 +15,7 @@ class AppContext;
 // A settings screen for one value: a captioned group with one labelled box and the
 // buttons "保存(&E)" and "关闭(&C)". Showing reads the value; saving stores it through the
 // logic (which checks it and the operator's right), says "保存成功！" and closes.
-class OneValueDialog : public QDialog {
+class OneValueDialog : public ScreenDialog {
     Q_OBJECT
 public:
     struct Design {

@@ -19,7 +19,8 @@ namespace tushu::ui {
 
 using namespace tushu;
 
-TfrmSetMan::TfrmSetMan(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmSetMan::TfrmSetMan(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("管理员设置"));
 

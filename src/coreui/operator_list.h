@@ -3,6 +3,8 @@
 
 #include "operators.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -16,7 +18,7 @@ namespace tushu::ui {
 class AppContext;
 
 // 管理员设置: the operators, their passwords and their rights.
-class TfrmSetMan : public QDialog {
+class TfrmSetMan : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmSetMan(AppContext &ctx, QWidget *parent = nullptr);

@@ -34,7 +34,8 @@ QLineEdit *lineEdit(const QString &name, QWidget *parent)
 
 } // namespace
 
-TfrmsysSet::TfrmsysSet(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmsysSet::TfrmsysSet(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("系统参数设置"));
 

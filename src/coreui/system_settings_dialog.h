@@ -1,6 +1,8 @@
 // 系统参数设置: card validity, fines, page size, title counts and the return mode.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QButtonGroup;
@@ -15,7 +17,7 @@ namespace tushu::ui {
 class AppContext;
 
 // 系统参数设置: card validity, fines, page size, title-count columns and the return mode.
-class TfrmsysSet : public QDialog {
+class TfrmsysSet : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmsysSet(AppContext &ctx, QWidget *parent = nullptr);

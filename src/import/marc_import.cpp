@@ -693,8 +693,9 @@ void Importer::prepare()
         m_multiNames << names;
     }
     if (m_catalogue) {
-        m_exists = m_db.prepare(QStringLiteral("select count(*) from %1 where %2=?")
-                                    .arg(quoteIdentifier(m_table), quoteIdentifier(numberName)));
+        m_exists = m_db.prepare(
+            QStringLiteral("select count(*) from %1 where %2")
+                .arg(quoteIdentifier(m_table), sameNumberCondition(m_db.kind(), quoteIdentifier(numberName))));
     }
 }
 

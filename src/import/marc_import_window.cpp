@@ -72,7 +72,7 @@ private:
 };
 
 TfrmDrMarcBase::TfrmDrMarcBase(AppContext &ctx, MarcImportKind kind, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_kind(kind)
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx), m_kind(kind)
 {
     const bool books = kind == MarcImportKind::Books;
     setWindowTitle(books ? QStringLiteral("导入图书marc数据") : QStringLiteral("导入期刊Marc数据"));
@@ -173,7 +173,8 @@ void TfrmDrMarcBase::loadMapping()
 {
     ui::attempt(this, [&] {
         m_mapping = loadMarcMapping(m_ctx.db(), m_kind);
-        storeMarcMappingPositions(m_ctx.db(), m_ctx.op(), m_mapping);
+        if (mayOpen()) // an operator who may not import is told so once, as the window opens
+            storeMarcMappingPositions(m_ctx.db(), m_ctx.op(), m_mapping);
     });
     m_preview = MarcPreview();
     showRows(&m_preview);
@@ -262,7 +263,7 @@ void TfrmDrMarcBase::runImport(MarcImportTarget target)
     }
     if (!ui::ask(QStringLiteral("提示"),
             pre ? QStringLiteral("是否确定导入Marc数据到预编库？") : QStringLiteral("是否确定导入Marc数据到数据库？"),
-            this, false))
+            this, false, ui::MessageKind::WarningQuestion))
         return;
     MarcImportOptions options;
     options.importPrice = m_price->isChecked();

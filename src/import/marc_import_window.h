@@ -3,6 +3,8 @@
 
 #include "marc_import.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -19,7 +21,7 @@ class MarcPreviewModel;
 // What the two MARC import screens share: open a file, preview its records through the
 // mapping table, import the preview rows. TfrmDrMarc (books) and TfrmDrMarcQk
 // (periodicals) set the texts and the targets.
-class TfrmDrMarcBase : public QDialog {
+class TfrmDrMarcBase : public ScreenDialog {
     Q_OBJECT
 public:
     ~TfrmDrMarcBase() override;

@@ -46,7 +46,8 @@ private:
 
 } // namespace
 
-TfrmAddQikanMulu::TfrmAddQikanMulu(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmAddQikanMulu::TfrmAddQikanMulu(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx)
 {
     setWindowTitle(kAddCaption);
     auto *group = new QGroupBox(QStringLiteral("目录信息"), this);

@@ -3,6 +3,8 @@
 
 #include "periodical_contents.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -16,7 +18,7 @@ class AppContext;
 // Six fields; 期刊名称, 期刊刊次 and 标题 are required. Enter moves on from 期刊名称 to 作者 and
 // saves from there. After a new entry it offers the next one of the same issue. Each input's
 // objectName is its column name.
-class TfrmAddQikanMulu : public QDialog {
+class TfrmAddQikanMulu : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmAddQikanMulu(AppContext &ctx, QWidget *parent = nullptr);

@@ -21,7 +21,7 @@ using namespace tushu::periodicals;
 using namespace tushu::query;
 
 TfrmqikanMulu::TfrmqikanMulu(AppContext &ctx, QWidget *parent)
-    : QDialog(parent),
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent),
       m_ctx(ctx),
       m_search(new SearchBar(
           {QStringLiteral("按标题"), QStringLiteral("按关键词"), QStringLiteral("按作者"), QStringLiteral("按刊次")},

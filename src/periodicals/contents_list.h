@@ -3,6 +3,8 @@
 
 #include "periodical_contents.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 namespace tushu::query {
@@ -16,7 +18,7 @@ class SearchBar;
 
 // The periodical list opens it on the whole catalogue or on one issue; showing it keeps the
 // rows the caller loaded and clears the search text.
-class TfrmqikanMulu : public QDialog {
+class TfrmqikanMulu : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmqikanMulu(AppContext &ctx, QWidget *parent = nullptr);

@@ -50,7 +50,8 @@ const QStringList kFormats = {QStringLiteral("64开"), QStringLiteral("32开"), 
 
 } // namespace
 
-TfrmAddqikan::TfrmAddqikan(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmAddqikan::TfrmAddqikan(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::BasicOperations, Right::SystemAdministration}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("添加修改期刊资料"));
     buildInputs();

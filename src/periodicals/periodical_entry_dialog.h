@@ -3,6 +3,8 @@
 
 #include "periodical_records.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -24,7 +26,7 @@ class TfrmFindCqbQikan;
 // the periodical counter, the class and publisher from their pickers, the data of an existing
 // periodical or of the extended catalogue, and a cover from a file. The Down and Up arrows
 // move along the inputs. Every input's objectName is its column name.
-class TfrmAddqikan : public QDialog {
+class TfrmAddqikan : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmAddqikan(AppContext &ctx, QWidget *parent = nullptr);

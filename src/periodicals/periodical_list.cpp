@@ -124,7 +124,7 @@ GridColumns loanColumns(bool returned)
 } // namespace
 
 TfrmqiKan::TfrmqiKan(AppContext &ctx, QWidget *parent)
-    : QDialog(parent),
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent),
       m_ctx(ctx),
       m_search(new SearchBar(
           {QStringLiteral("按期刊编号"), QStringLiteral("按期刊拼音"), QStringLiteral("按期刊名称")}, this))

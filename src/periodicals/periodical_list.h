@@ -3,6 +3,8 @@
 
 #include "periodical_catalogue.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <QHash>
 #include <memory>
@@ -27,7 +29,7 @@ class SearchBar;
 
 // Deleted periodicals are written off into 期刊注销; a periodical with open loans is never
 // deleted. The figures of the totals and paging bars are labels named after their captions.
-class TfrmqiKan : public QDialog {
+class TfrmqiKan : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmqiKan(AppContext &ctx, QWidget *parent = nullptr);

@@ -86,9 +86,9 @@ FieldError numberTaken()
 
 bool numberTakenByOther(Database &db, const QString &number, qint64 id)
 {
-    return db.scalar(QStringLiteral(R"(select count(*) from "期刊资料" where "期刊编号"=? and "ID"<>?)"), {number, id})
-               .toLongLong()
-        > 0;
+    const QString sql = QStringLiteral(R"(select count(*) from "期刊资料" where %1 and "ID"<>?)")
+                            .arg(sameNumberCondition(db.kind(), QStringLiteral(R"("期刊编号")")));
+    return db.scalar(sql, {number, id}).toLongLong() > 0;
 }
 
 // Runs a statement that may meet the unique index on 期刊编号.
@@ -204,8 +204,9 @@ PeriodicalRecord loadPeriodicalRecord(Database &db, qint64 id)
 
 std::optional<qint64> periodicalIdByNumber(Database &db, const QString &number)
 {
-    const QVariant id = db.scalar(
-        QStringLiteral(R"(select "ID" from "期刊资料" where "期刊编号"=? order by "ID" limit 1)"), {number.trimmed()});
+    const QVariant id = db.scalar(QStringLiteral(R"(select "ID" from "期刊资料" where %1 order by "ID" limit 1)")
+                                      .arg(sameNumberCondition(db.kind(), QStringLiteral(R"("期刊编号")"))),
+        {number.trimmed()});
     if (!id.isValid() || id.isNull())
         return std::nullopt;
     return id.toLongLong();

@@ -147,7 +147,7 @@ void TfrmDaoChu::refresh()
 void runBatch(QWidget *parent, const QString &question, const QString &text,
     const std::function<qint64(const BatchProgress &)> &work)
 {
-    if (!ui::ask(QStringLiteral("提示"), question, parent, false))
+    if (!ui::ask(QStringLiteral("提示"), question, parent, false, ui::MessageKind::InformationQuestion))
         return;
     TfrmDaoChu progress(parent);
     progress.setCancelVisible(true);

@@ -162,6 +162,12 @@ void PreviewDialog::savePdf(const QString &path)
     const QString temp = path + QStringLiteral(".part");
     QFile::remove(temp);
     {
+        // A folder that cannot take the file is said before anything is drawn.
+        QFile probe(temp);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    }
+    {
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setPageLayout(m_printer->pageLayout());

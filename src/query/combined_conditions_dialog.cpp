@@ -14,7 +14,7 @@ namespace tushu::ui {
 
 using namespace tushu;
 
-TfrmZhtj::TfrmZhtj(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmZhtj::TfrmZhtj(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("综合查询条件"));
     m_names = new QListWidget(this);
@@ -77,7 +77,8 @@ void TfrmZhtj::remove()
     QListWidgetItem *item = m_names->currentItem();
     if (!item)
         return;
-    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定删除当前查询条件？"), this))
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定删除当前查询条件？"), this, true,
+            ui::MessageKind::WarningQuestion))
         return;
     const int row = m_names->currentRow();
     const QString name = item->text();

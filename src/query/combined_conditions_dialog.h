@@ -1,6 +1,8 @@
 // 综合查询条件: the saved conditions of a table, to open or delete one.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QListWidget;
@@ -10,7 +12,7 @@ namespace tushu::ui {
 class AppContext;
 
 // 综合查询条件: the conditions saved for a table text, to open one or delete it.
-class TfrmZhtj : public QDialog {
+class TfrmZhtj : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmZhtj(AppContext &ctx, QWidget *parent = nullptr);

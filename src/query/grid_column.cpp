@@ -49,6 +49,23 @@ GridColumn &GridColumn::withExpression(const QString &sql)
     return *this;
 }
 
+GridColumn &GridColumn::withEmphasis(const QColor &textColour, bool boldFont)
+{
+    colour = textColour;
+    bold = boldFont;
+    return *this;
+}
+
+QColor emphasisRed()
+{
+    return QColor(Qt::red);
+}
+
+QColor emphasisBlue()
+{
+    return QColor(Qt::blue);
+}
+
 QString GridColumn::sqlExpression() const
 {
     if (!expression.isEmpty())

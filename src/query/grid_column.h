@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -38,6 +39,10 @@ struct GridColumn {
     // The SQL for sorting and sums when the field is not a plain column of the source
     // (an alias of a join, an expression); empty: the field, quoted.
     QString expression;
+    // Emphasis of the cells, from the list's design: a text colour (invalid: the grid's
+    // own) and a bold font.
+    QColor colour;
+    bool bold = false;
 
     GridColumn() = default;
     // A column with the usual alignment of its format (numbers right, dates centred).
@@ -52,6 +57,7 @@ struct GridColumn {
     GridColumn &withAlignment(Qt::Alignment a);
     GridColumn &hidden();
     GridColumn &withExpression(const QString &sql);
+    GridColumn &withEmphasis(const QColor &textColour, bool boldFont);
 
     // The SQL naming the column for order by and sum().
     QString sqlExpression() const;
@@ -60,6 +66,10 @@ struct GridColumn {
 };
 
 using GridColumns = QList<GridColumn>;
+
+// The emphasis colours of the lists: figures that matter in red, states and what is left in blue.
+QColor emphasisRed();
+QColor emphasisBlue();
 
 // The usual alignment of a format: Money and Integer right, Date centred, Text left.
 Qt::Alignment defaultAlignment(ColumnFormat format);

@@ -513,7 +513,8 @@ QString runExport(const PagedQueryModel &model, const GridColumns &columns, cons
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo::exists(path)
         && !ui::ask(QStringLiteral("确认"),
-            QStringLiteral("已经存在此文件【") + shown + QStringLiteral("】，是否替换？"), parent, false))
+            QStringLiteral("已经存在此文件【") + shown + QStringLiteral("】，是否替换？"), parent, false,
+            ui::MessageKind::WarningQuestion))
         return QString();
 
     // A long list shows how far the export is and can be stopped.
@@ -542,7 +543,8 @@ QString runExport(const PagedQueryModel &model, const GridColumns &columns, cons
     if (!written)
         return QString();
     if (ui::ask(QStringLiteral("提示确认"),
-            QStringLiteral("文件导出成功！路径为【") + shown + QStringLiteral("】是否现在打开此文件？"), parent))
+            QStringLiteral("文件导出成功！路径为【") + shown + QStringLiteral("】是否现在打开此文件？"), parent, true,
+            ui::MessageKind::InformationQuestion))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return path;
 }

@@ -193,8 +193,12 @@ GridColumns GridLayoutFile::merge(
         // The row-number column only where the list has one.
         if (c.isRowNumber() && !design.contains(QString()))
             continue;
-        if (const GridColumn *d = design.value(c.field))
+        // The emphasis is the design's: the operator chooses columns, not their fonts.
+        if (const GridColumn *d = design.value(c.field)) {
             c.expression = d->expression;
+            c.colour = d->colour;
+            c.bold = d->bold;
+        }
         taken.insert(c.field);
         out.append(c);
     }

@@ -1,5 +1,7 @@
 #include "paged_model.h"
 
+#include <QFont>
+
 #include "database.h"
 
 #include <QSqlRecord>
@@ -346,6 +348,15 @@ QVariant PagedQueryModel::data(const QModelIndex &index, int role) const
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        return column.colour.isValid() ? QVariant(column.colour) : QVariant();
+    case Qt::FontRole: {
+        if (!column.bold)
+            return QVariant();
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     case Qt::BackgroundRole: {
         // The later rule wins: odd rows, then the screen's colour, then the first column.
         if (index.column() == firstVisibleColumn())

@@ -65,10 +65,10 @@ TfrmFind::TfrmFind(QWidget *parent) : QDialog(parent)
         makeCombo(this, QStringLiteral("textOp"), {QStringLiteral("="), QStringLiteral("<>"), fuzzyOperator()}, 0),
         m_textValue, makeCombo(this, QStringLiteral("textRelation"), relations(), 0)};
     m_inputs[NumberRow] = {makeCombo(this, QStringLiteral("numberField"), {}, -1),
-        makeCombo(this, QStringLiteral("numberOp"), compare, -1), m_numberValue,
+        makeCombo(this, QStringLiteral("numberOp"), compare, 0), m_numberValue,
         makeCombo(this, QStringLiteral("numberRelation"), relations(), 0)};
     m_inputs[DateRow]
-        = {makeCombo(this, QStringLiteral("dateField"), {}, -1), makeCombo(this, QStringLiteral("dateOp"), compare, -1),
+        = {makeCombo(this, QStringLiteral("dateField"), {}, -1), makeCombo(this, QStringLiteral("dateOp"), compare, 0),
             m_dateValue, makeCombo(this, QStringLiteral("dateRelation"), relations(), 0)};
 
     auto *grid = new QGridLayout;
@@ -157,7 +157,7 @@ void TfrmFind::setup(const QString &tableText, const QStringList &textFields, co
         field->clear();
         field->addItems(*lists[k]);
         field->setCurrentIndex(-1);
-        m_inputs[k].op->setCurrentIndex(k == TextRow ? 0 : -1);
+        m_inputs[k].op->setCurrentIndex(0); // "=" in all three lists
         m_inputs[k].relation->setCurrentIndex(0);
     }
     m_textValue->clear();

@@ -27,7 +27,7 @@ const QString kLike = QStringLiteral("模糊匹配");
 } // namespace
 
 RecordPicker::RecordPicker(AppContext &ctx, RecordPickerDesign design, QWidget *parent)
-    : QDialog(parent),
+    : ScreenDialog(ctx, {}, parent),
       m_ctx(ctx),
       m_design(std::move(design)),
       m_field(new QComboBox(this)),

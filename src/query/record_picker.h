@@ -4,6 +4,8 @@
 #include "grid_column.h"
 #include "record_query.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -34,7 +36,7 @@ struct RecordPickerDesign {
 // operator ("=", "<>", "模糊匹配") and a value. It opens on every record in number order and
 // reports whether one was chosen and its number. The desks' book and periodical pickers are
 // this window with their own design.
-class RecordPicker : public QDialog {
+class RecordPicker : public ScreenDialog {
     Q_OBJECT
 public:
     RecordPicker(AppContext &ctx, RecordPickerDesign design, QWidget *parent = nullptr);

@@ -54,7 +54,7 @@ QPushButton *searchButton(QWidget *parent)
 } // namespace
 
 TfrmRecordFind::TfrmRecordFind(AppContext &ctx, QueryScreenKind kind, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_design(queryScreenDesign(kind))
+    : ScreenDialog(ctx, {Right::SystemQuery}, parent), m_ctx(ctx), m_design(queryScreenDesign(kind))
 {
     setWindowTitle(m_design.caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -157,6 +157,11 @@ TfrmRecordFind::TfrmRecordFind(AppContext &ctx, QueryScreenKind kind, QWidget *p
         m_tree->setHeaderHidden(true);
         m_tree->setMinimumWidth(180);
         connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
+        // A class opens when it is chosen.
+        connect(m_tree, &QTreeWidget::itemSelectionChanged, m_tree, [this] {
+            if (auto *item = m_tree->currentItem())
+                item->setExpanded(true);
+        });
         split->addWidget(m_tree);
         split->addWidget(m_grid);
         split->setStretchFactor(1, 1);
@@ -195,13 +200,6 @@ void TfrmRecordFind::buildTree()
         addClassNodes(nullptr, m_tree, roots);
         writeClassTreeFile(m_ctx.dm().library().path(QStringLiteral("excel/tree.txt")), roots);
         m_tree->setAutoExpandDelay(0);
-        connect(
-            m_tree, &QTreeWidget::itemSelectionChanged, m_tree,
-            [this] {
-                if (auto *item = m_tree->currentItem())
-                    item->setExpanded(true);
-            },
-            Qt::UniqueConnection);
     } else {
         auto *all = new QTreeWidgetItem(m_tree, {QStringLiteral("全部读者")});
         all->setData(0, kAllRole, true);

@@ -5,6 +5,8 @@
 #include "record_query.h"
 
 #include <QColor>
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QButtonGroup;
@@ -81,7 +83,7 @@ class AppContext;
 
 // One query screen: a quick-search bar, a tool bar, a tree for the record screens, and
 // the shared list grid. Read only.
-class TfrmRecordFind : public QDialog {
+class TfrmRecordFind : public ScreenDialog {
     Q_OBJECT
 public:
     TfrmRecordFind(AppContext &ctx, tushu::query::QueryScreenKind kind, QWidget *parent = nullptr);

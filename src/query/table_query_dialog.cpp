@@ -55,7 +55,7 @@ QListWidget *makeList(QWidget *parent, const QString &name)
 
 } // namespace
 
-TfrmFindTy::TfrmFindTy(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmFindTy::TfrmFindTy(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("查询"));
     setModal(true);

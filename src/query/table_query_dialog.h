@@ -3,6 +3,8 @@
 
 #include "query_condition.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -24,7 +26,7 @@ class AppContext;
 // 查询: builds a condition over every field of a table text. The operator adds
 // comparisons row by row (or edits the condition text by hand), may save the
 // condition under a name or load a saved one, and may choose a sort order.
-class TfrmFindTy : public QDialog {
+class TfrmFindTy : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmFindTy(AppContext &ctx, QWidget *parent = nullptr);

@@ -24,7 +24,8 @@ namespace tushu::ui {
 using namespace tushu;
 using namespace tushu::readers;
 
-TfrmReaderCz::TfrmReaderCz(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmReaderCz::TfrmReaderCz(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::BasicOperations, Right::SystemAdministration}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("读者充扣押金"));
 
@@ -166,7 +167,8 @@ bool TfrmReaderCz::book()
         return false;
     const bool deduct = m_deduct->isChecked();
     if (!ui::ask(QStringLiteral("提示"),
-            deduct ? QStringLiteral("是否确定扣押金？") : QStringLiteral("是否确定充押金？"), this))
+            deduct ? QStringLiteral("是否确定扣押金？") : QStringLiteral("是否确定充押金？"), this, true,
+            ui::MessageKind::WarningQuestion))
         return false;
     DepositRequest request;
     request.number = m_lookup->reader()->number;

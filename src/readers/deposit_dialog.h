@@ -4,6 +4,8 @@
 #include "money.h"
 #include "readers.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -24,7 +26,7 @@ class ReaderLookupFields;
 //     deposit.presetDeduction(readerNumber, amount, tushu::readers::kRemarkBookFines);
 //     deposit.exec();
 //     if (deposit.booked()) ...
-class TfrmReaderCz : public QDialog {
+class TfrmReaderCz : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmReaderCz(AppContext &ctx, QWidget *parent = nullptr);

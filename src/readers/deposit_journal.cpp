@@ -20,7 +20,8 @@ using namespace tushu;
 using namespace tushu::query;
 using namespace tushu::readers;
 
-TfrmReaderCzMan::TfrmReaderCzMan(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmReaderCzMan::TfrmReaderCzMan(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("读者充押金"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -35,7 +36,7 @@ TfrmReaderCzMan::TfrmReaderCzMan(AppContext &ctx, QWidget *parent) : QDialog(par
         col("读者编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")),
         col("读者姓名", 90).withFooter(FooterKind::Count),
         col("读者类型", 90),
-        col("充押金额", 100, F::Money).withFooter(FooterKind::Sum),
+        col("充押金额", 100, F::Money).withFooter(FooterKind::Sum).withEmphasis(emphasisRed(), true),
         col("充值日期", 100, F::Date, "日期"),
         col("操作员", 80),
         col("备注", 260),
@@ -110,7 +111,8 @@ void TfrmReaderCzMan::deleteEntry()
     if (!m_deleteAction->isVisible() || m_grid->rowCount() == 0 || m_grid->currentRow() < 0)
         return;
     const qint64 entry = m_grid->currentValue(QStringLiteral("序号")).toLongLong();
-    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定删除当前记录？"), this))
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定删除当前记录？"), this, true,
+            ui::MessageKind::WarningQuestion))
         return;
     if (ui::attempt(this, [&] { deleteDepositEntry(m_ctx.db(), m_ctx.op(), entry); }))
         m_grid->reload();

@@ -1,6 +1,8 @@
 // 读者充押金: the journal of deposits and deductions.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QAction;
@@ -15,7 +17,7 @@ class AppContext;
 
 // 读者充押金: the journal of deposits and deductions. From 读者充扣押金管理 it books and
 // deletes rows; from 读者充押扣金查询 it only shows them (hideEditing()).
-class TfrmReaderCzMan : public QDialog {
+class TfrmReaderCzMan : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmReaderCzMan(AppContext &ctx, QWidget *parent = nullptr);

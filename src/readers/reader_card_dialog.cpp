@@ -20,7 +20,7 @@ using namespace tushu::readers;
 
 ReaderCardDialog::ReaderCardDialog(
     AppContext &ctx, const QString &caption, const QString &actionText, bool withRefund, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx)
+    : ScreenDialog(ctx, {Right::BasicOperations}, parent), m_ctx(ctx)
 {
     setWindowTitle(caption);
 

@@ -3,6 +3,8 @@
 
 #include "readers.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -16,7 +18,7 @@ class ReaderLookupFields;
 // What the loss, cancellation and card-return dialogs share: the reader number with its
 // picker and 查询, the name and type of the reader looked up, the action button and 关闭.
 // The action always works on the reader looked up; editing the number forgets him.
-class ReaderCardDialog : public QDialog {
+class ReaderCardDialog : public ScreenDialog {
     Q_OBJECT
 public:
     // 查询 (or Enter, or a choice in the picker): false with "没有找到该读者，请重新输入读者编号！".

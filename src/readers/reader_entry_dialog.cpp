@@ -115,7 +115,8 @@ const QStringList kSexes = {QStringLiteral("男"), QStringLiteral("女")};
 
 } // namespace
 
-TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::BasicOperations, Right::SystemAdministration}, parent), m_ctx(ctx)
 {
     // Left through its own buttons (or Esc) only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -533,7 +534,8 @@ bool TfrmAddreader::save()
         accept();
         return true;
     }
-    if (ui::ask(QStringLiteral("提示"), QStringLiteral("读者保存成功！是否继续添加新读者"), this)) {
+    if (ui::ask(QStringLiteral("提示"), QStringLiteral("读者保存成功！是否继续添加新读者"), this, true,
+            ui::MessageKind::WarningQuestion)) {
         startAdd();
         focusNumber();
     } else {
@@ -587,6 +589,17 @@ bool TfrmAddreader::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
+    // An empty date shows no sections to step through, and the date input would keep Tab:
+    // it moves on to the next input instead.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        for (QDateEdit *date : {m_birth, m_issue, m_expiry}) {
+            if ((date == widget || date->isAncestorOf(widget)) && !dateOf(date).isValid()) {
+                focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        }
+        return false;
+    }
     if ((key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) || key->modifiers() != Qt::NoModifier)
         return false;
     for (QWidget *input : QList<QWidget *> {m_number, m_name, m_type, m_deposit, m_birth, m_issue, m_unlimited,

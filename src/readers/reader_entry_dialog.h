@@ -4,6 +4,8 @@
 #include "readers.h"
 
 #include <QByteArray>
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -20,7 +22,7 @@ class AppContext;
 // 添加修改读者资料: registers a new reader (caption "添加新读者") or edits one ("修改读者资料").
 // Proposes the next reader number, keeps the card's expiry date, takes a photo from a
 // file and writes the number to a reader card.
-class TfrmAddreader : public QDialog {
+class TfrmAddreader : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmAddreader(AppContext &ctx, QWidget *parent = nullptr);

@@ -105,7 +105,8 @@ RecordQuery nothing(RecordQuery q)
 
 } // namespace
 
-Tfrmreader::Tfrmreader(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+Tfrmreader::Tfrmreader(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("读者资料管理"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -144,13 +145,13 @@ Tfrmreader::Tfrmreader(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     m_grid = new ListGrid(ctx.db(), this);
     m_grid->setColumns({
         col("选中", 36),
-        col("读者状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
+        col("读者状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")).withEmphasis(emphasisBlue(), false),
         col("读者编号", 100).withFooter(FooterKind::Count),
         col("读者姓名", 80),
         col("读者性别", 50),
         col("读者类型", 80),
         col("单位部门", 100),
-        col("押金金额", 90, F::Money).withFooter(FooterKind::Sum),
+        col("押金金额", 90, F::Money).withFooter(FooterKind::Sum).withEmphasis(emphasisRed(), true),
         col("出生日期", 90, F::Date),
         col("办证日期", 90, F::Date),
         col("截止日期", 90, F::Date),
@@ -447,10 +448,11 @@ void Tfrmreader::deleteMarked()
 {
     if (m_grid->rowCount() == 0)
         return;
-    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定批量删除所选中的记录？"), this))
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定批量删除所选中的记录？"), this, true,
+            ui::MessageKind::WarningQuestion))
         return;
-    if (!ui::ask(
-            QStringLiteral("提示"), QStringLiteral("请再次确认是否批量删除所选中的记录？删除后将不能恢复！"), this))
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("请再次确认是否批量删除所选中的记录？删除后将不能恢复！"), this,
+            true, ui::MessageKind::InformationQuestion))
         return;
     BulkDeleteResult result;
     if (!ui::attempt(this, [&] { result = deleteMarkedReaders(m_ctx.db(), m_ctx.op()); }))
@@ -492,7 +494,8 @@ void Tfrmreader::toggleMark()
 
 void Tfrmreader::refreshPinyin()
 {
-    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定执行【批量获取读者姓名拼音简码】？"), this))
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定执行【批量获取读者姓名拼音简码】？"), this, true,
+            ui::MessageKind::InformationQuestion))
         return;
     TfrmDaoChu progress(this);
     progress.setText(QStringLiteral("系统正在执行操作... "));

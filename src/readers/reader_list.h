@@ -3,6 +3,8 @@
 
 #include "reader_queries.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -26,7 +28,7 @@ class TfrmAddreader;
 
 // 读者资料管理: the readers by type, their searches, registration, editing and deletion,
 // the marks for bulk work, and for the current reader his photo and loans.
-class Tfrmreader : public QDialog {
+class Tfrmreader : public ScreenDialog {
     Q_OBJECT
 public:
     explicit Tfrmreader(AppContext &ctx, QWidget *parent = nullptr);
@@ -69,6 +71,9 @@ public:
 
     // The photo and the four loan lists of the current reader (as the list follows it).
     void refreshDetails();
+    // 查询正在借阅的书籍 (false) and 查询历史借阅记录 (true) of the grid's context menu: the
+    // loan query screen over the current reader.
+    void openLoanQuery(bool history);
     // True when the detail panel follows the current reader (the default list mode).
     bool followsReader() const { return m_follow; }
 
@@ -85,7 +90,6 @@ private:
     void runFiltered(const tushu::query::SqlFragment &filter);
     void clearDetails();
     void viewPhoto();
-    void openLoanQuery(bool history);
 
     AppContext &m_ctx;
     tushu::query::ListGrid *m_grid;

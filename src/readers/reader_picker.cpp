@@ -22,7 +22,7 @@ using namespace tushu;
 using namespace tushu::query;
 using namespace tushu::readers;
 
-TfrmSelReader::TfrmSelReader(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmSelReader::TfrmSelReader(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("选择读者"));
     resize(900, 460);
@@ -66,13 +66,13 @@ TfrmSelReader::TfrmSelReader(AppContext &ctx, QWidget *parent) : QDialog(parent)
         return GridColumn(QString::fromUtf8(field), QString::fromUtf8(field), width, format);
     };
     m_grid->setColumns({
-        col("读者状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
+        col("读者状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")).withEmphasis(emphasisBlue(), true),
         col("读者编号", 100).withFooter(FooterKind::Count),
         col("读者姓名", 80),
         col("读者性别", 50),
         col("读者类型", 80),
         col("单位部门", 100),
-        col("押金金额", 80, F::Money).withFooter(FooterKind::Sum),
+        col("押金金额", 80, F::Money).withFooter(FooterKind::Sum).withEmphasis(emphasisRed(), true),
         col("出生日期", 90, F::Date),
         col("办证日期", 90, F::Date),
         col("截止日期", 90, F::Date),

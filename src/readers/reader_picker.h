@@ -1,6 +1,8 @@
 // 选择读者: picks a reader by a search over his number, name or pinyin.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -26,7 +28,7 @@ class AppContext;
 //     }
 //
 // or in one call: if (auto n = TfrmSelReader::pickReader(ctx, numberEdit)) ...
-class TfrmSelReader : public QDialog {
+class TfrmSelReader : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmSelReader(AppContext &ctx, QWidget *parent = nullptr);

@@ -34,7 +34,8 @@ double fromMoney(Money m)
 
 } // namespace
 
-TfrmAddRdType::TfrmAddRdType(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+TfrmAddRdType::TfrmAddRdType(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     // No title-bar buttons: the dialog is left through its own buttons (or Esc).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -3,6 +3,8 @@
 
 #include "reader_types.h"
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -15,7 +17,7 @@ namespace tushu::ui {
 class AppContext;
 
 // 添加读者类型 / 修改读者类型: the name, limits and daily rates of one reader type.
-class TfrmAddRdType : public QDialog {
+class TfrmAddRdType : public ScreenDialog {
     Q_OBJECT
 public:
     explicit TfrmAddRdType(AppContext &ctx, QWidget *parent = nullptr);

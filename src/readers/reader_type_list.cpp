@@ -18,7 +18,8 @@ using namespace tushu;
 using namespace tushu::query;
 using namespace tushu::readers;
 
-Tfrmreadertype::Tfrmreadertype(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+Tfrmreadertype::Tfrmreadertype(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemSettings}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("读者类型设置"));
     resize(960, 420);
@@ -88,6 +89,8 @@ void Tfrmreadertype::setPickerMode(bool on)
 {
     m_picker = on;
     m_selectButton->setVisible(on);
+    // Reader entry picks a type here; keeping the types stays a settings task (the logic asks for it).
+    setRights(on ? QList<Right>() : QList<Right> {Right::SystemSettings});
 }
 
 QString Tfrmreadertype::currentName() const

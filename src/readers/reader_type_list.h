@@ -1,6 +1,8 @@
 // 读者类型设置: the reader types with their limits and rates.
 #pragma once
 
+#include "screen_dialog.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -15,7 +17,7 @@ class AppContext;
 
 // 读者类型设置: the reader types with their limits and rates. From the main menu it
 // maintains them; from reader registration it is also the picker of a type.
-class Tfrmreadertype : public QDialog {
+class Tfrmreadertype : public ScreenDialog {
     Q_OBJECT
 public:
     explicit Tfrmreadertype(AppContext &ctx, QWidget *parent = nullptr);

@@ -1,3 +1,4 @@
+#include "screen_test.h"
 #include "app_library.h"
 
 #include "first_operator_dialog.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 
 using namespace tushu::ui;
@@ -61,6 +63,8 @@ private slots:
     void newLibraryAsksForFirstOperator_data();
     void newLibraryAsksForFirstOperator();
     void cancelEndsProgram();
+    void picturesActAsTheButtons();
+    void focusOnLoginOnceActive();
 };
 
 void TestLogin::showLoadsOperatorsAndSettings()
@@ -343,5 +347,54 @@ void TestLogin::cancelEndsProgram()
     QVERIFY(!login.isVisible());
 }
 
-QTEST_MAIN(TestLogin)
+void TestLogin::picturesActAsTheButtons()
+{
+    APP_LIBRARY(lib);
+    lib.addOperator("张三", "pw", allRights());
+    AppContext &ctx = lib.start();
+    {
+        Tfrmlogin login(ctx);
+        login.start();
+        QVERIFY(login.loginPicture()->isVisible());
+        QVERIFY(!login.loginPicture()->icon().isNull());
+        MessageRecorder messages;
+        // With a wrong password the picture refuses as the button does.
+        login.passwordEdit()->setText("wrong");
+        QTest::mouseClick(login.loginPicture(), Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList {"密码输入错误！"});
+        login.passwordEdit()->setText("pw");
+        QTest::mouseClick(login.loginPicture(), Qt::LeftButton);
+        QVERIFY(ctx.loggedIn());
+        QVERIFY(login.mainWindow() && login.mainWindow()->isVisible());
+        login.mainWindow()->finishExit(TfrmExit::Choice::SwitchUser);
+    }
+    Tfrmlogin login(ctx);
+    login.start();
+    QSignalSpy end(&login, &Tfrmlogin::programEnd);
+    QTest::mouseClick(login.cancelPicture(), Qt::LeftButton);
+    QCOMPARE(end.count(), 1);
+    QVERIFY(!login.isVisible());
+}
+
+void TestLogin::focusOnLoginOnceActive()
+{
+    APP_LIBRARY(lib);
+    lib.addOperator("王五", "pw1", {});
+    lib.addOperator("李四", "pw2", {});
+    AppContext &ctx = lib.start();
+    Tfrmlogin login(ctx);
+    login.start();
+    QApplication::setActiveWindow(&login);
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    QCOMPARE(QApplication::focusWidget(), login.loginButton());
+    // Shown again after a change of operator, the same.
+    login.hide();
+    login.operatorList()->setFocus();
+    login.show();
+    QApplication::setActiveWindow(&login);
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    QCOMPARE(QApplication::focusWidget(), login.loginButton());
+}
+
+TUSHU_SCREEN_TEST_MAIN(TestLogin)
 #include "tst_login.moc"

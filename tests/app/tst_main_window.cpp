@@ -1,8 +1,57 @@
+#include "screen_test.h"
 #include "app_library.h"
 
 #include "login_window.h"
 #include "main_window.h"
+#include "qt_translations.h"
 #include "skin.h"
+
+#include "book_class_list.h"
+#include "book_class_picker.h"
+#include "book_entry_dialog.h"
+#include "book_list.h"
+#include "book_picker.h"
+#include "book_search_picker.h"
+#include "book_statistics_window.h"
+#include "card_return_dialog.h"
+#include "change_password_dialog.h"
+#include "combined_conditions_dialog.h"
+#include "data_dictionary_dialog.h"
+#include "deposit_dialog.h"
+#include "deposit_journal.h"
+#include "lend_desk.h"
+#include "library_name_dialog.h"
+#include "loans_view.h"
+#include "marc_import_dialog.h"
+#include "number_width_dialog.h"
+#include "operator_list.h"
+#include "contents_entry_dialog.h"
+#include "contents_list.h"
+#include "periodical_entry_dialog.h"
+#include "periodical_list.h"
+#include "periodical_picker.h"
+#include "periodical_marc_import_dialog.h"
+#include "publisher_dialog.h"
+#include "publisher_list.h"
+#include "reader_cancel_dialog.h"
+#include "reader_entry_dialog.h"
+#include "reader_list.h"
+#include "reader_loss_dialog.h"
+#include "reader_picker.h"
+#include "reader_type_dialog.h"
+#include "reader_type_list.h"
+#include "record_query_screen.h"
+#include "renew_desk.h"
+#include "reservation_days_dialog.h"
+#include "reservation_list.h"
+#include "return_desk.h"
+#include "system_settings_dialog.h"
+#include "table_query_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QTranslator>
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +86,91 @@ QSet<QWidget *> visibleWindows()
     return out;
 }
 
+// Every screen of a session, as made by whoever opens it, with the rights that let an
+// operator open it (any one of them; none: anyone who has logged in).
+struct ScreenCase {
+    const char *name;
+    std::function<ScreenDialog *(AppContext &)> make;
+    QList<Right> rights;
+};
+
+template<class Screen> std::function<ScreenDialog *(AppContext &)> made()
+{
+    return [](AppContext &ctx) { return new Screen(ctx); };
+}
+
+QList<ScreenCase> everyScreen()
+{
+    const QList<Right> settings {Right::SystemSettings}, administration {Right::SystemAdministration},
+        basic {Right::BasicOperations}, query {Right::SystemQuery},
+        entry {Right::BasicOperations, Right::SystemAdministration}, anyone;
+    return {
+        {"TfrmsysSet", made<TfrmsysSet>(), settings},
+        {"TfrmSetNumLength", made<TfrmSetNumLength>(), settings},
+        {"TfrmSetZd", made<TfrmSetZd>(), settings},
+        {"TfrmName", made<TfrmName>(), settings},
+        {"TfrmyyDay", made<TfrmyyDay>(), settings},
+        {"TfrmSetMan", made<TfrmSetMan>(), settings},
+        {"TfrmChangePassword", made<TfrmChangePassword>(), anyone},
+        {"Tfrmreadertype", made<Tfrmreadertype>(), settings},
+        {"Tfrmreadertype as picker",
+            [](AppContext &ctx) {
+                auto *s = new Tfrmreadertype(ctx);
+                s->setPickerMode(true);
+                return s;
+            },
+            anyone},
+        {"TfrmAddRdType", made<TfrmAddRdType>(), settings},
+        {"TfrmbookType", made<TfrmbookType>(), settings},
+        {"Tfrmbooktypesl", made<Tfrmbooktypesl>(), anyone},
+        {"Tfrmchubanshe", made<Tfrmchubanshe>(), settings},
+        {"Tfrmchubanshe as picker",
+            [](AppContext &ctx) {
+                auto *s = new Tfrmchubanshe(ctx);
+                s->setPickMode(true);
+                return s;
+            },
+            anyone},
+        {"TfrmAddCbs", made<TfrmAddCbs>(), settings},
+        {"Tfrmbook", made<Tfrmbook>(), administration},
+        {"TfrmbookTj", made<TfrmbookTj>(), administration},
+        {"TfrmAddBook", made<TfrmAddBook>(), entry},
+        {"TfrmSelBook", made<TfrmSelBook>(), anyone},
+        {"TfrmSelBookLd", made<TfrmSelBookLd>(), anyone},
+        {"TfrmqiKan", made<TfrmqiKan>(), administration},
+        {"TfrmAddqikan", made<TfrmAddqikan>(), entry},
+        {"TfrmSelQikanLd", made<TfrmSelQikanLd>(), anyone},
+        {"TfrmqikanMulu", made<TfrmqikanMulu>(), administration},
+        {"TfrmAddQikanMulu", made<TfrmAddQikanMulu>(), administration},
+        {"Tfrmreader", made<Tfrmreader>(), administration},
+        {"TfrmAddreader", made<TfrmAddreader>(), entry},
+        {"TfrmReaderCz", made<TfrmReaderCz>(), entry},
+        {"TfrmReaderCzMan", made<TfrmReaderCzMan>(), administration},
+        {"TfrmReaderGs", made<TfrmReaderGs>(), basic},
+        {"TfrmReaderZx", made<TfrmReaderZx>(), basic},
+        {"TfrmReaderTk", made<TfrmReaderTk>(), basic},
+        {"TfrmSelReader", made<TfrmSelReader>(), anyone},
+        {"TfrmbookLend", made<TfrmbookLend>(), basic},
+        {"Tfrmbookxulend", made<Tfrmbookxulend>(), basic},
+        {"Tfrmbookreturn", made<Tfrmbookreturn>(), basic},
+        {"TfrmbookLendOk", made<TfrmbookLendOk>(), basic},
+        {"TfrmShowYd", made<TfrmShowYd>(), administration},
+        {"TfrmDrMarc", made<TfrmDrMarc>(), administration},
+        {"TfrmDrMarcQk", made<TfrmDrMarcQk>(), administration},
+        {"Tfrmbookfind", made<Tfrmbookfind>(), query},
+        {"Tfrmqikanfind", made<Tfrmqikanfind>(), query},
+        {"Tfrmreaderfind", made<Tfrmreaderfind>(), query},
+        {"TfrmbooklendFind", made<TfrmbooklendFind>(), query},
+        {"Tfrmbookreturnfind", made<Tfrmbookreturnfind>(), query},
+        {"Tfrmqikanlendfind", made<Tfrmqikanlendfind>(), query},
+        {"Tfrmqikanreturnfind", made<Tfrmqikanreturnfind>(), query},
+        {"TfrmYinxiangLendFind", made<TfrmYinxiangLendFind>(), query},
+        {"TfrmYinXiangReturnFind", made<TfrmYinXiangReturnFind>(), query},
+        {"TfrmFindTy", made<TfrmFindTy>(), anyone},
+        {"TfrmZhtj", made<TfrmZhtj>(), anyone},
+    };
+}
+
 QStringList enabledMenus(const Tfrmmain &main)
 {
     QStringList out;
@@ -67,6 +201,9 @@ private slots:
     void presentation();
     void skinCommands();
     void backgroundPicture();
+    void everyScreenAsksItsOwnRight();
+    void desksAndPlacedScreensOpenAtTheWorkArea();
+    void qtTextsAreChinese();
 };
 
 void TestMainWindow::layout()
@@ -195,7 +332,6 @@ void TestMainWindow::unguardedCommandsAct_data()
                             << "无法启动程序：/nonexistent/notes" << QString();
     QTest::newRow("计算器") << "calculator" << QByteArray("[tools]\ncalculator=/nonexistent/calc\n") << warning
                             << "无法启动程序：/nonexistent/calc" << QString();
-    QTest::newRow("密级设置") << "secrecy" << QByteArray() << 0 << QString() << "tushu::ui::TfrmSetZd";
     QTest::newRow("管理员密码修改") << "changePassword" << QByteArray() << 0 << QString()
                                     << "tushu::ui::TfrmChangePassword";
 }
@@ -245,7 +381,9 @@ void TestMainWindow::switchUserClosesSessionAndLogsInAgain()
     QVERIFY(login.tryLogin());
     Tfrmmain &main = *login.mainWindow();
     QVERIFY(!main.menu(MenuGroup::SystemSettings)->isEnabled());
-    QVERIFY(main.runCommand("secrecy"));
+    // 密级设置 opens the data dictionary, a settings screen: refused like its menu.
+    QVERIFY(!main.runCommand("secrecy"));
+    QVERIFY(main.runCommand("changePassword"));
     QPointer<QWidget> opened = main.sessionWindows().value(0);
     QVERIFY(opened && opened->isVisible());
 
@@ -306,7 +444,7 @@ void TestMainWindow::exitChoices()
     ctx.setOperator(Operator {"张三", {}});
     main.applyOperator();
     main.show();
-    QVERIFY(main.runCommand("secrecy"));
+    QVERIFY(main.runCommand("changePassword"));
     QPointer<QWidget> opened = main.sessionWindows().value(0);
     MessageRecorder messages;
     messages.answer = answer;
@@ -406,5 +544,113 @@ void TestMainWindow::backgroundPicture()
     QCOMPARE(messages.texts(), QStringList());
 }
 
-QTEST_MAIN(TestMainWindow)
+void TestMainWindow::everyScreenAsksItsOwnRight()
+{
+    APP_LIBRARY(lib);
+    AppContext &ctx = lib.start();
+    MessageRecorder messages;
+    int walked = 0;
+    for (const ScreenCase &c : everyScreen()) {
+        ++walked;
+        // Every right but the screen's own; for a screen that asks none, nobody logged in.
+        QList<Right> others;
+        for (Right r : allRights()) {
+            if (!c.rights.contains(r))
+                others << r;
+        }
+        if (c.rights.isEmpty())
+            ctx.clearOperator();
+        else
+            ctx.setOperator(Operator {"他人", others});
+        messages.shown.clear();
+        std::unique_ptr<ScreenDialog> refused(c.make(ctx));
+        QVERIFY2(!refused->mayOpen(), c.name);
+        refused->show();
+        QVERIFY2(!refused->isVisible(), c.name);
+        QVERIFY2(messages.texts() == QStringList {noRightMessage()},
+            qPrintable(QString::fromUtf8(c.name) + ": " + messages.texts().join("|")));
+        QCOMPARE(messages.shown[0].kind, Kind::Warning);
+        // exec() does not wait: the screen never shows.
+        QCOMPARE(refused->exec(), int(QDialog::Rejected));
+        QVERIFY2(!refused->isVisible(), c.name);
+        QCOMPARE(messages.shown.size(), 2);
+        refused.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Each of its rights alone opens it.
+        const QList<QList<Right>> alone = c.rights.isEmpty() ? QList<QList<Right>> {{}} : [&] {
+            QList<QList<Right>> out;
+            for (Right r : c.rights)
+                out << QList<Right> {r};
+            return out;
+        }();
+        for (const QList<Right> &rights : alone) {
+            ctx.setOperator(Operator {"本人", rights});
+            messages.shown.clear();
+            std::unique_ptr<ScreenDialog> opened(c.make(ctx));
+            QVERIFY2(opened->mayOpen(), c.name);
+            opened->show();
+            QVERIFY2(opened->isVisible(), c.name);
+            QVERIFY2(!messages.texts().contains(noRightMessage()), c.name);
+            opened->close();
+        }
+    }
+    QCOMPARE(walked, everyScreen().size());
+    QVERIFY(walked > 40);
+}
+
+void TestMainWindow::desksAndPlacedScreensOpenAtTheWorkArea()
+{
+    APP_LIBRARY(lib);
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator {"管理员", allRights()});
+    main.applyOperator();
+    main.setGeometry(40, 30, 1000, 700);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QPoint corner = main.workAreaTopLeft();
+    // To the right of the key buttons, below the tool bar.
+    QVERIFY(corner.x() > main.geometry().left() + 100);
+    QVERIFY(corner.y() > main.geometry().top() + 40);
+    for (const char *id : {"bookLend", "bookReturn", "bookRenew", "bookTypes"}) {
+        QVERIFY(main.runCommand(id));
+        QWidget *opened = main.sessionWindows().constLast();
+        QCOMPARE(opened->pos(), corner);
+        opened->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A screen that is not placed keeps the place the system gives it.
+    QVERIFY(main.runCommand("sysSet"));
+    QVERIFY(main.sessionWindows().constLast()->pos() != corner);
+    main.closeSessionWindows();
+}
+
+void TestMainWindow::qtTextsAreChinese()
+{
+    QVERIFY2(QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"),
+        "Qt's Chinese catalogues are missing: run scripts/setup.sh (qt6-translations-l10n)");
+    const QLocale before;
+    QVERIFY(installQtTranslations(*qApp));
+    QDialogButtonBox buttons(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+    QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), QString("确定"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    QVERIFY(buttons.button(QDialogButtonBox::Yes)->text().startsWith("是"));
+    QVERIFY(buttons.button(QDialogButtonBox::No)->text().startsWith("否"));
+    // The file dialog's own texts too.
+    for (const char *text : {"Look in:", "&Save", "File &name:"}) {
+        const QString chinese = QCoreApplication::translate("QFileDialog", text);
+        QVERIFY2(chinese != QLatin1String(text) && chinese.contains(QRegularExpression("\\p{Han}")), text);
+    }
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    // The rest of the run speaks as before.
+    for (QTranslator *t : qApp->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    QLocale::setDefault(before);
+}
+
+TUSHU_SCREEN_TEST_MAIN(TestMainWindow)
 #include "tst_main_window.moc"

@@ -101,6 +101,7 @@ private slots:
     void classTree();
     void publishers();
     void numbering();
+    void numbersAreOneWithoutRegardToCase();
     void accessionAndCallNumber();
     void copies_data();
     void copies();
@@ -369,6 +370,31 @@ void TestCatalogue::numbering()
     BookRecord h = entry("Y2", "价格");
     h.set("书籍价格", "十元");
     QVERIFY_THROWS_EXCEPTION(FieldError, saveBook(*db, kDesk, true, h, false));
+}
+
+void TestCatalogue::numbersAreOneWithoutRegardToCase()
+{
+    OPEN_DB(db);
+    BookRecord a = entry("B002", "数据结构");
+    saveBook(*db, kDesk, true, a, false);
+    // The same number in the other case is refused at entry, as typed or as scanned.
+    for (const QString &typed : {QString("b002"), QString(" B002 ")}) {
+        BookRecord b = entry(typed, "另一本");
+        try {
+            saveBook(*db, kDesk, true, b, false);
+            QFAIL(qPrintable(typed + " was stored beside B002"));
+        } catch (const FieldError &err) {
+            QCOMPARE(err.message(), QString("书籍编号已经存在！请重新输入！"));
+            QCOMPARE(err.field(), QString("书籍编号"));
+        }
+    }
+    QCOMPARE(count(*db, R"(select count(*) from "书籍资料" where "书籍名称"='另一本')"), 0);
+    // A book may change the case of its own number.
+    const qint64 id = db->scalar(R"(select "ID" from "书籍资料" where "书籍编号"='B002')").toLongLong();
+    BookRecord own = loadBookRecord(*db, id);
+    own.set("书籍编号", "b002");
+    saveBook(*db, kAdmin, true, own, false);
+    QCOMPARE(db->scalar(R"(select "书籍编号" from "书籍资料" where "ID"=?)", {id}).toString(), QString("b002"));
 }
 
 void TestCatalogue::accessionAndCallNumber()

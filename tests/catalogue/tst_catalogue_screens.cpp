@@ -1,3 +1,4 @@
+#include "screen_test.h"
 #include "app_library.h"
 
 #include "book_entry_dialog.h"
@@ -11,13 +12,19 @@
 #include "list_grid.h"
 #include "publishers.h"
 #include "book_picker.h"
+#include "book_search_picker.h"
+#include "cover_view.h"
 #include "states.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tushu::ui;
@@ -90,6 +97,8 @@ private slots:
     void statistics();
     void publisherScreen();
     void bookPicker();
+    void copyingAnExistingBookSearchesTheCatalogue();
+    void coverEnlargesUnderTheMouse();
     // Last: on the server its library takes over the test database.
     void lightList();
 };
@@ -202,6 +211,7 @@ void TestCatalogueScreens::catalogueListDeletes()
     screen.grid()->setCurrentRow(1);
     QVERIFY(screen.deleteCurrent());
     QCOMPARE(messages.texts(), QStringList {"是否确定继续删除图书：《旧书》？"});
+    QCOMPARE(messages.shown[0].kind, ui::MessageKind::WarningQuestion);
     QCOMPARE(db.scalar(R"(select "注销原因" from "书籍注销" where "书籍编号"='D2')").toString(), QString("书库中删除"));
     QCOMPARE(screen.figure("总行数"), QString("1"));
 
@@ -223,8 +233,87 @@ void TestCatalogueScreens::catalogueListDeletes()
     QCOMPARE(messages.texts(),
         QStringList({"您已经选中【2】记录！是否确定批量删除所选中的记录？",
             "您已经选中【2】记录！请再次确认是否批量删除所选中的记录？", "删除成功！"}));
+    // The first question warns; the last word before what cannot be undone carries the error icon.
+    QCOMPARE(messages.shown[0].kind, ui::MessageKind::WarningQuestion);
+    QCOMPARE(messages.shown[1].kind, ui::MessageKind::CriticalQuestion);
     QCOMPARE(numbers(screen.grid()), QStringList({"D1"}));
     QCOMPARE(db.scalar(R"(select count(*) from "书籍注销")").toInt(), 3);
+}
+
+void TestCatalogueScreens::copyingAnExistingBookSearchesTheCatalogue()
+{
+    Database &db = *m_lib->db;
+    const qint64 source = addBook(db, "C100", "围城", "I247");
+    db.exec(R"(update "书籍资料" set "作者信息"='钱锺书', "出版社名"='人民文学出版社' where "ID"=?)", {source});
+    addBook(db, "C200", "边城", "I247");
+    TfrmAddBook dialog(*m_ctx);
+    dialog.startAdd();
+    dialog.show();
+    dialog.setText("书籍编号", "C300");
+    MessageRecorder messages;
+
+    // "复制已有书籍" opens the searchable picker; the operator finds 围城 and takes it.
+    bool sawPicker = false;
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<TfrmSelBookLd *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        sawPicker = true;
+        QCOMPARE(picker->windowTitle(), QString("选择书籍"));
+        picker->fieldBox()->setCurrentText("书籍名称");
+        picker->valueBox()->setText("围");
+        picker->search();
+        QCOMPARE(picker->grid()->rowCount(), qint64(1));
+        picker->choose();
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton *>("copyFrom"), Qt::LeftButton);
+    QVERIFY(sawPicker);
+    QCOMPARE(dialog.text("书籍名称"), QString("围城"));
+    QCOMPARE(dialog.text("作者信息"), QString("钱锺书"));
+    QCOMPARE(dialog.text("出版社名"), QString("人民文学出版社"));
+    // The number is not copied.
+    QCOMPARE(dialog.text("书籍编号"), QString("C300"));
+
+    // Closed without a choice: nothing changes.
+    dialog.setText("书籍名称", "未定");
+    QTimer::singleShot(0, [&] {
+        if (auto *picker = qobject_cast<TfrmSelBookLd *>(QApplication::activeModalWidget()))
+            picker->reject();
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton *>("copyFrom"), Qt::LeftButton);
+    QCOMPARE(dialog.text("书籍名称"), QString("未定"));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestCatalogueScreens::coverEnlargesUnderTheMouse()
+{
+    Database &db = *m_lib->db;
+    const qint64 id = addBook(db, "P1", "有封面", "I247");
+    db.exec(R"(update "书籍资料" set "bookimage"=? where "ID"=?)", {coverJpeg(), id});
+    addBook(db, "P2", "无封面", "I247");
+    Tfrmbook screen(*m_ctx);
+    screen.show();
+    screen.grid()->setCurrentRow(0);
+    auto *cover = screen.findChild<CoverLabel *>("cover");
+    QVERIFY(cover && cover->isVisible());
+    QVERIFY(!cover->enlargedView());
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), cover->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(cover, &enter);
+    QLabel *big = cover->enlargedView();
+    QVERIFY(big);
+    QVERIFY(big->isVisible());
+    QVERIFY(big->pixmap().height() > cover->height());
+    // Beside the cover, not over it.
+    QVERIFY(!QRect(cover->mapToGlobal(QPoint(0, 0)), cover->size()).intersects(big->geometry()));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(cover, &leave);
+    QVERIFY(!cover->enlargedView());
+    // No cover, nothing to enlarge.
+    screen.grid()->setCurrentRow(1);
+    QApplication::sendEvent(cover, &enter);
+    QVERIFY(!cover->enlargedView());
 }
 
 void TestCatalogueScreens::entryDialogAddsABook()
@@ -481,5 +570,5 @@ void TestCatalogueScreens::lightList()
     QVERIFY(lightScreen.figure("馆藏总量").isEmpty());
 }
 
-QTEST_MAIN(TestCatalogueScreens)
+TUSHU_SCREEN_TEST_MAIN(TestCatalogueScreens)
 #include "tst_catalogue_screens.moc"

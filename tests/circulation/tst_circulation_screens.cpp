@@ -1,7 +1,10 @@
+#include "screen_test.h"
 #include "app_library.h"
 #include "circulation_fixture.h"
 
 #include "loans_view.h"
+#include "paged_model.h"
+#include "book_picker.h"
 #include "loans.h"
 #include "lend_desk.h"
 #include "return_desk.h"
@@ -10,13 +13,15 @@
 #include "dates.h"
 #include "desk_chooser.h"
 #include "list_grid.h"
-#include "desk_book_picker.h"
+#include "book_search_picker.h"
 #include "reservation_list.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFont>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -110,6 +115,9 @@ private slots:
     void reservationScreen();
     void deskChooser();
     void bookPicker();
+    void severalBooksGoThroughTheCataloguePicker();
+    void aBookNotOnTheShelfShowsWhoHasIt();
+    void theScannedBookIsTheRowInView();
 };
 
 void TestCirculationScreens::lendingTwoBooks()
@@ -745,6 +753,7 @@ void TestCirculationScreens::bookPicker()
     APP_LIBRARY(lib);
     fillCirculation(*lib.db);
     AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
     TfrmSelBookLd picker(ctx);
     picker.show();
     QCOMPARE(picker.windowTitle(), QString("选择书籍"));
@@ -777,5 +786,127 @@ void TestCirculationScreens::bookPicker()
     QVERIFY(!picker.chosen());
 }
 
-QTEST_MAIN(TestCirculationScreens)
+void TestCirculationScreens::severalBooksGoThroughTheCataloguePicker()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    TfrmbookLend desk(ctx);
+    showDesk(desk);
+    type(desk.readerBox(), "R1");
+
+    // The picker of the catalogue over the books found, below the box typed in; the
+    // second row is chosen.
+    QStringList titles, numbers;
+    QString priceFooter, boldRedPrice;
+    QPoint pickerAt;
+    bool sawPicker = false;
+    auto choose = [&](int row) {
+        QTimer::singleShot(0, [&, row] {
+            auto *picker = qobject_cast<TfrmSelBook *>(QApplication::activeModalWidget());
+            if (!picker)
+                return;
+            sawPicker = true;
+            pickerAt = picker->pos();
+            const query::PagedQueryModel *m = picker->grid()->model();
+            titles.clear();
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (m->columns().at(c).visible)
+                    titles << m->headerData(c, Qt::Horizontal).toString();
+            }
+            numbers.clear();
+            for (qint64 r = 0; r < m->totalRows(); ++r)
+                numbers << m->row(r).value("书籍编号").toString();
+            priceFooter = picker->grid()->footerText(m->columnOf("书籍价格"));
+            const QModelIndex price = m->index(0, m->columnOf("书籍价格"));
+            if (m->data(price, Qt::ForegroundRole).value<QColor>() == QColor(Qt::red)
+                && m->data(price, Qt::FontRole).value<QFont>().bold())
+                boldRedPrice = "bold red";
+            if (row < 0) {
+                picker->closePicker();
+                return;
+            }
+            picker->grid()->view()->setCurrentIndex(m->index(row, m->columnOf("书籍编号")));
+            picker->choose();
+        });
+    };
+    choose(1);
+    type(desk.bookBox(BookSearch::Title), "传");
+    QVERIFY(sawPicker);
+    QCOMPARE(numbers, QStringList({"B2", "B7"}));
+    QCOMPARE(titles.mid(0, 4), QStringList({"书籍编号", "书籍名称", "卷册号", "标准ISBN"}));
+    QVERIFY(titles.contains("藏书总量") && titles.contains("馆内剩余") && titles.contains("入库时间"));
+    QVERIFY(!priceFooter.isEmpty());
+    QCOMPARE(boldRedPrice, QString("bold red"));
+    const QLineEdit *box = desk.bookBox(BookSearch::Title);
+    QCOMPARE(pickerAt, box->mapToGlobal(QPoint(0, box->height())));
+    QCOMPARE(desk.pending().size(), 1);
+    QCOMPARE(desk.pending().first().book.number, QString("B7"));
+
+    // Closed without a choice: nothing is added, nothing said.
+    sawPicker = false;
+    choose(-1);
+    type(desk.bookBox(BookSearch::Title), "传");
+    QVERIFY(sawPicker);
+    QCOMPARE(desk.pending().size(), 1);
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestCirculationScreens::aBookNotOnTheShelfShowsWhoHasIt()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay);
+    setToday(kLendingDay.addDays(3));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    TfrmbookLend desk(ctx);
+    showDesk(desk);
+    type(desk.readerBox(), "R2");
+    QCOMPARE(desk.holderLabel()->text(), QString());
+    type(desk.bookBox(BookSearch::Number), "B1");
+    QCOMPARE(messages.texts(), QStringList {"此书不在馆内！"});
+    const QString holder = desk.holderLabel()->text();
+    QVERIFY2(holder.contains("R1") && holder.contains("张三") && holder.contains("2026-03-31"), qPrintable(holder));
+    QVERIFY(desk.holderLabel()->isVisible());
+    // The next book, or a clear, lets it go.
+    type(desk.bookBox(BookSearch::Number), "B2");
+    QCOMPARE(desk.holderLabel()->text(), QString());
+    type(desk.bookBox(BookSearch::Number), "B1");
+    QVERIFY(!desk.holderLabel()->text().isEmpty());
+    press(desk, Qt::Key_F7);
+    QCOMPARE(desk.holderLabel()->text(), QString());
+}
+
+void TestCirculationScreens::theScannedBookIsTheRowInView()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B2")}, true, kLendingDay.addDays(1));
+    setToday(kLendingDay.addDays(5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    ctx.settings().returnMode = 1;
+    MessageRecorder messages;
+    Tfrmbookreturn desk(ctx);
+    showDesk(desk);
+    for (const char *scanned : {"B2", "b1", "B2"}) {
+        type(desk.bookBox(), scanned);
+        // All of the reader's loans, ticked, as before; the scanned one is selected.
+        QCOMPARE(column(desk.loanList(), Tfrmbookreturn::NumberColumn), QStringList({"B1", "B2"}));
+        QCOMPARE(desk.tickedLoans().size(), 2);
+        QTreeWidgetItem *current = desk.loanList()->currentItem();
+        QVERIFY(current);
+        QCOMPARE(current->text(Tfrmbookreturn::NumberColumn), QString(scanned).toUpper());
+        QVERIFY(current->isSelected());
+    }
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+TUSHU_SCREEN_TEST_MAIN(TestCirculationScreens)
 #include "tst_circulation_screens.moc"

@@ -16,6 +16,8 @@ private slots:
     void kindsKeepTheirOwnCounters();
     void takeNextNumberSkipsUsedNumbers();
     void failedStoreKeepsTheCounter();
+    void numbersTakenInAnotherCaseAreSkipped_data();
+    void numbersTakenInAnotherCaseAreSkipped();
     void missingPrefixColumnsReadEmpty();
 };
 
@@ -91,6 +93,36 @@ void TestNumbering::takeNextNumberSkipsUsedNumbers()
     QCOMPARE(n, QString("0003"));
     QCOMPARE(getNum(*db, NumberKind::Reader), QString("0004"));
     QCOMPARE(db->scalar(R"(select "读者姓名" from "读者资料" where "读者编号"='0003')").toString(), QString("李四"));
+}
+
+void TestNumbering::numbersTakenInAnotherCaseAreSkipped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("书籍编号") << int(NumberKind::Book) << "书籍资料"
+                              << "书籍编号";
+    QTest::newRow("期刊编号") << int(NumberKind::Periodical) << "期刊资料"
+                              << "期刊编号";
+}
+
+// With the prefix "B", a hand-typed b0001 holds the number B0001: proposals and takes pass it by.
+void TestNumbering::numbersTakenInAnotherCaseAreSkipped()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    const auto k = NumberKind(kind);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    writeNumberSettings(*db, k, {5, "B", "", 1});
+    db->exec(QString(R"(insert into "%1" ("%2") values ('b0001'), ('B0002'))").arg(table, column));
+    QCOMPARE(nextFreeNumber(*db, k), QString("B0003"));
+    const QString taken = takeNextNumber(*db, k, [&](const QString &number) {
+        db->exec(QString(R"(insert into "%1" ("%2") values (?))").arg(table, column), {number});
+    });
+    QCOMPARE(taken, QString("B0003"));
+    QCOMPARE(getNum(*db, k), QString("B0004"));
 }
 
 void TestNumbering::failedStoreKeepsTheCounter()

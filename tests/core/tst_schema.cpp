@@ -16,8 +16,12 @@ private slots:
     void newLibraryShipsDefaults();
     void recordNumbersAreUnique_data();
     void recordNumbersAreUnique();
+    void recordNumbersIgnoreCase_data();
+    void recordNumbersIgnoreCase();
     void countersAndMarksDefault();
     void upgradeBringsOldDatabaseUp();
+    void upgradeMakesNumbersCaseless();
+    void upgradeRefusesNumbersDifferingOnlyInCase();
     void defaultsAreNotInstalledTwice();
 };
 
@@ -105,6 +109,43 @@ void TestSchema::recordNumbersAreUnique()
     }
 }
 
+void TestSchema::recordNumbersIgnoreCase_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("书籍编号") << "书籍资料"
+                              << "书籍编号";
+    QTest::newRow("期刊编号") << "期刊资料"
+                              << "期刊编号";
+    QTest::newRow("编号") << "音像制品"
+                          << "编号";
+}
+
+// B002 and b002 are one number: the second spelling is refused whichever comes first.
+void TestSchema::recordNumbersIgnoreCase()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    const QString insert = QString(R"(insert into "%1" ("%2") values (?))").arg(table, column);
+    for (const auto &[first, second] : {std::pair<QString, QString> {"B002", "b002"}, {"x-7c", "X-7C"}}) {
+        db->exec(insert, {first});
+        try {
+            db->exec(insert, {second});
+            QFAIL(qPrintable(second + " was stored beside " + first));
+        } catch (const DbError &e) {
+            QVERIFY2(e.isUniqueViolation(), qPrintable(e.message()));
+        }
+    }
+    // Other numbers are stored as typed.
+    db->exec(insert, {"B003"});
+    db->exec(insert, {"b004"});
+    QCOMPARE(db->scalar(QString(R"(select count(*) from "%1")").arg(table)).toInt(), 4);
+    QCOMPARE(db->scalar(QString(R"(select "%2" from "%1" where "%2"='b004')").arg(table, column)).toString(),
+        QString("b004"));
+}
+
 void TestSchema::countersAndMarksDefault()
 {
     QTemporaryDir dir;
@@ -150,6 +191,69 @@ void TestSchema::upgradeBringsOldDatabaseUp()
     // Running it again changes nothing.
     QCOMPARE(upgradeSchema(*db), QStringList());
     QCOMPARE(db->scalar(R"(select count(*) from "联系我们")").toInt(), 1);
+}
+
+void TestSchema::upgradeMakesNumbersCaseless()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    // A database of the first version: numbers unique only as typed, a plain caseless index.
+    db->exec(R"(drop index "uxc_书籍资料_书籍编号")");
+    db->exec(db->isSqlite()
+            ? R"(create index "ixc_书籍资料_书籍编号" on "书籍资料" ("书籍编号" collate nocase))"
+            : R"(create index "ixc_书籍资料_书籍编号" on "书籍资料" (upper("书籍编号") text_pattern_ops))");
+    db->exec(R"(update "schema_info" set "version"=1)");
+    db->exec(R"(insert into "书籍资料" ("书籍编号") values ('B002'))");
+    db->exec(R"(insert into "书籍资料" ("书籍编号") values ('b003'))");
+    QCOMPARE(storedSchemaVersion(*db), 1);
+
+    upgradeSchema(*db);
+    QCOMPARE(storedSchemaVersion(*db), kSchemaVersion);
+    try {
+        db->exec(R"(insert into "书籍资料" ("书籍编号") values ('b002'))");
+        QFAIL("b002 was stored beside B002 after the upgrade");
+    } catch (const DbError &e) {
+        QVERIFY2(e.isUniqueViolation(), qPrintable(e.message()));
+    }
+    // The older index is gone; the numbers stay as they were typed.
+    const QString indexes = db->isSqlite() ? R"(select count(*) from sqlite_master where type='index' and name=?)"
+                                           : R"(select count(*) from pg_indexes where indexname=?)";
+    QCOMPARE(db->scalar(indexes, {"ixc_书籍资料_书籍编号"}).toInt(), 0);
+    QCOMPARE(db->scalar(indexes, {"uxc_书籍资料_书籍编号"}).toInt(), 1);
+    QCOMPARE(db->scalar(R"(select count(*) from "书籍资料" where "书籍编号"='b003')").toInt(), 1);
+}
+
+void TestSchema::upgradeRefusesNumbersDifferingOnlyInCase()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, emptyDatabase);
+    db->exec(R"(create table "书籍资料" ("ID" integer primary key, "书籍编号" text, "书籍名称" text))");
+    db->exec(
+        R"(insert into "书籍资料" values (1,'B002','甲'), (2,'b002','乙'), (3,'B003','丙'), (4,'c9','丁'), (5,'C9','戊'))");
+    db->exec(R"(create table "读者资料" ("读者编号" text, "读者姓名" text))");
+    db->exec(R"(insert into "读者资料" values ('R1','张三'), ('r2','李四'))");
+
+    const QString refusal = test::errorOf([&] { upgradeSchema(*db); });
+    // What collides, and what to do about it.
+    QVERIFY2(refusal.contains("书籍编号") && refusal.contains("B002、b002") && refusal.contains("C9、c9")
+            && refusal.contains("书籍资料管理") && refusal.contains("升级程序"),
+        qPrintable(refusal));
+    QVERIFY(!refusal.contains("B003"));
+    // Nothing changed.
+    QVERIFY(!db->hasColumn("书籍资料", "bookimage"));
+    QVERIFY(!db->hasTable("参数设置"));
+
+    // Once the numbers are told apart the upgrade goes through.
+    db->exec(R"(update "书籍资料" set "书籍编号"='B002-2' where "ID"=2)");
+    db->exec(R"(update "书籍资料" set "书籍编号"='C9-2' where "ID"=4)");
+    QVERIFY(!upgradeSchema(*db).isEmpty());
+    QCOMPARE(missingSchemaItems(*db), QStringList());
+    try {
+        db->exec(R"(insert into "书籍资料" ("ID","书籍编号") values (9,'b003'))");
+        QFAIL("b003 was stored beside B003 after the upgrade");
+    } catch (const DbError &e) {
+        QVERIFY2(e.isUniqueViolation(), qPrintable(e.message()));
+    }
 }
 
 void TestSchema::defaultsAreNotInstalledTwice()

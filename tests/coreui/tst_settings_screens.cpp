@@ -1,3 +1,4 @@
+#include "screen_test.h"
 #include "app_context.h"
 #include "messages.h"
 #include "pick_lists.h"
@@ -570,5 +571,5 @@ void TestSettingsScreens::onlyOperatorIsNotDeleted()
     QCOMPARE(operatorNames(lib.ctx->db()), QStringList {"admin"});
 }
 
-QTEST_MAIN(TestSettingsScreens)
+TUSHU_SCREEN_TEST_MAIN(TestSettingsScreens)
 #include "tst_settings_screens.moc"

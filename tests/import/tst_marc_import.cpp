@@ -306,6 +306,30 @@ private slots:
         QCOMPARE(r.reasons.size(), 2);
     }
 
+    // Numbers are one without regard to case: a number that exists in another case, in
+    // the catalogue or earlier in the file, is refused and counted like any duplicate.
+    void numbersDifferingOnlyInCase()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"),
+            QStringLiteral("书籍编号"));
+        db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values ('B001','旧书'))"));
+        QList<Book> books;
+        for (const char *n : {"b001", "C002", "c002", "C003"}) {
+            Book b = book(QString::fromLatin1(n).mid(1), QStringLiteral("书") + QString::fromLatin1(n));
+            b.fields.append({QStringLiteral("905"), {QStringLiteral("b=") + QString::fromLatin1(n)}});
+            books << b;
+        }
+        MarcImportOptions o = options(*db);
+        o.autoNumber = false;
+        const MarcImportResult r = importBooks(*db, file(books), o);
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.refused, 2);
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "书籍编号")")),
+            (QStringList {"B001", "C002", "C003"}));
+    }
+
     // A row the database refuses in the middle of a batch is rolled back alone.
     void refusedRowInBatch()
     {

@@ -1,6 +1,7 @@
 // The MARC import screens driven as an operator would: open, preview, import, with the
 // message boxes taken down.
 
+#include "screen_test.h"
 #include "app_library.h"
 #include "commands.h"
 #include "marc_import_dialog.h"
@@ -170,5 +171,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMarcScreens)
+TUSHU_SCREEN_TEST_MAIN(TestMarcScreens)
 #include "tst_marc_screens.moc"

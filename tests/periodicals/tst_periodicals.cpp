@@ -205,6 +205,11 @@ void TestPeriodicals::numbersAreUnique()
     edited.values.insert("期刊编号", "QK0007");
     QCOMPARE(test::errorOf([&] { savePeriodical(db, kAdmin, true, edited, false, QString()); }),
         QString("期刊编号已经存在！请重新输入！"));
+    // Numbers are one without regard to case, and found so.
+    r = entry("qk0007", "青年文摘");
+    QCOMPARE(test::errorOf([&] { savePeriodical(db, kAdmin, true, r, false, QString()); }),
+        QString("期刊编号已经存在！请重新输入！"));
+    QCOMPARE(periodicalIdByNumber(db, "qk0009"), std::optional<qint64>(second));
     // An automatic number passes the numbers typed earlier.
     QCOMPARE(proposePeriodicalNumber(db), QString("QK0008"));
     db.exec(R"(update "期刊资料" set "期刊编号"='QK0008' where "ID"=?)", {second});

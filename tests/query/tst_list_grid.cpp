@@ -1,3 +1,4 @@
+#include "screen_test.h"
 #include "clock.h"
 #include "states.h"
 #include "wait_window.h"
@@ -766,5 +767,5 @@ print(json.dumps({"rows": len(rows), "head": rows[0], "first": [str(v) for v in 
     }
 };
 
-QTEST_MAIN(TestListGrid)
+TUSHU_SCREEN_TEST_MAIN(TestListGrid)
 #include "tst_list_grid.moc"

@@ -1,3 +1,4 @@
+#include "screen_test.h"
 #include "app_context.h"
 #include "clock.h"
 #include "dates.h"
@@ -174,6 +175,7 @@ void TestQueryBuilder::initTestCase()
     m_dm->start();
     QVERIFY(m_dm->db());
     m_ctx = std::make_unique<AppContext>(*m_dm);
+    m_ctx->setOperator(Operator {"管理员", allRights()});
 }
 
 void TestQueryBuilder::init()
@@ -347,7 +349,8 @@ void TestQueryBuilder::savedConditions()
     g_answer = true;
     click(list, "delete");
     QCOMPARE(messageTexts(), (QStringList {"是否确定删除当前查询条件？", "是否确定删除当前查询条件？"}));
-    QVERIFY(g_messages[0].kind == ui::MessageKind::Question && g_messages[0].title == "提示");
+    // A destructive confirmation: the warning icon.
+    QVERIFY(g_messages[0].kind == ui::MessageKind::WarningQuestion && g_messages[0].title == "提示");
     QCOMPARE(texts(names), QStringList());
     QCOMPARE(savedConditionNames(m_ctx->db(), several), QStringList {"贵书"});
     click(list, "open");
@@ -412,6 +415,9 @@ void TestQueryBuilder::fixedListDialog()
     dlg.setup("书籍资料", {"书籍名称", "作者信息"}, {"书籍价格"}, {"入库时间"}, "书籍查询");
     QCOMPARE(dlg.windowTitle(), QString("书籍查询"));
     dlg.show();
+    // "=" stands chosen in the three operator lists.
+    for (const char *op : {"textOp", "numberOp", "dateOp"})
+        QCOMPARE(child<QComboBox>(dlg, op)->currentText(), QString("="));
 
     auto *textField = child<QComboBox>(dlg, "textField");
     auto *textValue = child<QLineEdit>(dlg, "textValue");
@@ -437,8 +443,9 @@ void TestQueryBuilder::fixedListDialog()
     child<QDateEdit>(dlg, "dateValue")->setDate(QDate(2024, 1, 1));
     click(dlg, "addDate");
 
+    // The number row has its "=" from the start: what it lacks is the value.
     QCOMPARE(messageTexts(),
-        (QStringList {"查询条件不能为空！", "查询字段不能为空！", "查询内容不能为空！", "查询方法不能为空！",
+        (QStringList {"查询条件不能为空！", "查询字段不能为空！", "查询内容不能为空！", "查询内容不能为空！",
             "查询字段不能为空！"}));
     auto *rows = child<QTreeWidget>(dlg, "conditions");
     QCOMPARE(rows->topLevelItemCount(), 3);
@@ -459,5 +466,5 @@ void TestQueryBuilder::fixedListDialog()
     QCOMPARE(rows->topLevelItemCount(), 0);
 }
 
-QTEST_MAIN(TestQueryBuilder)
+TUSHU_SCREEN_TEST_MAIN(TestQueryBuilder)
 #include "tst_query_builder.moc"

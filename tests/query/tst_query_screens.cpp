@@ -1,9 +1,11 @@
+#include "screen_test.h"
 #include "app_library.h"
 
 #include "clock.h"
 #include "dates.h"
 #include "list_grid.h"
 #include "main_window.h"
+#include "reader_list.h"
 #include "record_query_screen.h"
 #include "states.h"
 
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tushu::ui;
@@ -75,6 +78,8 @@ private slots:
     void emptySearchesWarn();
     void readerCardSearch();
     void menuOpensScreensWithTheRight();
+    void screensKeepTheirResultForTheSession();
+    void loanScreensFromTheReaderListAskForTheQueryRight();
 };
 
 void TestQueryScreens::quickSearches_data()
@@ -116,7 +121,9 @@ void TestQueryScreens::classTreeFiltersByPrefix()
     const qint64 i = lib.db->scalar(R"(select "ID" from "图书类型" where "分类号"='I')").toLongLong();
     lib.db->exec(R"(insert into "图书类型" ("分类号","分类名称","父号") values ('I2','中国文学',?))", {i});
     AppContext &ctx = lib.start();
+    ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
     Tfrmbookfind screen(ctx);
+    // Showing builds the class tree, without a word from Qt (the test fails on any warning).
     screen.show();
     auto *tree = screen.findChild<QTreeWidget *>("tree");
     QVERIFY(tree);
@@ -235,5 +242,77 @@ void TestQueryScreens::menuOpensScreensWithTheRight()
     QVERIFY(main.sessionWindows().first()->windowTitle().startsWith("【"));
 }
 
-QTEST_MAIN(TestQueryScreens)
+void TestQueryScreens::screensKeepTheirResultForTheSession()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
+    main.applyOperator();
+
+    QVERIFY(main.runCommand("todayBooks"));
+    auto *screen = qobject_cast<TfrmRecordFind *>(main.sessionWindows().value(0));
+    QVERIFY(screen);
+    QCOMPARE(screen->windowTitle(), QString("【2026-05-20】 入库书籍"));
+    QCOMPARE(column(*screen, "书籍编号"), QStringList({"B001", "B004"}));
+    screen->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // 书籍资料查询 is the same screen: today's books again, under its own caption; the
+    // tool button reaches it too.
+    for (const char *id : {"bookFind", "bookQuery"}) {
+        QVERIFY(main.runCommand(id));
+        QCOMPARE(main.sessionWindows(), QList<QWidget *> {screen});
+        QCOMPARE(screen->windowTitle(), QString("书籍资料查询"));
+        QCOMPARE(column(*screen, "书籍编号"), QStringList({"B001", "B004"}));
+        screen->close();
+    }
+    // Each kind keeps its own.
+    QVERIFY(main.runCommand("readerFind"));
+    QVERIFY(main.sessionWindows().constFirst() != screen);
+    QCOMPARE(column(*qobject_cast<TfrmRecordFind *>(main.sessionWindows().constFirst()), "读者编号"), QStringList());
+    main.sessionWindows().constFirst()->close();
+
+    // An operator switch closes them; the next operator starts empty.
+    QPointer<TfrmRecordFind> kept = screen;
+    main.closeSessionWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!kept);
+    QVERIFY(main.runCommand("bookFind"));
+    auto *fresh = qobject_cast<TfrmRecordFind *>(main.sessionWindows().value(0));
+    QVERIFY(fresh);
+    QCOMPARE(column(*fresh, "书籍编号"), QStringList());
+    main.closeSessionWindows();
+}
+
+void TestQueryScreens::loanScreensFromTheReaderListAskForTheQueryRight()
+{
+    APP_LIBRARY(lib);
+    fill(*lib.db);
+    AppContext &ctx = lib.start();
+    MessageRecorder messages;
+    // 读者资料管理 is the administration's; the loan query screens it opens are the queries'.
+    for (const QList<Right> &rights :
+        {QList<Right> {Right::SystemAdministration}, QList<Right> {Right::SystemAdministration, Right::SystemQuery}}) {
+        ctx.setOperator(Operator {"管理员", rights});
+        messages.shown.clear();
+        Tfrmreader list(ctx);
+        list.show();
+        QVERIFY(list.isVisible());
+        list.showAll();
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && qobject_cast<TfrmRecordFind *>(w))
+                    w->close();
+            }
+        });
+        list.openLoanQuery(false);
+        const bool allowed = rights.contains(Right::SystemQuery);
+        QCOMPARE(messages.texts().contains(noRightMessage()), !allowed);
+        list.close();
+    }
+}
+
+TUSHU_SCREEN_TEST_MAIN(TestQueryScreens)
 #include "tst_query_screens.moc"

@@ -1,3 +1,4 @@
+#include "screen_test.h"
 #include "app_library.h"
 
 #include "reader_loss_dialog.h"
@@ -21,10 +22,12 @@
 #include "states.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
+#include <QFont>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +39,8 @@ using namespace tushu::ui;
 using namespace tushu;
 using namespace tushu::readers;
 using apptest::MessageRecorder;
+using tushu::query::ListGrid;
+using tushu::query::PagedQueryModel;
 
 namespace {
 
@@ -98,6 +103,9 @@ private slots:
     void readerList();
     void lightListModeFillsNothing();
     void journalAndCommands();
+    void columnEmphasis();
+    void confirmationIcons();
+    void tabLeavesAnEmptyDate();
 };
 
 void TestReaderScreens::registrationChecksInOrder()
@@ -592,5 +600,126 @@ void TestReaderScreens::journalAndCommands()
     QVERIFY(!main.runCommand("depositQuery"));
 }
 
-QTEST_MAIN(TestReaderScreens)
+// The grids show the figures that matter in red and bold, the states in blue.
+void TestReaderScreens::columnEmphasis()
+{
+    APP_LIBRARY(lib);
+    AppContext &ctx = startAs(lib);
+    addReaders(*lib.db, {"E1"});
+    bookDeposit(*lib.db, ctx.op(), {"E1", "8", DepositKind::Charge, kToday, "首次"});
+    struct Look {
+        QColor colour;
+        bool bold;
+    };
+    auto lookOf = [](ListGrid *grid, const char *field) {
+        const PagedQueryModel *m = grid->model();
+        const QModelIndex cell = m->index(0, m->columnOf(QString::fromUtf8(field)));
+        const QVariant colour = m->data(cell, Qt::ForegroundRole);
+        return Look {
+            colour.isValid() ? colour.value<QColor>() : QColor(), m->data(cell, Qt::FontRole).value<QFont>().bold()};
+    };
+    const QColor red(Qt::red), blue(Qt::blue), none;
+
+    Tfrmreader list(ctx);
+    list.show();
+    TfrmSelReader picker(ctx);
+    picker.show();
+    picker.showAll();
+    TfrmReaderCzMan journal(ctx);
+    journal.show();
+    const struct {
+        const char *screen;
+        ListGrid *grid;
+        const char *field;
+        QColor colour;
+        bool bold;
+    } cases[] = {
+        {"读者资料管理", list.grid(), "押金金额", red, true},
+        {"读者资料管理", list.grid(), "读者状态", blue, false},
+        {"读者资料管理", list.grid(), "读者姓名", none, false},
+        {"选择读者", picker.grid(), "押金金额", red, true},
+        {"选择读者", picker.grid(), "读者状态", blue, true},
+        {"选择读者", picker.grid(), "读者编号", none, false},
+        {"充押金管理", journal.grid(), "充押金额", red, true},
+        {"充押金管理", journal.grid(), "读者姓名", none, false},
+    };
+    for (const auto &c : cases) {
+        QVERIFY2(c.grid->rowCount() > 0, c.screen);
+        const Look look = lookOf(c.grid, c.field);
+        QVERIFY2(
+            look.colour == c.colour && look.bold == c.bold, qPrintable(QString::fromUtf8(c.screen) + " " + c.field));
+    }
+}
+
+// Destructive confirmations carry the warning icon; the reader list's second question
+// before a batch delete the information icon, as its Part gives it.
+void TestReaderScreens::confirmationIcons()
+{
+    using K = ui::MessageKind;
+    APP_LIBRARY(lib);
+    AppContext &ctx = startAs(lib);
+    addReaders(*lib.db, {"K1", "K2"});
+    bookDeposit(*lib.db, ctx.op(), {"K1", "8", DepositKind::Charge, kToday, "首次"});
+    MessageRecorder messages;
+    messages.answer = false;
+    auto kinds = [&] {
+        QList<K> out;
+        for (const apptest::Shown &m : messages.shown)
+            out << m.kind;
+        messages.shown.clear();
+        return out;
+    };
+
+    Tfrmreader list(ctx);
+    list.show();
+    list.markAll();
+    messages.answer = true;
+    list.grid()->setCurrentRow(0);
+    messages.shown.clear();
+    messages.answer = false;
+    list.deleteReader();
+    QCOMPARE(kinds(), QList<K> {K::Question});
+    messages.answer = true;
+    list.deleteMarked();
+    QCOMPARE(kinds().mid(0, 2), (QList<K> {K::WarningQuestion, K::InformationQuestion}));
+
+    // The batch delete took K1 and K2 away.
+    addReaders(*lib.db, {"K3"});
+    TfrmReaderCz deposit(ctx);
+    deposit.show();
+    messages.answer = false;
+    deposit.presetDeduction("K3", Money::fromFen(100), QString());
+    messages.shown.clear();
+    QVERIFY(!deposit.book());
+    QCOMPARE(kinds(), QList<K> {K::WarningQuestion});
+
+    TfrmReaderCzMan journal(ctx);
+    journal.show();
+    journal.deleteEntry();
+    QCOMPARE(kinds(), QList<K> {K::WarningQuestion});
+}
+
+void TestReaderScreens::tabLeavesAnEmptyDate()
+{
+    APP_LIBRARY(lib);
+    AppContext &ctx = startAs(lib);
+    TfrmAddreader dialog(ctx);
+    dialog.startAdd();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *birth = child<QDateEdit>(dialog, "出生日期");
+    auto *issue = child<QDateEdit>(dialog, "办证日期");
+    QVERIFY(birth->text().trimmed().isEmpty());
+    birth->setFocus(Qt::TabFocusReason);
+    QVERIFY(birth->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), issue->focusProxy() ? issue->focusProxy() : issue);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(birth->hasFocus());
+    // Still empty: leaving it typed nothing.
+    QVERIFY(birth->text().trimmed().isEmpty());
+}
+
+TUSHU_SCREEN_TEST_MAIN(TestReaderScreens)
 #include "tst_reader_screens.moc"

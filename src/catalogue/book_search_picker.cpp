@@ -1,4 +1,4 @@
-#include "desk_book_picker.h"
+#include "book_search_picker.h"
 
 #include "list_grid.h"
 

@@ -1,4 +1,4 @@
-// 选择书籍: picks a book for a desk by a search over one field of the catalogue.
+// 选择书籍: picks a book by a search over one field of the catalogue.
 #pragma once
 
 #include "record_picker.h"
@@ -6,8 +6,8 @@
 namespace tushu::ui {
 
 // 选择书籍: picks a book from the catalogue by a search over one of its fields. The
-// lending desk opens it from its book picker button; it reports whether a book was
-// chosen and the chosen 书籍编号.
+// lending desk opens it from its book picker button and book entry to copy an existing
+// book; it reports whether a book was chosen and the chosen 书籍编号.
 class TfrmSelBookLd : public RecordPicker {
     Q_OBJECT
 public:

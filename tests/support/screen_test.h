@@ -1,0 +1,25 @@
+#pragma once
+
+// The main() of a window test: as QTEST_MAIN, but a Qt warning or critical message while
+// the test runs (a failed connection, a bad layout, a painter misused) fails the test
+// function it happens in, or the whole run when it happens outside one.
+
+#include <QApplication>
+#include <QTest>
+
+namespace tushu::test {
+
+// Runs the test object's functions as QTest::qExec does, failing on Qt warnings.
+int execFailingOnWarnings(QObject *testObject, int argc, char **argv);
+
+} // namespace tushu::test
+
+#define TUSHU_SCREEN_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return tushu::test::execFailingOnWarnings(&tc, argc, argv);                                                    \
+    }
