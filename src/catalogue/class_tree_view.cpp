@@ -83,11 +83,16 @@ int fillBookClassTree(AppContext &ctx, QTreeWidget *tree, bool allBooks)
     return countNodes(roots);
 }
 
-bool writeTreeFile(AppContext &ctx, QTreeWidget *tree)
+QList<ClassNode> treeClasses(QTreeWidget *tree)
 {
     QList<ClassNode> roots;
     collect(tree->invisibleRootItem(), roots);
-    return writeClassTreeFile(ctx.dm().library().path(classTreeFileName()), roots);
+    return roots;
+}
+
+bool writeTreeFile(AppContext &ctx, QTreeWidget *tree)
+{
+    return writeClassTreeFile(ctx.dm().library().path(classTreeFileName()), treeClasses(tree));
 }
 
 } // namespace tushu::catalogue

@@ -27,6 +27,8 @@ void addClassNodes(QTreeWidget *tree, QTreeWidgetItem *parent, const QList<Class
 // and writes the cache file excel/tree.txt. With allBooks a first top-level node
 // "全部图书" holds the classes. Gives the number of classes. Throws DbError.
 int fillBookClassTree(ui::AppContext &ctx, QTreeWidget *tree, bool allBooks = false);
+// The classes a tree holds as it stands (the "全部图书" node left out, its classes kept).
+QList<ClassNode> treeClasses(QTreeWidget *tree);
 // The cache file from a tree as it stands (the nodes with their code and name).
 bool writeTreeFile(ui::AppContext &ctx, QTreeWidget *tree);
 
