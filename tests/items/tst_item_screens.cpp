@@ -9,6 +9,7 @@
 #include "item_lend_desk.h"
 #include "item_list.h"
 #include "list_grid.h"
+#include "record_query_screen.h"
 #include "item_loans.h"
 #include "item_return_desk.h"
 
@@ -100,6 +101,7 @@ private slots:
     void itemListFiltersAndColours();
     void itemListQueryMode();
     void entryAddCopyAndEdit();
+    void itemQueryScreensShowTheDesksRows();
 };
 
 void TestItemScreens::lendingDesk()
@@ -391,6 +393,31 @@ void TestItemScreens::entryAddCopyAndEdit()
     QVERIFY(edit.save());
     QCOMPARE(messages.texts().last(), QString("保存成功！"));
     QCOMPARE(lib.db->scalar(R"(select "名称" from "音像制品" where "ID"=?)", {n1}).toString(), QString("改过"));
+}
+
+void TestItemScreens::itemQueryScreensShowTheDesksRows()
+{
+    APP_LIBRARY(lib);
+    fillItems(*lib.db);
+    lendItems(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true, kLendingDay);
+    returnItemLoans(*lib.db, kDeskOperator, "R1", {openItemLoansOf(*lib.db, "R1", "Y2").first().serial}, true,
+        kLendingDay.addDays(3));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
+    MessageRecorder messages;
+    TfrmYinxiangLendFind lent(ctx);
+    lent.show();
+    lent.showAll();
+    QCOMPARE(lent.grid()->rowCount(), 1);
+    QCOMPARE(lent.grid()->currentValue("编号").toString(), QString("Y1"));
+    QVERIFY(lent.searchItem("y1"));
+    QCOMPARE(lent.grid()->rowCount(), 1);
+    TfrmYinXiangReturnFind returned(ctx);
+    returned.show();
+    returned.showAll();
+    QCOMPARE(returned.grid()->rowCount(), 1);
+    QCOMPARE(returned.grid()->currentValue("借出天数").toInt(), 3);
+    QCOMPARE(messages.texts(), QStringList());
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestItemScreens)
