@@ -67,6 +67,14 @@ void addClassNodes(QTreeWidget *tree, QTreeWidgetItem *parent, const QList<Class
         addClassNodes(tree, makeClassItem(tree, parent, n), n.children);
 }
 
+void fillClassTree(AppContext &ctx, QTreeWidget *tree, const QString &table, const QString &cacheFile)
+{
+    tree->clear();
+    const QList<ClassNode> roots = loadClassTree(ctx.db(), table);
+    addClassNodes(tree, nullptr, roots);
+    writeClassTreeFile(ctx.dm().library().path(cacheFile), roots);
+}
+
 int fillBookClassTree(AppContext &ctx, QTreeWidget *tree, bool allBooks)
 {
     tree->clear();

@@ -2,12 +2,11 @@
 #pragma once
 
 #include "class_tree.h"
-#include "screen_dialog.h"
+#include "class_tree_screen.h"
 
 #include <QDialog>
 #include <optional>
 
-class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -18,14 +17,12 @@ class AppContext;
 // Fills a tree with the item classes of 音像制品类型, read from the table (several desks
 // share it), and writes the cache file excel/treeyx.txt. Throws DbError.
 void fillItemClassTree(AppContext &ctx, QTreeWidget *tree);
-// The cache file from a tree as it stands.
-bool writeItemTreeFile(AppContext &ctx, QTreeWidget *tree);
 
 // 音像制品、电子出版物分类: the class tree of 音像制品类型 with adding, changing and deleting
 // classes (系统设置), read from the table on every showing; closing writes the tree file.
 // Item entry opens it as its class picker: "选中当前类型(&S)" or a double-click takes the
 // selected class.
-class TfrmYinXiangType : public ScreenDialog {
+class TfrmYinXiangType : public ClassTreeScreen {
     Q_OBJECT
 public:
     // As a picker the screen asks no right of its own; its changes still need 系统设置.
@@ -33,31 +30,16 @@ public:
 
     static std::optional<tushu::ClassNode> pick(AppContext &ctx, QWidget *parent = nullptr);
 
-    QTreeWidget *tree() const { return m_tree; }
     bool selected() const { return m_selected; }
     tushu::ClassNode selectedClass() const;
-
-    // The buttons' actions once the dialog has given code and name; false when refused.
-    bool addChild(const QString &code, const QString &name);
-    bool addSibling(const QString &code, const QString &name);
-    bool changeCurrent(const QString &code, const QString &name);
-    // Deletes the selected class and its whole subtree, without asking.
-    bool deleteCurrent();
     // 选中当前类型(&S)
     void choose();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    std::unique_ptr<TfrmAddBookType> makeClassDialog() override;
 
 private:
-    bool add(QTreeWidgetItem *parent, const QString &code, const QString &name);
-    void askAndAdd(bool child);
-    void askAndChange();
-    void askAndDelete();
-
-    AppContext &m_ctx;
-    QTreeWidget *m_tree;
     bool m_selected = false;
 };
 
