@@ -4,6 +4,7 @@
 #include "backup.h"
 #include "config.h"
 #include "desk_commands.h"
+#include "item_desk_commands.h"
 #include "library.h"
 #include "library_start.h"
 #include "marc_admin.h"
@@ -46,7 +47,8 @@ int usage()
              "  upgrade                  为旧数据库补齐表和字段\n"
              "  lend 操作员 读者编号 书籍编号...     借书（操作员密码取自 TUSHU_PASSWORD 或标准输入）\n"
              "  return 操作员 读者编号 书籍编号...   还书\n"
-             "  renew 操作员 读者编号 书籍编号...    续借\n";
+             "  renew 操作员 读者编号 书籍编号...    续借\n"
+             "  lend|return --items 操作员 读者编号 编号...   借出、归还音像资料物品\n";
     err() << admin::marcUsage();
     err().flush();
     return 2;
@@ -240,6 +242,8 @@ int main(int argc, char *argv[])
         rc = cmdMarc(library, command, args);
     else if (command == QLatin1String("marc-dump"))
         rc = admin::marcDump(args, out(), err());
+    else if (isDeskCommand(command) && takeItemsOption(args))
+        rc = runItemDeskCommand(library, command, args, readPassword);
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else

@@ -111,6 +111,7 @@ std::vector<Command> makeCommands()
         {"dictionary", G::SystemSettings, "数据字典设置", Right::SystemSettings, openScreen<TfrmSetZd>},
         {"readerTypes", G::SystemSettings, "读者类型设置", Right::SystemSettings, nullptr},
         {"bookTypes", G::SystemSettings, "图书类型设置", Right::SystemSettings, nullptr},
+        {"itemTypes", G::SystemSettings, "音像制品、电子资料、物品分类", Right::SystemSettings, nullptr},
         {"publishers", G::SystemSettings, "出版社内容设置", Right::SystemSettings, nullptr},
         {"secrecy", G::SystemSettings, "密级设置", Right::SystemSettings, openScreen<TfrmSetZd>},
         {"libraryName", G::SystemSettings, "图书馆名称设置", Right::SystemSettings, openScreen<TfrmName>},
@@ -127,8 +128,9 @@ std::vector<Command> makeCommands()
         {"periodicalLendFind", G::SystemQuery, "期刊借阅查询", Right::SystemQuery, openQueryScreen<Tfrmqikanlendfind>},
         {"periodicalReturnFind", G::SystemQuery, "期刊归还查询", Right::SystemQuery,
             openQueryScreen<Tfrmqikanreturnfind>},
+        {"itemFind", G::SystemQuery, "音像制品、电子资料、物品查询", Right::SystemQuery, nullptr, separator},
         {"itemLendFind", G::SystemQuery, "音像制品、电子资料、物品借出查询", Right::SystemQuery,
-            openQueryScreen<TfrmYinxiangLendFind>, separator},
+            openQueryScreen<TfrmYinxiangLendFind>},
         {"itemReturnFind", G::SystemQuery, "音像制品、电子资料、物品归还查询", Right::SystemQuery,
             openQueryScreen<TfrmYinXiangReturnFind>},
         {"readerFind", G::SystemQuery, "读者资料查询", Right::SystemQuery, openQueryScreen<Tfrmreaderfind>, separator},
@@ -182,6 +184,9 @@ std::vector<Command> makeCommands()
         {"periodicalLend", G::None, "期刊借阅", Right::BasicOperations, nullptr},
         {"periodicalRenew", G::None, "期刊续借", Right::BasicOperations, nullptr},
         {"periodicalReturn", G::None, "期刊归还", Right::BasicOperations, nullptr},
+        {"itemManage", G::None, "音像制品、电子资料、物品管理", Right::SystemAdministration, nullptr},
+        {"itemLend", G::None, "音像物品借阅", Right::BasicOperations, nullptr},
+        {"itemReturn", G::None, "音像物品归还", Right::BasicOperations, nullptr},
         {"bookNew", G::None, "新增书籍", Right::BasicOperations, nullptr},
         {"periodicalNew", G::None, "新增期刊", Right::BasicOperations, nullptr},
         {"readerNew", G::None, "新增读者", Right::BasicOperations, nullptr},
@@ -197,8 +202,8 @@ std::vector<Command> makeCommands()
     for (const SkinChoice &s : skinChoices())
         c.push_back({QStringLiteral("skin:") + s.file, G::Skin, s.caption, kAnyone, skin(s.file), s.file == noSkin()});
     // The subsystems add their own commands; one with the id of an entry above takes its place.
-    for (const auto &add :
-        {addReaderCommands, addCatalogueCommands, addImportCommands, addCirculationCommands, addPeriodicalCommands}) {
+    for (const auto &add : {addReaderCommands, addCatalogueCommands, addImportCommands, addCirculationCommands,
+             addPeriodicalCommands, addItemCommands}) {
         std::vector<Command> more;
         add(more);
         for (Command &m : more) {

@@ -4,13 +4,7 @@ namespace tushu::catalogue {
 
 namespace {
 
-void checkTexts(const QString &code, const QString &name)
-{
-    if (code.isEmpty())
-        throw FieldError(QStringLiteral("分类号和分类名必须填写！"), QStringLiteral("code"));
-    if (name.isEmpty())
-        throw FieldError(QStringLiteral("分类号和分类名必须填写！"), QStringLiteral("name"));
-}
+const QString kTable = QStringLiteral("图书类型");
 
 } // namespace
 
@@ -19,49 +13,22 @@ QString classTreeFileName()
     return QStringLiteral("excel/tree.txt");
 }
 
-qint64 addBookClass(
-    Database &db, const Operator &actor, qint64 parentId, const QString &rawCode, const QString &rawName)
+qint64 addBookClass(Database &db, const Operator &actor, qint64 parentId, const QString &code, const QString &name)
 {
     requireRight(actor, Right::SystemSettings);
-    const QString code = rawCode.trimmed();
-    const QString name = rawName.trimmed();
-    checkTexts(code, name);
-    Transaction tx(db);
-    if (parentId != 0
-        && db.scalar(QStringLiteral(R"(select count(*) from "图书类型" where "ID"=?)"), {parentId}).toInt() == 0)
-        throw Error(QStringLiteral("上级类别已经被删除！请重新打开图书类型设置！"));
-    const qint64 id = db.insertReturningId(
-        QStringLiteral(R"(insert into "图书类型" ("父号","分类号","分类名称") values (?,?,?) returning "ID")"),
-        {parentId, code, name});
-    tx.commit();
-    return id;
+    return addClassRow(db, kTable, parentId, code, name);
 }
 
-void renameBookClass(Database &db, const Operator &actor, qint64 id, const QString &rawCode, const QString &rawName)
+void renameBookClass(Database &db, const Operator &actor, qint64 id, const QString &code, const QString &name)
 {
     requireRight(actor, Right::SystemSettings);
-    const QString code = rawCode.trimmed();
-    const QString name = rawName.trimmed();
-    checkTexts(code, name);
-    const int n = db.execAffected(
-        QStringLiteral(R"(update "图书类型" set "分类号"=?, "分类名称"=? where "ID"=?)"), {code, name, id});
-    if (n != 1)
-        throw Error(QStringLiteral("此类别已经被删除！请重新打开图书类型设置！"));
+    renameClassRow(db, kTable, id, code, name);
 }
 
 int deleteBookClass(Database &db, const Operator &actor, qint64 id)
 {
     requireRight(actor, Right::SystemSettings);
-    Transaction tx(db);
-    // The class and everything below it; union (not union all) stops at a damaged cycle.
-    const int n = db.execAffected(QStringLiteral(R"(with recursive below(id) as (
-            select "ID" from "图书类型" where "ID"=?
-            union
-            select t."ID" from "图书类型" t join below on t."父号"=below.id)
-        delete from "图书类型" where "ID" in (select id from below))"),
-        {id});
-    tx.commit();
-    return n;
+    return deleteClassSubtree(db, kTable, id);
 }
 
 std::optional<ClassEntry> lookupClassCode(Database &db, const QString &rawCode)

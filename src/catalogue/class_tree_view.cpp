@@ -67,6 +67,14 @@ void addClassNodes(QTreeWidget *tree, QTreeWidgetItem *parent, const QList<Class
         addClassNodes(tree, makeClassItem(tree, parent, n), n.children);
 }
 
+void fillClassTree(AppContext &ctx, QTreeWidget *tree, const QString &table, const QString &cacheFile)
+{
+    tree->clear();
+    const QList<ClassNode> roots = loadClassTree(ctx.db(), table);
+    addClassNodes(tree, nullptr, roots);
+    writeClassTreeFile(ctx.dm().library().path(cacheFile), roots);
+}
+
 int fillBookClassTree(AppContext &ctx, QTreeWidget *tree, bool allBooks)
 {
     tree->clear();
@@ -83,11 +91,16 @@ int fillBookClassTree(AppContext &ctx, QTreeWidget *tree, bool allBooks)
     return countNodes(roots);
 }
 
-bool writeTreeFile(AppContext &ctx, QTreeWidget *tree)
+QList<ClassNode> treeClasses(QTreeWidget *tree)
 {
     QList<ClassNode> roots;
     collect(tree->invisibleRootItem(), roots);
-    return writeClassTreeFile(ctx.dm().library().path(classTreeFileName()), roots);
+    return roots;
+}
+
+bool writeTreeFile(AppContext &ctx, QTreeWidget *tree)
+{
+    return writeClassTreeFile(ctx.dm().library().path(classTreeFileName()), treeClasses(tree));
 }
 
 } // namespace tushu::catalogue

@@ -28,12 +28,81 @@ void writeNodes(QString &out, const QList<ClassNode> &nodes, int depth)
     }
 }
 
-} // namespace
-
-QList<ClassNode> loadClassTree(Database &db, const QString &table)
+void checkTable(const QString &table)
 {
     if (table != QStringLiteral("图书类型") && table != QStringLiteral("音像制品类型"))
         throw Error(QStringLiteral("没有这个分类表：%1").arg(table));
+}
+
+// The screen that shows a class table, for the refusals that ask to open it again.
+QString screenOf(const QString &table)
+{
+    return table == QStringLiteral("图书类型") ? QStringLiteral("图书类型设置")
+                                               : QStringLiteral("音像制品、电子出版物分类");
+}
+
+void checkTexts(const QString &code, const QString &name)
+{
+    if (code.isEmpty())
+        throw FieldError(QStringLiteral("分类号和分类名必须填写！"), QStringLiteral("code"));
+    if (name.isEmpty())
+        throw FieldError(QStringLiteral("分类号和分类名必须填写！"), QStringLiteral("name"));
+}
+
+} // namespace
+
+qint64 addClassRow(Database &db, const QString &table, qint64 parentId, const QString &rawCode, const QString &rawName)
+{
+    checkTable(table);
+    const QString code = rawCode.trimmed();
+    const QString name = rawName.trimmed();
+    checkTexts(code, name);
+    Transaction tx(db);
+    if (parentId != 0
+        && db.scalar(QStringLiteral(R"(select count(*) from %1 where "ID"=?)").arg(quoteIdentifier(table)), {parentId})
+                .toInt()
+            == 0)
+        throw Error(QStringLiteral("上级类别已经被删除！请重新打开%1！").arg(screenOf(table)));
+    const qint64 id = db.insertReturningId(
+        QStringLiteral(R"(insert into %1 ("父号","分类号","分类名称") values (?,?,?) returning "ID")")
+            .arg(quoteIdentifier(table)),
+        {parentId, code, name});
+    tx.commit();
+    return id;
+}
+
+void renameClassRow(Database &db, const QString &table, qint64 id, const QString &rawCode, const QString &rawName)
+{
+    checkTable(table);
+    const QString code = rawCode.trimmed();
+    const QString name = rawName.trimmed();
+    checkTexts(code, name);
+    const int n = db.execAffected(
+        QStringLiteral(R"(update %1 set "分类号"=?, "分类名称"=? where "ID"=?)").arg(quoteIdentifier(table)),
+        {code, name, id});
+    if (n != 1)
+        throw Error(QStringLiteral("此类别已经被删除！请重新打开%1！").arg(screenOf(table)));
+}
+
+int deleteClassSubtree(Database &db, const QString &table, qint64 id)
+{
+    checkTable(table);
+    Transaction tx(db);
+    // The class and everything below it; union (not union all) stops at a damaged cycle.
+    const int n = db.execAffected(QStringLiteral(R"(with recursive below(id) as (
+            select "ID" from %1 where "ID"=?
+            union
+            select t."ID" from %1 t join below on t."父号"=below.id)
+        delete from %1 where "ID" in (select id from below))")
+                                      .arg(quoteIdentifier(table)),
+        {id});
+    tx.commit();
+    return n;
+}
+
+QList<ClassNode> loadClassTree(Database &db, const QString &table)
+{
+    checkTable(table);
     QSqlQuery q = db.exec(QStringLiteral(R"(select "ID","分类号","分类名称","父号" from %1 order by "分类号","ID")")
                               .arg(quoteIdentifier(table)));
     QList<ClassNode> all;

@@ -19,6 +19,11 @@
 #include "data_dictionary_dialog.h"
 #include "deposit_dialog.h"
 #include "deposit_journal.h"
+#include "item_class_list.h"
+#include "item_entry_dialog.h"
+#include "item_lend_desk.h"
+#include "item_list.h"
+#include "item_return_desk.h"
 #include "lend_desk.h"
 #include "library_name_dialog.h"
 #include "loans_view.h"
@@ -164,6 +169,14 @@ QList<ScreenCase> everyScreen()
         {"Tfrmbookreturnfind", made<Tfrmbookreturnfind>(), query},
         {"Tfrmqikanlendfind", made<Tfrmqikanlendfind>(), query},
         {"Tfrmqikanreturnfind", made<Tfrmqikanreturnfind>(), query},
+        {"TfrmYinXiangType", made<TfrmYinXiangType>(), settings},
+        {"TfrmYinXiangType as picker", [](AppContext &ctx) { return new TfrmYinXiangType(ctx, nullptr, true); },
+            anyone},
+        {"TfrmYinXiang", made<TfrmYinXiang>(), administration},
+        {"TfrmYinXiang for queries", [](AppContext &ctx) { return new TfrmYinXiang(ctx, nullptr, true); }, query},
+        {"TfrmAddYx", made<TfrmAddYx>(), administration},
+        {"TfrmYinXiangLend", made<TfrmYinXiangLend>(), basic},
+        {"TfrmYinXiangReturn", made<TfrmYinXiangReturn>(), basic},
         {"TfrmYinxiangLendFind", made<TfrmYinxiangLendFind>(), query},
         {"TfrmYinXiangReturnFind", made<TfrmYinXiangReturnFind>(), query},
         {"TfrmFindTy", made<TfrmFindTy>(), anyone},

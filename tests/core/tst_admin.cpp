@@ -82,6 +82,7 @@ private slots:
     void checkNamesAnAccessFile();
     void noCommandIsAnError();
     void deskCommands();
+    void itemDeskCommands();
     void everyCommandNeedsTheConfiguration_data();
     void everyCommandNeedsTheConfiguration();
     void unknownNetValueIsExplained();
@@ -182,6 +183,44 @@ void TestAdmin::noCommandIsAnError()
     Run r = admin(dir.path(), {"check"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("INI文件连接错误！"));
+}
+
+void TestAdmin::itemDeskCommands()
+{
+    QTemporaryDir dir;
+    if (!prepare(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
+    {
+        QString error;
+        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        QVERIFY2(db, qPrintable(error));
+        addReaderAndBook(*db);
+        db->exec(
+            R"(insert into "音像制品" ("编号","名称","在馆状态","总数量","剩余数量") values ('Y1','纪录片',?,1,1))",
+            {state::kOnShelf});
+    }
+    Run r = admin(home, {"lend", "--items", "管理员", "R1", "y1", "Y1"}, "pw\n");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains("借阅成功！"));
+    QCOMPARE(r.out.count("Y1\t纪录片"), 1);
+    r = admin(home, {"lend", "--items", "管理员", "R1", "Y1"}, "pw\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("【Y1】不在馆内！"), qPrintable(r.err));
+    r = admin(home, {"lend", "--items", "管理员", "R1", "Y9"}, "pw\n");
+    QVERIFY2(r.err.contains("没有找到该编号！"), qPrintable(r.err));
+    // The book desk is not the item desk.
+    r = admin(home, {"return", "管理员", "R1", "Y1"}, "pw\n");
+    QCOMPARE(r.code, 1);
+    r = admin(home, {"return", "--items", "管理员", "R1", "Y1"}, "pw\n");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains("借出天数 1"));
+    QVERIFY(r.out.contains("归还成功！"));
+    r = admin(home, {"return", "--items", "管理员", "R1", "Y1"}, "pw\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("【Y1】还没有借出！"), qPrintable(r.err));
+    QCOMPARE(admin(home, {"renew", "--items", "管理员", "R1", "Y1"}, "pw\n").code, 2);
 }
 
 void TestAdmin::deskCommands()
