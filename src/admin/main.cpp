@@ -10,6 +10,7 @@
 #include "operators.h"
 #include "schema.h"
 #include "settings.h"
+#include "stats_command.h"
 #include "data_module.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ int usage()
              "  return 操作员 读者编号 书籍编号...   还书\n"
              "  renew 操作员 读者编号 书籍编号...    续借\n";
     err() << admin::marcUsage();
+    err() << admin::statsUsage();
     err().flush();
     return 2;
 }
@@ -205,6 +207,15 @@ int cmdMarc(const Library &library, const QString &command, QStringList args)
     }
 }
 
+// stats: the figures of the statistics screens, read-only.
+int cmdStats(const Library &library, const QStringList &args)
+{
+    const auto dm = startLibrary(library, err());
+    if (!dm)
+        return 1;
+    return admin::statsCommand(*dm->db(), args, out(), err());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -240,6 +251,8 @@ int main(int argc, char *argv[])
         rc = cmdMarc(library, command, args);
     else if (command == QLatin1String("marc-dump"))
         rc = admin::marcDump(args, out(), err());
+    else if (command == QLatin1String("stats"))
+        rc = cmdStats(library, args);
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else
