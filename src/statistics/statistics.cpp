@@ -197,10 +197,12 @@ QList<RankingRow> ranking(Database &db, RankingKind kind, int top, const std::op
         sql = QStringLiteral("select %1 as n,%2 from %3 t group by %2 order by 1 desc,%2 limit ?")
                   .arg(plainSum(qualified(QStringLiteral("t"), s.design.countColumn)), groups, q(s.records));
     } else {
-        sql = QStringLiteral("select count(*) as n,%1 from %2 r join %3 t on r.%4=t.%5 where %6 group by %1 "
-                             "order by 1 desc,%1 limit ?")
+        // The returns are counted per record first (a small integer grouping), then per group.
+        sql = QStringLiteral(
+            "select sum(r.n) as n,%1 from (select %4 as k,count(*) as n from %2 where %6 group by %4) r "
+            "join %3 t on r.k=t.%5 group by %1 order by 1 desc,%1 limit ?")
                   .arg(groups, q(s.returns), q(s.records), q(s.returnKey), q(s.recordKey),
-                      rangeCondition(qualified(QStringLiteral("r"), QStringLiteral("归还日期"))));
+                      rangeCondition(q(QStringLiteral("归还日期"))));
         values = rangeValues(*range);
     }
     values << top;
