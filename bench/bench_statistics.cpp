@@ -56,19 +56,11 @@ void generate(Database &db, int books, int readers, int returns)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QList<int> sizes;
-    QString pg;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--pg") && i + 1 < args.size())
-            pg = args.at(++i);
-        else
-            sizes << args.at(i).toInt();
-    }
-    const int books = sizes.value(0, 1000000);
-    const int readers = sizes.value(1, 100000);
-    const int returns = sizes.value(2, 1000000);
-    BenchDatabase bench(pg, QStringLiteral("tushu_bench_statistics"));
+    const BenchArgs args = benchArgs(app.arguments());
+    const int books = args.size(0, 1000000);
+    const int readers = args.size(1, 100000);
+    const int returns = args.size(2, 1000000);
+    BenchDatabase bench(args.pg, QStringLiteral("tushu_bench_statistics"));
     Database *db = bench.get();
     if (!db) {
         std::fprintf(stderr, "no database: %s\n", qPrintable(bench.error()));
