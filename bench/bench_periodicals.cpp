@@ -75,18 +75,10 @@ void generate(Database &db, int periodicals, int contents)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QList<int> sizes;
-    QString pg;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--pg") && i + 1 < args.size())
-            pg = args.at(++i);
-        else
-            sizes << args.at(i).toInt();
-    }
-    const int periodicals = sizes.value(0, 200000);
-    const int contents = sizes.value(1, 1000000);
-    BenchDatabase bench(pg, QStringLiteral("tushu_bench_periodicals"));
+    const BenchArgs args = benchArgs(app.arguments());
+    const int periodicals = args.size(0, 200000);
+    const int contents = args.size(1, 1000000);
+    BenchDatabase bench(args.pg, QStringLiteral("tushu_bench_periodicals"));
     Database *db = bench.get();
     if (!db) {
         std::fprintf(stderr, "no database: %s\n", qPrintable(bench.error()));

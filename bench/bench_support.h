@@ -38,6 +38,26 @@ inline double showFirstPage(Database &db, const query::RecordQuery &q, qint64 *r
     });
 }
 
+// A benchmark's command line: sizes as plain numbers in order, and "--pg CONNECTION" for a
+// PostgreSQL server (SQLite without it).
+struct BenchArgs {
+    QList<int> sizes;
+    QString pg;
+    int size(int index, int fallback) const { return sizes.value(index, fallback); }
+};
+
+inline BenchArgs benchArgs(const QStringList &args)
+{
+    BenchArgs out;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--pg") && i + 1 < args.size())
+            out.pg = args.at(++i);
+        else
+            out.sizes << args.at(i).toInt();
+    }
+    return out;
+}
+
 // An SQLite file in a temporary folder, or a new database on the server of a libpq
 // connection string (dropped when this goes away).
 class BenchDatabase {

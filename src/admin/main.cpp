@@ -11,6 +11,7 @@
 #include "operators.h"
 #include "schema.h"
 #include "settings.h"
+#include "stats_command.h"
 #include "data_module.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ int usage()
              "  renew 操作员 读者编号 书籍编号...    续借\n"
              "  lend|return --items 操作员 读者编号 编号...   借出、归还音像资料物品\n";
     err() << admin::marcUsage();
+    err() << admin::statsUsage();
     err().flush();
     return 2;
 }
@@ -207,6 +209,15 @@ int cmdMarc(const Library &library, const QString &command, QStringList args)
     }
 }
 
+// stats: the figures of the statistics screens, read-only.
+int cmdStats(const Library &library, const QStringList &args)
+{
+    const auto dm = startLibrary(library, err());
+    if (!dm)
+        return 1;
+    return admin::statsCommand(*dm->db(), args, out(), err());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -244,6 +255,8 @@ int main(int argc, char *argv[])
         rc = admin::marcDump(args, out(), err());
     else if (isDeskCommand(command) && takeItemsOption(args))
         rc = runItemDeskCommand(library, command, args, readPassword);
+    else if (command == QLatin1String("stats"))
+        rc = cmdStats(library, args);
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else

@@ -83,6 +83,7 @@ private slots:
     void noCommandIsAnError();
     void deskCommands();
     void itemDeskCommands();
+    void statsCommands();
     void everyCommandNeedsTheConfiguration_data();
     void everyCommandNeedsTheConfiguration();
     void unknownNetValueIsExplained();
@@ -253,6 +254,38 @@ void TestAdmin::deskCommands()
     r = admin(home, {"return", "管理员", "R1", "B1"}, "pw\n");
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("此书还没有借出！"));
+}
+
+void TestAdmin::statsCommands()
+{
+    QTemporaryDir dir;
+    if (!prepare(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    QCOMPARE(admin(home, {"init"}).code, 0);
+    {
+        QString error;
+        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        QVERIFY2(db, qPrintable(error));
+        addReaderAndBook(*db);
+        db->exec(R"(update "书籍资料" set "借出次数"=4)");
+        db->exec(R"(insert into "书籍归还清单" ("读者索引","书籍索引","借阅日期","归还日期","租金金额","罚款金额")
+            values ('R1',1,'2026-03-01','2026-03-20',0.5,3.5))");
+    }
+    Run r = admin(home, {"stats", "ranking", "books", "--top", "3"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QString("借出次数\t书籍名称\t标准ISBN\t作者信息\t中图分类\t分类名称\t出版社名"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.value(1).startsWith("4\t"), qPrintable(r.out));
+    r = admin(home, {"stats", "money", "--from", "2026-03-01", "--to", "2026-03-31"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains("书籍超期罚款\t3.50\n") && r.out.contains("合计金额\t4.00\n"), qPrintable(r.out));
+    r = admin(home, {"stats", "today", "--date", "2026-03-20"});
+    QVERIFY2(r.out.contains("今日归还书籍\t1\n"), qPrintable(r.out));
+    // Bad counts and half a range are refused.
+    QCOMPARE(admin(home, {"stats", "ranking", "books", "--top", "0"}).code, 2);
+    QCOMPARE(admin(home, {"stats", "ranking", "books", "--from", "2026-03-01"}).code, 2);
 }
 
 namespace {
