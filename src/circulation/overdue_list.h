@@ -1,0 +1,50 @@
+// 书籍未还超期查询 / 期刊未还超期查询: the open loans past their due date.
+#pragma once
+
+#include "holding_kind.h"
+#include "screen_dialog.h"
+
+namespace tushu::query {
+class ListGrid;
+}
+
+namespace tushu::ui {
+
+class AppContext;
+
+// The overdue list of books or periodicals: every open loan due before today, with the
+// borrower and the item, in 读者编号 order. Read only; printed and exported from the
+// grid. A window beside the main window; it reads the list each time it is shown.
+class OverdueList : public ScreenDialog {
+    Q_OBJECT
+public:
+    OverdueList(AppContext &ctx, const tushu::circulation::HoldingKind &kind, QWidget *parent);
+
+    tushu::query::ListGrid *grid() const { return m_grid; }
+    // Reads the list again for today.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    AppContext &m_ctx;
+    const tushu::circulation::HoldingKind &m_kind;
+    tushu::query::ListGrid *m_grid;
+};
+
+// 书籍未还超期查询
+class TfrmShowCq : public OverdueList {
+    Q_OBJECT
+public:
+    explicit TfrmShowCq(AppContext &ctx, QWidget *parent = nullptr);
+};
+
+// 期刊未还超期查询
+class TfrmshowqkCq : public OverdueList {
+    Q_OBJECT
+public:
+    explicit TfrmshowqkCq(AppContext &ctx, QWidget *parent = nullptr);
+};
+
+} // namespace tushu::ui
