@@ -13,6 +13,8 @@
 #include "loss_fine_list.h"
 #include "write_off_dialog.h"
 #include "write_off_list.h"
+#include "distribution_desk.h"
+#include "distribution_list.h"
 
 using namespace tushu::ui;
 
@@ -107,6 +109,12 @@ void addCirculationCommands(std::vector<Command> &commands)
         openPrepared<TfrmBookZxMan, WriteOffList, &WriteOffList::hideEditing>});
     commands.push_back({"periodicalWriteOffQuery", G::SystemQuery, "期刊注销查询", Right::SystemQuery,
         openPrepared<TfrmQikanZxMan, WriteOffList, &WriteOffList::hideEditing>});
+    commands.push_back(
+        {"bookDistribute", G::BasicOperations, "书籍发放", Right::BasicOperations, openScreen<TfrmBookFF>});
+    commands.push_back({"bookDistributionManage", G::SystemAdministration, "书籍发放管理", Right::SystemAdministration,
+        openScreen<TfrmBookFFman>});
+    commands.push_back({"bookDistributionQuery", G::SystemQuery, "书籍发放查询", Right::SystemQuery,
+        openPrepared<TfrmBookFFman, TfrmBookFFman, &TfrmBookFFman::hideEditing>});
     commands.push_back(
         {"showReservations", G::SystemAdministration, "查看读者预定", Right::SystemAdministration, openReservations});
 }

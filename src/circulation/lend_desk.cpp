@@ -303,31 +303,6 @@ void LendDesk::lookupByName(const QString &name)
     m_inNameLookup = false;
 }
 
-std::optional<DeskBook> LendDesk::chooseAmong(const QList<DeskBook> &books, QLineEdit *anchor)
-{
-    if (hooks().chooseBook) {
-        const std::optional<int> index = hooks().chooseBook(anchor, books);
-        if (!index || *index < 0 || *index >= books.size())
-            return std::nullopt;
-        return books.at(*index);
-    }
-    // The catalogue's book picker over the books found, below the box typed in.
-    QList<qint64> ids;
-    for (const DeskBook &b : books)
-        ids << b.id;
-    TfrmSelBook picker(m_ctx, this);
-    picker.setBookIds(ids);
-    picker.placeBelow(anchor);
-    picker.exec();
-    if (!picker.selected())
-        return std::nullopt;
-    for (const DeskBook &b : books) {
-        if (b.id == picker.selectedId())
-            return b;
-    }
-    return std::nullopt;
-}
-
 void LendDesk::showHolders(const DeskBook &book)
 {
     QStringList holders;
@@ -378,7 +353,7 @@ bool LendDesk::addBook(BookSearch by)
     }
     // Several periodicals of one exact title or ISSN: the first is lent without asking.
     const std::optional<DeskBook> book
-        = found.size() == 1 || !m_kind.isBook() ? std::optional<DeskBook>(found.first()) : chooseAmong(found, box);
+        = found.size() == 1 || !m_kind.isBook() ? std::optional<DeskBook>(found.first()) : chooseBook(found, box);
     if (!book) {
         focusBox(box);
         return false;

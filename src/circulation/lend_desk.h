@@ -76,8 +76,6 @@ private:
     void showReader(const tushu::circulation::DeskReader &reader);
     // Reads every reader's name into the name list, once per showing of the desk.
     void fillNames();
-    std::optional<tushu::circulation::DeskBook> chooseAmong(
-        const QList<tushu::circulation::DeskBook> &books, QLineEdit *anchor);
     void showHolders(const tushu::circulation::DeskBook &book);
     // Enter in an empty box: books move on to the next box, periodicals ask for it.
     void emptyBox(tushu::circulation::BookSearch by);

@@ -1,7 +1,7 @@
 #include "write_off_dialog.h"
 
 #include "app_context.h"
-#include "book_picker.h"
+#include "circulation_desk.h"
 #include "book_search_picker.h"
 #include "clock.h"
 #include "messages.h"
@@ -171,13 +171,10 @@ bool WriteOffDialog::lookup()
         QList<qint64> ids;
         for (const WriteOffCandidate &c : found)
             ids << c.id;
-        TfrmSelBook picker(m_ctx, this);
-        picker.setBookIds(ids);
-        picker.placeBelow(m_number);
-        picker.exec();
+        const std::optional<qint64> id = pickBookAmong(m_ctx, ids, m_number, this);
         chosen.reset();
         for (const WriteOffCandidate &c : found) {
-            if (picker.selected() && c.id == picker.selectedId())
+            if (id && c.id == *id)
                 chosen = c;
         }
         if (!chosen)

@@ -26,6 +26,8 @@
 #include "loss_fine_list.h"
 #include "write_off_dialog.h"
 #include "write_off_list.h"
+#include "distribution_desk.h"
+#include "distribution_list.h"
 #include "marc_import_dialog.h"
 #include "number_width_dialog.h"
 #include "operator_list.h"
@@ -170,6 +172,15 @@ QList<ScreenCase> everyScreen()
         {"TfrmQikanZx", made<TfrmQikanZx>(), basic},
         {"TfrmBookZxMan", made<TfrmBookZxMan>(), administration},
         {"TfrmQikanZxMan", made<TfrmQikanZxMan>(), administration},
+        {"TfrmBookFF", made<TfrmBookFF>(), basic},
+        {"TfrmBookFFman", made<TfrmBookFFman>(), administration},
+        {"TfrmBookFFman in query mode",
+            [](AppContext &ctx) {
+                auto *s = new TfrmBookFFman(ctx);
+                s->hideEditing();
+                return s;
+            },
+            query},
         {"TfrmBookZxMan in query mode",
             [](AppContext &ctx) {
                 auto *s = new TfrmBookZxMan(ctx);

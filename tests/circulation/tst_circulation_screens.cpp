@@ -14,6 +14,10 @@
 #include "loss_fine_dialog.h"
 #include "loss_fine_list.h"
 #include "circulation_hooks.h"
+#include "distribution_desk.h"
+#include "distribution_list.h"
+#include "write_off_dialog.h"
+#include "write_off_list.h"
 #include "clock.h"
 #include "dates.h"
 #include "desk_chooser.h"
@@ -129,6 +133,8 @@ private slots:
     void periodicalRenewal();
     void overdueList();
     void lossFineDialogAndList();
+    void distributionDeskAndList();
+    void writeOffDialogAndList();
 };
 
 void TestCirculationScreens::lendingTwoBooks()
@@ -1162,6 +1168,106 @@ void TestCirculationScreens::lossFineDialogAndList()
     list.deleteFine();
     QCOMPARE(messages.texts().last(), QString("是否确定删除？"));
     QCOMPARE(list.grid()->rowCount(), 0);
+}
+
+void TestCirculationScreens::distributionDeskAndList()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    ctx.settings().oneToOne = 0;
+    MessageRecorder messages;
+    TfrmBookFF desk(ctx);
+    showDesk(desk);
+    QCOMPARE(desk.windowTitle(), QString("书籍发放"));
+    type(desk.readerBox(), "RL"); // a lost card is refused
+    type(desk.readerBox(), "NOBODY"); // no such reader: the name is typed by hand
+    QCOMPARE(QApplication::focusWidget(), desk.nameBox());
+    type(desk.readerBox(), "R1");
+    QCOMPARE(desk.nameBox()->text(), QString("张三"));
+    QCOMPARE(desk.typeBox()->text(), QString("二本"));
+    QCOMPARE(QApplication::focusWidget(), desk.quantityBox());
+    type(desk.quantityBox(), "0");
+    type(desk.bookBox(), "B6");
+    type(desk.quantityBox(), "2");
+    type(desk.bookBox(), "b6");
+    QCOMPARE(desk.bookBox()->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), desk.quantityBox());
+    type(desk.bookBox(), "B6"); // 2 listed + 2 more than the 3 on the shelf
+    type(desk.quantityBox(), "1");
+    type(desk.bookBox(), "B6");
+    QCOMPARE(column(desk.lineList(), TfrmBookFF::QuantityColumn), QStringList({"2", "1"}));
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(),
+        QStringList({"该读者已经挂失！", "发放数量输入错误！", "此书馆内剩余数量小于发放数量！", "是否确定书籍发放？",
+            "书籍发放成功！"}));
+    QCOMPARE(lib.db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B6')").toInt(), 0);
+    QCOMPARE(
+        lib.db->scalar(R"(select sum("发放数量") from "书籍发放" where "读者编号"='R1' and "读者姓名"='张三')").toInt(),
+        3);
+    QCOMPARE(desk.lineList()->topLevelItemCount(), 0);
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts().last(), QString("请输入书籍信息！"));
+
+    TfrmBookFFman list(ctx);
+    list.show();
+    QCOMPARE(list.grid()->rowCount(), 2);
+    type(list.readerSearch(), "张");
+    QCOMPARE(list.grid()->rowCount(), 2);
+    type(list.bookSearch(), "B1");
+    QCOMPARE(list.grid()->rowCount(), 0);
+    list.hideEditing();
+    QCOMPARE(list.windowTitle(), QString("书籍发放查询"));
+    QVERIFY(!list.editingVisible());
+}
+
+void TestCirculationScreens::writeOffDialogAndList()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay);
+    setToday(QDate(2026, 4, 5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    TfrmbookZx dialog(ctx);
+    showDesk(dialog);
+    QCOMPARE(dialog.windowTitle(), QString("书籍注销"));
+    click(dialog, "ok");
+    type(dialog.numberBox(), "NOPE");
+    // A lent book asks first; No clears the dialog.
+    messages.answer = false;
+    type(dialog.numberBox(), "b1");
+    QCOMPARE(dialog.numberBox()->text(), QString());
+    messages.answer = true;
+    type(dialog.numberBox(), "b1");
+    QCOMPARE(dialog.field("书籍名称")->text(), QString("红楼梦"));
+    QCOMPARE(dialog.field("书籍价格")->text(), QString("25.00"));
+    dialog.reasonBox()->setText("遗失");
+    click(dialog, "ok");
+    QCOMPARE(messages.texts(),
+        QStringList({"请查找要注销的书籍！", "没有找到该书籍编号！", "此书已经被借出！是否继续注销？",
+            "此书已经被借出！是否继续注销？", "是否确定注销当前书籍？", "书籍注销成功！"}));
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 0);
+    QCOMPARE(bookId(*lib.db, "B1"), 0);
+
+    TfrmBookZxMan list(ctx);
+    list.show();
+    QCOMPARE(list.grid()->rowCount(), 1);
+    QCOMPARE(list.grid()->model()->row(0).value("注销原因").toString(), QString("遗失"));
+    QCOMPARE(list.grid()->model()->row(0).value("操作员").toString(), kDeskOperator.name);
+    if (qEnvironmentVariableIsSet("TUSHU_SCREENSHOTS"))
+        list.grab().save(qEnvironmentVariable("TUSHU_SCREENSHOTS") + "/write_off_list.png");
+    list.grid()->setCurrentRow(0);
+    list.reshelveCurrent();
+    QCOMPARE(messages.texts().last(), QString("书籍上架成功！"));
+    QCOMPARE(list.grid()->rowCount(), 0);
+    QVERIFY(bookId(*lib.db, "B1") > 0);
+    list.hideEditing();
+    QCOMPARE(list.windowTitle(), QString("书籍注销查询"));
+    QVERIFY(!list.editingVisible());
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestCirculationScreens)
