@@ -106,15 +106,15 @@ void addCirculationCommands(std::vector<Command> &commands)
     commands.push_back({"periodicalWriteOffManage", G::SystemAdministration, "期刊注销管理",
         Right::SystemAdministration, openScreen<TfrmQikanZxMan>});
     commands.push_back({"bookWriteOffQuery", G::SystemQuery, "书籍注销查询", Right::SystemQuery,
-        openPrepared<TfrmBookZxMan, WriteOffList, &WriteOffList::hideEditing>});
+        openPrepared<TfrmBookZxMan, CirculationList, &CirculationList::hideEditing>});
     commands.push_back({"periodicalWriteOffQuery", G::SystemQuery, "期刊注销查询", Right::SystemQuery,
-        openPrepared<TfrmQikanZxMan, WriteOffList, &WriteOffList::hideEditing>});
+        openPrepared<TfrmQikanZxMan, CirculationList, &CirculationList::hideEditing>});
     commands.push_back(
         {"bookDistribute", G::BasicOperations, "书籍发放", Right::BasicOperations, openScreen<TfrmBookFF>});
     commands.push_back({"bookDistributionManage", G::SystemAdministration, "书籍发放管理", Right::SystemAdministration,
         openScreen<TfrmBookFFman>});
     commands.push_back({"bookDistributionQuery", G::SystemQuery, "书籍发放查询", Right::SystemQuery,
-        openPrepared<TfrmBookFFman, TfrmBookFFman, &TfrmBookFFman::hideEditing>});
+        openPrepared<TfrmBookFFman, CirculationList, &CirculationList::hideEditing>});
     commands.push_back(
         {"showReservations", G::SystemAdministration, "查看读者预定", Right::SystemAdministration, openReservations});
 }

@@ -3,19 +3,16 @@
 #include "app_context.h"
 #include "distribution.h"
 #include "distribution_desk.h"
-#include "grid_loading.h"
 #include "list_grid.h"
 #include "messages.h"
 #include "query_dialog.h"
 #include "screen_style.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace tushu::ui {
@@ -24,11 +21,9 @@ using namespace tushu::circulation;
 using namespace tushu::query;
 
 TfrmBookFFman::TfrmBookFFman(AppContext &ctx, QWidget *parent)
-    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx), m_grid(new ListGrid(ctx.db(), this))
+    : CirculationList(ctx, {Right::SystemAdministration}, QStringLiteral("书籍发放管理"), parent)
 {
-    setWindowTitle(QStringLiteral("书籍发放管理"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1100, 640);
+    setQueryCaption(QStringLiteral("书籍发放查询"));
     using F = ColumnFormat;
     auto col = [](const char *field, int width, F format = F::Text) {
         return GridColumn(QString::fromUtf8(field), QString::fromUtf8(field), width, format);
@@ -53,28 +48,14 @@ TfrmBookFFman::TfrmBookFFman(AppContext &ctx, QWidget *parent)
         col("书籍页码", 70),
         col("读者类型", 80),
     });
-    m_grid->setSelection(ListGrid::Selection::Rows);
     m_grid->setReportTitle(QStringLiteral("书籍发放报表"));
-
-    QToolBar *tools = m_grid->toolBar();
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const QString &text, const char *name, auto slot) {
-        QAction *a = tools->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    m_editing << add(QStringLiteral("书籍发放"), "distribute", [this] { openDistribution(); });
-    m_editing << add(QStringLiteral("删除记录"), "deleteRecord", [this] { deleteCurrent(); });
-    add(QStringLiteral("高级查询"), "advancedQuery", [this] { advancedQuery(); });
-    add(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
-    m_grid->columnsAction()->setText(QStringLiteral("选择输出列"));
-    tools->addAction(m_grid->columnsAction());
-    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
-    tools->addAction(m_grid->exportAction());
-    m_grid->printAction()->setText(QStringLiteral("报表打印"));
-    tools->addAction(m_grid->printAction());
-    add(QStringLiteral("退出操作"), "quit", [this] { close(); });
+    addCommand(
+        QStringLiteral("书籍发放"), "distribute", [this] { openDistribution(); }, true);
+    addCommand(
+        QStringLiteral("删除记录"), "deleteRecord", [this] { deleteCurrent(); }, true);
+    addCommand(QStringLiteral("高级查询"), "advancedQuery", [this] { advancedQuery(); });
+    addCommand(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
+    addGridCommands(true);
 
     m_book = new QLineEdit(this);
     m_book->setObjectName(QStringLiteral("bookSearch"));
@@ -102,29 +83,11 @@ TfrmBookFFman::TfrmBookFFman(AppContext &ctx, QWidget *parent)
     ui::applyInputStyle(this);
 }
 
-void TfrmBookFFman::hideEditing()
-{
-    for (QAction *a : std::as_const(m_editing))
-        a->setVisible(false);
-    setRights({Right::SystemQuery});
-    setWindowTitle(QStringLiteral("书籍发放查询"));
-}
-
-bool TfrmBookFFman::editingVisible() const
-{
-    return m_editing.first()->isVisible();
-}
-
 void TfrmBookFFman::showEvent(QShowEvent *event)
 {
-    ScreenDialog::showEvent(event);
+    CirculationList::showEvent(event);
     if (!event->spontaneous())
         showAll();
-}
-
-void TfrmBookFFman::load(const RecordQuery &query)
-{
-    loadGrid(m_grid, query, this);
 }
 
 void TfrmBookFFman::showAll()

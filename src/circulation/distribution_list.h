@@ -1,15 +1,9 @@
 // 书籍发放管理 / 书籍发放查询: the books handed out.
 #pragma once
 
-#include "screen_dialog.h"
+#include "circulation_list.h"
 
-class QAction;
 class QLineEdit;
-
-namespace tushu::query {
-class ListGrid;
-struct RecordQuery;
-} // namespace tushu::query
 
 namespace tushu::ui {
 
@@ -18,17 +12,13 @@ class AppContext;
 // 书籍发放管理: every distribution row, searched by book or by recipient. In management
 // mode it opens the distribution screen and deletes rows (the copies are not given back);
 // in query mode (hideEditing) it only searches, prints and exports.
-class TfrmBookFFman : public ScreenDialog {
+class TfrmBookFFman : public CirculationList {
     Q_OBJECT
 public:
     explicit TfrmBookFFman(AppContext &ctx, QWidget *parent = nullptr);
 
-    tushu::query::ListGrid *grid() const { return m_grid; }
     QLineEdit *bookSearch() const { return m_book; }
     QLineEdit *readerSearch() const { return m_reader; }
-    // Query mode (系统查询 instead of 系统管理): no command that changes data.
-    void hideEditing();
-    bool editingVisible() const;
 
     void showAll();
     void searchBooks();
@@ -43,13 +33,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void load(const tushu::query::RecordQuery &query);
-
-    AppContext &m_ctx;
-    tushu::query::ListGrid *m_grid;
     QLineEdit *m_book;
     QLineEdit *m_reader;
-    QList<QAction *> m_editing;
 };
 
 } // namespace tushu::ui

@@ -2,21 +2,18 @@
 
 #include "app_context.h"
 #include "clock.h"
-#include "grid_loading.h"
 #include "list_grid.h"
 #include "loss_fine_dialog.h"
 #include "loss_fines.h"
 #include "messages.h"
 #include "screen_style.h"
 
-#include <QAction>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace tushu::ui {
@@ -25,12 +22,9 @@ using namespace tushu::circulation;
 using namespace tushu::query;
 
 Tfrmfk::Tfrmfk(AppContext &ctx, QWidget *parent)
-    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx), m_grid(new ListGrid(ctx.db(), this))
+    : CirculationList(ctx, {Right::SystemAdministration}, QStringLiteral("丢失罚款管理"), parent)
 {
-    setWindowTitle(QStringLiteral("丢失罚款管理"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowState(Qt::WindowMaximized);
-    resize(980, 600);
     using F = ColumnFormat;
     auto col = [](const char *field, int width, F format = F::Text) {
         return GridColumn(QString::fromUtf8(field), QString::fromUtf8(field), width, format);
@@ -46,25 +40,11 @@ Tfrmfk::Tfrmfk(AppContext &ctx, QWidget *parent)
         col("罚款日期", 100, F::Date),
         col("备注", 240),
     });
-    m_grid->setSelection(ListGrid::Selection::Rows);
     m_grid->setReportTitle(QStringLiteral("丢失罚款报表"));
-
-    QToolBar *tools = m_grid->toolBar();
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const QString &text, const char *name, auto slot) {
-        QAction *a = tools->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    add(QStringLiteral("添加(F3)"), "add", [this] { addFine(); });
-    add(QStringLiteral("删除(F6)"), "delete", [this] { deleteFine(); });
-    add(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
-    m_grid->printAction()->setText(QStringLiteral("报表打印"));
-    tools->addAction(m_grid->printAction());
-    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
-    tools->addAction(m_grid->exportAction());
-    add(QStringLiteral("退出操作"), "quit", [this] { close(); });
+    addCommand(QStringLiteral("添加(F3)"), "add", [this] { addFine(); });
+    addCommand(QStringLiteral("删除(F6)"), "delete", [this] { deleteFine(); });
+    addCommand(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
+    addGridCommands(false);
 
     // The quick searches.
     m_number = new QLineEdit(this);
@@ -111,7 +91,7 @@ Tfrmfk::Tfrmfk(AppContext &ctx, QWidget *parent)
 
 void Tfrmfk::showEvent(QShowEvent *event)
 {
-    ScreenDialog::showEvent(event);
+    CirculationList::showEvent(event);
     if (event->spontaneous())
         return;
     m_number->clear();
@@ -119,11 +99,6 @@ void Tfrmfk::showEvent(QShowEvent *event)
     m_from->setDate(Clock::today());
     m_to->setDate(Clock::today());
     showAll();
-}
-
-void Tfrmfk::load(const RecordQuery &query)
-{
-    loadGrid(m_grid, query, this);
 }
 
 void Tfrmfk::showAll()

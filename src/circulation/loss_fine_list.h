@@ -1,7 +1,7 @@
 // 丢失罚款管理: the list of loss fines, with its searches.
 #pragma once
 
-#include "screen_dialog.h"
+#include "circulation_list.h"
 
 class QDateEdit;
 class QLineEdit;
@@ -18,12 +18,11 @@ class AppContext;
 // 丢失罚款管理: every loss fine, the newest first; searches by reader number, by a part of
 // the reader's name and by a range of days (both ends included); add, delete, print and
 // export.
-class Tfrmfk : public ScreenDialog {
+class Tfrmfk : public CirculationList {
     Q_OBJECT
 public:
     explicit Tfrmfk(AppContext &ctx, QWidget *parent = nullptr);
 
-    tushu::query::ListGrid *grid() const { return m_grid; }
     QLineEdit *numberSearch() const { return m_number; }
     QLineEdit *nameSearch() const { return m_name; }
     QDateEdit *fromDate() const { return m_from; }
@@ -42,10 +41,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void load(const tushu::query::RecordQuery &query);
-
-    AppContext &m_ctx;
-    tushu::query::ListGrid *m_grid;
     QLineEdit *m_number;
     QLineEdit *m_name;
     QDateEdit *m_from;

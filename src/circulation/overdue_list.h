@@ -2,11 +2,7 @@
 #pragma once
 
 #include "holding_kind.h"
-#include "screen_dialog.h"
-
-namespace tushu::query {
-class ListGrid;
-}
+#include "circulation_list.h"
 
 namespace tushu::ui {
 
@@ -15,12 +11,11 @@ class AppContext;
 // The overdue list of books or periodicals: every open loan due before today, with the
 // borrower and the item, in 读者编号 order. Read only; printed and exported from the
 // grid. A window beside the main window; it reads the list each time it is shown.
-class OverdueList : public ScreenDialog {
+class OverdueList : public CirculationList {
     Q_OBJECT
 public:
     OverdueList(AppContext &ctx, const tushu::circulation::HoldingKind &kind, QWidget *parent);
 
-    tushu::query::ListGrid *grid() const { return m_grid; }
     // Reads the list again for today.
     void refresh();
 
@@ -28,9 +23,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    AppContext &m_ctx;
     const tushu::circulation::HoldingKind &m_kind;
-    tushu::query::ListGrid *m_grid;
 };
 
 // 书籍未还超期查询

@@ -2,7 +2,6 @@
 
 #include "app_context.h"
 #include "clock.h"
-#include "grid_loading.h"
 #include "export_progress.h"
 #include "list_grid.h"
 #include "messages.h"
@@ -11,13 +10,11 @@
 #include "write_off_dialog.h"
 #include "write_offs.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace tushu::ui {
@@ -95,42 +92,25 @@ GridColumns listColumns(const HoldingKind &kind)
 } // namespace
 
 WriteOffList::WriteOffList(AppContext &ctx, const HoldingKind &kind, QWidget *parent)
-    : ScreenDialog(ctx, {Right::SystemAdministration}, parent),
-      m_ctx(ctx),
-      m_kind(kind),
-      m_grid(new ListGrid(ctx.db(), this))
+    : CirculationList(ctx, {Right::SystemAdministration}, kind.noun + QStringLiteral("注销管理"), parent), m_kind(kind)
 {
-    setWindowTitle(kind.noun + QStringLiteral("注销管理"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1100, 640);
+    setQueryCaption(kind.noun + QStringLiteral("注销查询"));
     m_grid->setObjectName(QStringLiteral("writeOffs"));
     m_grid->setColumns(listColumns(kind));
-    m_grid->setSelection(ListGrid::Selection::Rows);
     m_grid->setReportTitle(kind.noun + QStringLiteral("注销报表"));
-
-    QToolBar *tools = m_grid->toolBar();
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const QString &text, const char *name, auto slot) {
-        QAction *a = tools->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    m_editing << add(kind.noun + QStringLiteral("注销"), "writeOff", [this] { writeOffMore(); });
-    m_editing << add(kind.isBook() ? QStringLiteral("单个上架") : QStringLiteral("期刊上架"), "reshelve",
-        [this] { reshelveCurrent(); });
+    addCommand(
+        kind.noun + QStringLiteral("注销"), "writeOff", [this] { writeOffMore(); }, true);
+    addCommand(
+        kind.isBook() ? QStringLiteral("单个上架") : QStringLiteral("期刊上架"), "reshelve",
+        [this] { reshelveCurrent(); }, true);
     if (kind.isBook())
-        m_editing << add(QStringLiteral("批量上架"), "reshelveAll", [this] { reshelveListed(); });
-    m_editing << add(QStringLiteral("删除记录"), "deleteRecord", [this] { deleteCurrent(); });
-    add(QStringLiteral("高级查询"), "advancedQuery", [this] { advancedQuery(); });
-    add(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
-    m_grid->columnsAction()->setText(QStringLiteral("选择输出列"));
-    tools->addAction(m_grid->columnsAction());
-    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
-    tools->addAction(m_grid->exportAction());
-    m_grid->printAction()->setText(QStringLiteral("报表打印"));
-    tools->addAction(m_grid->printAction());
-    add(QStringLiteral("退出操作"), "quit", [this] { close(); });
+        addCommand(
+            QStringLiteral("批量上架"), "reshelveAll", [this] { reshelveListed(); }, true);
+    addCommand(
+        QStringLiteral("删除记录"), "deleteRecord", [this] { deleteCurrent(); }, true);
+    addCommand(QStringLiteral("高级查询"), "advancedQuery", [this] { advancedQuery(); });
+    addCommand(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
+    addGridCommands(true);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("search"));
@@ -152,31 +132,13 @@ WriteOffList::WriteOffList(AppContext &ctx, const HoldingKind &kind, QWidget *pa
     ui::applyInputStyle(this);
 }
 
-void WriteOffList::hideEditing()
-{
-    for (QAction *a : std::as_const(m_editing))
-        a->setVisible(false);
-    setRights({Right::SystemQuery});
-    setWindowTitle(m_kind.noun + QStringLiteral("注销查询"));
-}
-
-bool WriteOffList::editingVisible() const
-{
-    return m_editing.first()->isVisible();
-}
-
 void WriteOffList::showEvent(QShowEvent *event)
 {
-    ScreenDialog::showEvent(event);
+    CirculationList::showEvent(event);
     if (event->spontaneous())
         return;
     m_search->clear();
     showAll();
-}
-
-void WriteOffList::load(const RecordQuery &query)
-{
-    loadGrid(m_grid, query, this);
 }
 
 void WriteOffList::showAll()

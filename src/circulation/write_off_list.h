@@ -2,15 +2,9 @@
 #pragma once
 
 #include "holding_kind.h"
-#include "screen_dialog.h"
+#include "circulation_list.h"
 
-class QAction;
 class QLineEdit;
-
-namespace tushu::query {
-class ListGrid;
-struct RecordQuery;
-} // namespace tushu::query
 
 namespace tushu::ui {
 
@@ -19,16 +13,12 @@ class AppContext;
 // The write-off list of books or periodicals. In management mode it writes off, deletes
 // and re-shelves (one, or for books every row listed); in query mode (hideEditing) it
 // only searches, prints and exports.
-class WriteOffList : public ScreenDialog {
+class WriteOffList : public CirculationList {
     Q_OBJECT
 public:
     WriteOffList(AppContext &ctx, const tushu::circulation::HoldingKind &kind, QWidget *parent);
 
-    tushu::query::ListGrid *grid() const { return m_grid; }
     QLineEdit *searchBox() const { return m_search; }
-    // Query mode (系统查询 instead of 系统管理): no command that changes data.
-    void hideEditing();
-    bool editingVisible() const;
 
     void showAll();
     void search();
@@ -46,13 +36,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void load(const tushu::query::RecordQuery &query);
-
-    AppContext &m_ctx;
     const tushu::circulation::HoldingKind &m_kind;
-    tushu::query::ListGrid *m_grid;
     QLineEdit *m_search;
-    QList<QAction *> m_editing;
 };
 
 // 书籍注销管理
