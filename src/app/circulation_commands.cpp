@@ -15,6 +15,7 @@
 #include "write_off_list.h"
 #include "distribution_desk.h"
 #include "distribution_list.h"
+#include "cleanup_dialog.h"
 
 using namespace tushu::ui;
 
@@ -115,6 +116,8 @@ void addCirculationCommands(std::vector<Command> &commands)
         openScreen<TfrmBookFFman>});
     commands.push_back({"bookDistributionQuery", G::SystemQuery, "书籍发放查询", Right::SystemQuery,
         openPrepared<TfrmBookFFman, CirculationList, &CirculationList::hideEditing>});
+    commands.push_back(
+        {"clearOldData", G::Maintenance, "旧数据清理", Right::SystemAdministration, openScreen<TfrmClear>});
     commands.push_back(
         {"showReservations", G::SystemAdministration, "查看读者预定", Right::SystemAdministration, openReservations});
 }

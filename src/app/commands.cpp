@@ -157,6 +157,7 @@ std::vector<Command> makeCommands()
         // 【系统维护】
         {"backup", G::Maintenance, "备份数据库", kAnyone, backup},
         {"restore", G::Maintenance, "还原数据库", kAnyone, restore},
+        {"clearOldData", G::Maintenance, "旧数据清理", Right::SystemAdministration, nullptr},
         {"changePassword", G::Maintenance, "管理员密码修改", kAnyone, openScreen<TfrmChangePassword>, separator},
         {"background", G::Maintenance, "更改背景图片", kAnyone, chooseBackground},
         {"notepad", G::Maintenance, "记事本", kAnyone, notepad, separator},

@@ -28,6 +28,7 @@
 #include "write_off_list.h"
 #include "distribution_desk.h"
 #include "distribution_list.h"
+#include "cleanup_dialog.h"
 #include "marc_import_dialog.h"
 #include "number_width_dialog.h"
 #include "operator_list.h"
@@ -173,6 +174,7 @@ QList<ScreenCase> everyScreen()
         {"TfrmBookZxMan", made<TfrmBookZxMan>(), administration},
         {"TfrmQikanZxMan", made<TfrmQikanZxMan>(), administration},
         {"TfrmBookFF", made<TfrmBookFF>(), basic},
+        {"TfrmClear", made<TfrmClear>(), administration},
         {"TfrmBookFFman", made<TfrmBookFFman>(), administration},
         {"TfrmBookFFman in query mode",
             [](AppContext &ctx) {

@@ -18,6 +18,8 @@
 #include "distribution_list.h"
 #include "write_off_dialog.h"
 #include "write_off_list.h"
+#include "cleanup_dialog.h"
+#include <QCheckBox>
 #include "clock.h"
 #include "dates.h"
 #include "desk_chooser.h"
@@ -135,6 +137,7 @@ private slots:
     void lossFineDialogAndList();
     void distributionDeskAndList();
     void writeOffDialogAndList();
+    void oldDataCleanup();
 };
 
 void TestCirculationScreens::lendingTwoBooks()
@@ -1268,6 +1271,43 @@ void TestCirculationScreens::writeOffDialogAndList()
     list.hideEditing();
     QCOMPARE(list.windowTitle(), QString("书籍注销查询"));
     QVERIFY(!list.editingVisible());
+}
+
+void TestCirculationScreens::oldDataCleanup()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay);
+    returnLoans(
+        *lib.db, kDeskOperator, "R1", {openLoansOfReader(*lib.db, "R1").first().serial}, true, QDate(2026, 4, 5));
+    setToday(QDate(2026, 4, 5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    {
+        // Nothing ticked: done all the same.
+        TfrmClear dialog(ctx);
+        dialog.show();
+        QCOMPARE(dialog.fromDate()->date(), QDate(2026, 4, 5));
+        click(dialog, "start");
+        QCOMPARE(messages.texts(), QStringList({"操作完成！"}));
+        QVERIFY(!dialog.isVisible());
+    }
+    TfrmClear dialog(ctx);
+    dialog.show();
+    dialog.bookReturns()->setChecked(true);
+    messages.shown.clear();
+    messages.answer = false; // no backup, and no to the question: nothing goes
+    click(dialog, "start");
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 1);
+    dialog.show();
+    dialog.bookReturns()->setChecked(true);
+    messages.shown.clear();
+    messages.answer = true;
+    click(dialog, "start");
+    QCOMPARE(messages.texts(),
+        QStringList({"清理之前是否先备份数据库？", "共有1条记录将被删除。\n是否确定清理书籍归还记录？", "操作完成！"}));
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 0);
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestCirculationScreens)
