@@ -30,7 +30,7 @@ QAction *CirculationList::addCommand(
     return a;
 }
 
-void CirculationList::addGridCommands(bool columns)
+void CirculationList::addGridCommands(bool columns, bool printFirst)
 {
     QToolBar *tools = m_grid->toolBar();
     if (columns) {
@@ -38,9 +38,11 @@ void CirculationList::addGridCommands(bool columns)
         tools->addAction(m_grid->columnsAction());
     }
     m_grid->exportAction()->setText(QStringLiteral("导出数据"));
-    tools->addAction(m_grid->exportAction());
     m_grid->printAction()->setText(QStringLiteral("报表打印"));
-    tools->addAction(m_grid->printAction());
+    if (printFirst)
+        tools->addActions({m_grid->printAction(), m_grid->exportAction()});
+    else
+        tools->addActions({m_grid->exportAction(), m_grid->printAction()});
     addCommand(QStringLiteral("退出操作"), "quit", [this] { close(); });
 }
 

@@ -33,8 +33,9 @@ public:
 protected:
     // A command at the end of the tool bar.
     QAction *addCommand(const QString &text, const char *name, const std::function<void()> &slot, bool editing = false);
-    // The grid's own commands: 选择输出列 (when asked), 导出数据, 报表打印, then 退出操作.
-    void addGridCommands(bool columns);
+    // The grid's own commands: 选择输出列 (when asked), 导出数据 and 报表打印 (in this order or
+    // the other way round), then 退出操作.
+    void addGridCommands(bool columns, bool printFirst = false);
     // The caption of query mode.
     void setQueryCaption(const QString &caption) { m_queryCaption = caption; }
     // Shows the rows of a query; the database's message when they cannot be read.

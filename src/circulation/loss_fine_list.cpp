@@ -44,7 +44,7 @@ Tfrmfk::Tfrmfk(AppContext &ctx, QWidget *parent)
     addCommand(QStringLiteral("添加(F3)"), "add", [this] { addFine(); });
     addCommand(QStringLiteral("删除(F6)"), "delete", [this] { deleteFine(); });
     addCommand(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
-    addGridCommands(false);
+    addGridCommands(false, true);
 
     // The quick searches.
     m_number = new QLineEdit(this);

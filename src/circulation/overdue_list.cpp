@@ -36,7 +36,7 @@ OverdueList::OverdueList(AppContext &ctx, const HoldingKind &kind, QWidget *pare
     }
     m_grid->setColumns(columns);
 
-    addGridCommands(false);
+    addGridCommands(false, true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
 }

@@ -172,14 +172,12 @@ void TestDistribution::desksDistributingAndLendingTheLastCopies()
     db->exec(R"(update "书籍资料" set "藏书总量"=?,"馆内剩余"=? where "书籍编号"='B6')", {kCopies, kCopies});
     db->exec(R"(update "读者类型" set "书籍借出册数"='100')");
     const qint64 b6 = bookId(*db, "B6");
-    const QString path = db->filePath();
     QMutex mutex;
     QStringList databaseErrors;
     int handedOut = 0;
     auto desk = [&](int number) {
         QString error;
-        std::unique_ptr<Database> own = test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), &error)
-                                                           : Database::openSqlite(path, false, &error);
+        std::unique_ptr<Database> own = test::anotherConnection(*db, &error);
         if (!own) {
             QMutexLocker lock(&mutex);
             databaseErrors << error;
