@@ -973,6 +973,13 @@ void TestCirculationScreens::periodicalLending()
         2);
     QCOMPARE(openLoanCount(*lib.db, "P1"), 0);
     QCOMPARE(lib.db->scalar(R"(select count(*) from "期刊资料" where "在馆状态"='借出')").toInt(), 3);
+    // The loans button lists the reader's periodicals.
+    type(desk.readerBox(), "P1");
+    click(desk, "showLoans");
+    QVERIFY(desk.loansView());
+    QCOMPARE(desk.loansView()->grid()->rowCount(), 2);
+    QCOMPARE(desk.loansView()->grid()->model()->row(0).value("期刊名称").toString(), QString("读者"));
+    desk.loansView()->close();
 }
 
 void TestCirculationScreens::periodicalReturnWithAmounts()
