@@ -1,5 +1,6 @@
 // Times a lend + return cycle through the desk logic on a generated library:
-// 10,000 and 1,000,000 books, 100,000 readers, 1,000,000 finished loans.
+// 10,000 and 1,000,000 books (and as many periodicals), 100,000 readers, 1,000,000
+// finished loans; the periodical cycle beside the book cycle.
 //
 //   bench_circulation [--pg "host=H port=P user=U dbname=D"] [--cycles N] [--sizes 10000,1000000]
 
@@ -38,6 +39,8 @@ void generate(Database &db, int books, int readers, int pastLoans)
     Transaction tx(db);
     series(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","在馆状态","藏书总量","馆内剩余"))"),
         QStringLiteral("select 'B'||%1, '书名'||i, '在馆', 1, 1").arg(pad8), books);
+    series(QStringLiteral(R"(insert into "期刊资料" ("期刊编号","期刊名称","在馆状态","馆藏总量","馆内剩余"))"),
+        QStringLiteral("select 'Q'||%1, '刊名'||i, '在馆', 1, 1").arg(pad8), books);
     series(QStringLiteral(R"(insert into "读者资料" ("读者编号","读者姓名","读者类型","读者状态","无限制"))"),
         QStringLiteral("select 'R'||%1, '读者'||i, '普通读者', '正常', '是'").arg(pad6), readers);
     series(
@@ -56,7 +59,7 @@ struct Result {
     double median, p99;
 };
 
-Result cycles(Database &db, int books, int readers, int count)
+Result cycles(Database &db, int books, int readers, int count, const HoldingKind &kind)
 {
     const Operator desk {QStringLiteral("管理员"), allRights()};
     const QDate today(2026, 6, 1);
@@ -67,9 +70,9 @@ Result cycles(Database &db, int books, int readers, int count)
         const qint64 book = rng.bounded(books) + 1;
         QElapsedTimer t;
         t.start();
-        lendBooks(db, desk, reader, {book}, true, today);
-        const QList<OpenLoan> loans = openLoansOfReader(db, reader);
-        returnLoans(db, desk, reader, {loans.first().serial}, true, today);
+        lendBooks(db, desk, reader, {book}, true, today, kind);
+        const QList<OpenLoan> loans = openLoansOfReader(db, reader, kind);
+        returnLoans(db, desk, reader, {loans.first().serial}, true, today, kind);
         times << t.nsecsElapsed() / 1e6;
     }
     std::sort(times.begin(), times.end());
@@ -122,10 +125,13 @@ int main(int argc, char *argv[])
         QElapsedTimer gen;
         gen.start();
         generate(*db, books, 100000, 1000000);
-        const Result r = cycles(*db, books, 100000, count);
+        const Result r = cycles(*db, books, 100000, count, bookKind());
         std::printf("%s, %d books, 100000 readers, 1000000 past loans (made in %.0f s): lend + return median %.2f ms, "
                     "p99 %.2f ms over %d cycles\n",
             db->isSqlite() ? "SQLite" : "PostgreSQL", books, gen.elapsed() / 1000.0, r.median, r.p99, count);
+        const Result p = cycles(*db, books, 100000, count, periodicalKind());
+        std::printf("%s, %d periodicals: periodical lend + return median %.2f ms, p99 %.2f ms over %d cycles\n",
+            db->isSqlite() ? "SQLite" : "PostgreSQL", books, p.median, p.p99, count);
         std::fflush(stdout);
         db.reset();
         if (admin)

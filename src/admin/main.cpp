@@ -49,7 +49,9 @@ int usage()
              "  lend 操作员 读者编号 书籍编号...     借书（操作员密码取自 TUSHU_PASSWORD 或标准输入）\n"
              "  return 操作员 读者编号 书籍编号...   还书\n"
              "  renew 操作员 读者编号 书籍编号...    续借\n"
-             "  lend|return --items 操作员 读者编号 编号...   借出、归还音像资料物品\n";
+             "  lend|return --items 操作员 读者编号 编号...   借出、归还音像资料物品\n"
+             "  lend|return|renew --periodicals 操作员 读者编号 期刊编号...   期刊借阅、归还、续借\n"
+             "  overdue [--periodicals]  列出超期未还的书籍（期刊），以制表符分隔\n";
     err() << admin::marcUsage();
     err() << admin::statsUsage();
     err().flush();

@@ -1,4 +1,5 @@
 #include "login_window.h"
+#include "states.h"
 
 #include "app_context.h"
 #include "first_operator_dialog.h"
@@ -283,6 +284,9 @@ bool Tfrmlogin::tryLogin()
     if (QScreen *s = screen())
         m_main->setGeometry(s->availableGeometry());
     m_main->showMaximized();
+    // 显示超期 = 是: the book overdue list opens beside the main window (for an operator with 系统查询).
+    if (m_ctx.settings().showOverdue.trimmed() == state::kYes)
+        m_main->runCommand(QStringLiteral("bookOverdue"));
     return true;
 }
 

@@ -35,21 +35,6 @@ qint64 toCount(const QVariant &v)
     return v.isNull() ? 0 : qint64(v.toDouble() + (v.toDouble() < 0 ? -0.5 : 0.5));
 }
 
-// The columns a write-off copies: those the book and the write-off tables share, but the
-// key, the mark and the write-off's own details.
-QStringList writeOffColumns(Database &db, const CatalogueTables &t)
-{
-    const QSet<QString> own = {QStringLiteral("ID"), QStringLiteral("选中"), QStringLiteral("注销日期"),
-        QStringLiteral("注销原因"), QStringLiteral("操作员"), QStringLiteral("备注")};
-    const QStringList target = db.columns(t.writeOff);
-    QStringList out;
-    for (const QString &c : db.columns(t.records)) {
-        if (!own.contains(c) && target.contains(c))
-            out << quoteIdentifier(c);
-    }
-    return out;
-}
-
 // Copies the books a condition selects into 书籍注销; gives the number copied.
 int writeOff(
     Database &db, const Operator &actor, const QString &where, const QVariantList &params, const CatalogueTables &t)
@@ -639,6 +624,19 @@ qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progr
                 return std::nullopt;
             return fixed;
         });
+}
+
+QStringList writeOffColumns(Database &db, const CatalogueTables &t)
+{
+    const QSet<QString> own = {QStringLiteral("ID"), QStringLiteral("选中"), QStringLiteral("注销日期"),
+        QStringLiteral("注销原因"), QStringLiteral("操作员"), QStringLiteral("备注")};
+    const QStringList target = db.columns(t.writeOff);
+    QStringList out;
+    for (const QString &c : db.columns(t.records)) {
+        if (!own.contains(c) && target.contains(c))
+            out << quoteIdentifier(c);
+    }
+    return out;
 }
 
 } // namespace tushu::catalogue

@@ -133,6 +133,10 @@ DeleteCheck checkDelete(Database &db, qint64 bookId, bool oneToOne, const Catalo
 // The refusal for a book with open loans.
 QString onLoanMessage();
 
+// The columns a write-off copies, quoted, and a re-shelving copies back: those the catalogue
+// and its write-off table share, but the key, the mark and the write-off's own details.
+QStringList writeOffColumns(Database &db, const CatalogueTables &t = bookTables());
+
 // Copies the book into 书籍注销 ("书库中删除", today, the operator) and deletes it, in one
 // transaction. Refused while the book has open loans. Needs 系统管理.
 void deleteBook(Database &db, const Operator &actor, qint64 bookId, const CatalogueTables &t = bookTables());

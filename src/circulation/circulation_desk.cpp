@@ -1,6 +1,7 @@
 #include "circulation_desk.h"
 
 #include "app_context.h"
+#include "book_picker.h"
 #include "card_reader.h"
 #include "clock.h"
 #include "desk_reader_panel.h"
@@ -173,6 +174,25 @@ QPushButton *CirculationDesk::addCommandButton(
     return button;
 }
 
+std::optional<DeskBook> CirculationDesk::chooseBook(const QList<DeskBook> &books, QLineEdit *anchor)
+{
+    if (hooks().chooseBook) {
+        const std::optional<int> index = hooks().chooseBook(anchor, books);
+        if (!index || *index < 0 || *index >= books.size())
+            return std::nullopt;
+        return books.at(*index);
+    }
+    QList<qint64> ids;
+    for (const DeskBook &b : books)
+        ids << b.id;
+    const std::optional<qint64> id = pickBookAmong(m_ctx, ids, anchor, this);
+    for (const DeskBook &b : books) {
+        if (id && b.id == *id)
+            return b;
+    }
+    return std::nullopt;
+}
+
 bool CirculationDesk::requireReader()
 {
     if (m_readerBox->text().trimmed().isEmpty()) {
@@ -262,6 +282,17 @@ void CirculationDesk::hideEvent(QHideEvent *event)
 {
     m_clock->stop();
     QDialog::hideEvent(event);
+}
+
+std::optional<qint64> pickBookAmong(AppContext &ctx, const QList<qint64> &ids, QWidget *anchor, QWidget *parent)
+{
+    TfrmSelBook picker(ctx, parent);
+    picker.setBookIds(ids);
+    picker.placeBelow(anchor);
+    picker.exec();
+    if (!picker.selected())
+        return std::nullopt;
+    return picker.selectedId();
 }
 
 QString deskPrice(Money price)

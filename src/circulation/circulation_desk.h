@@ -84,6 +84,9 @@ protected:
     // The same at the end of a row of the desk's command buttons, which are alike in width.
     QPushButton *addCommandButton(
         QHBoxLayout *row, const QString &text, const QString &objectName, const std::function<void()> &action);
+    // Several books answer a box: the operator chooses one (the hooks' chooser, else the
+    // catalogue's book picker over them, below `anchor`); nothing when none was chosen.
+    std::optional<circulation::DeskBook> chooseBook(const QList<circulation::DeskBook> &books, QLineEdit *anchor);
     // The reader the desk works for: "请先输入读者编号！" (the focus in the reader box) when
     // the box is empty; a number typed but not looked up yet is looked up now. False when
     // there is none.
@@ -125,6 +128,9 @@ private:
     QTimer *m_clock;
     std::optional<circulation::CirculationHooks> m_ownHooks;
 };
+
+// The catalogue's book picker over these books, below `anchor`; the chosen ID or nothing.
+std::optional<qint64> pickBookAmong(AppContext &ctx, const QList<qint64> &ids, QWidget *anchor, QWidget *parent);
 
 // A book's price as the desk lists show it: "25.00".
 QString deskPrice(Money price);

@@ -13,7 +13,8 @@ namespace {
 
 } // namespace
 
-DeskReader lookupReader(Database &db, const QString &rawNumber, ReaderCheck check, const QDate &today)
+DeskReader lookupReader(
+    Database &db, const QString &rawNumber, ReaderCheck check, const QDate &today, const HoldingKind &kind)
 {
     const QString number = rawNumber.trimmed();
     if (number.isEmpty())
@@ -42,8 +43,9 @@ DeskReader lookupReader(Database &db, const QString &rawNumber, ReaderCheck chec
     r.photo = q.value(7).toByteArray();
     q.finish();
 
-    QSqlQuery t = db.exec(QStringLiteral(R"(select "无限制","书籍借出册数","书籍借出天数","书籍每日租金","书籍超期罚款"
-        from "读者类型" where "类型名称"=?)"),
+    QSqlQuery t = db.exec(QStringLiteral(R"(select "无限制",%1,%2,%3,%4 from "读者类型" where "类型名称"=?)")
+                              .arg(quoteIdentifier(kind.limitColumn), quoteIdentifier(kind.daysColumn),
+                                  quoteIdentifier(kind.rentColumn), quoteIdentifier(kind.fineColumn)),
         {r.type.trimmed()});
     if (t.next()) {
         if (t.value(0).toString().trimmed() != QStringLiteral("是")) {
@@ -54,7 +56,9 @@ DeskReader lookupReader(Database &db, const QString &rawNumber, ReaderCheck chec
         r.dailyFine = Money::fromVariant(t.value(4));
     }
     r.openLoans
-        = db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)"), {r.number}).toInt();
+        = db.scalar(QStringLiteral(R"(select count(*) from %1 where "读者索引"=?)").arg(quoteIdentifier(kind.loans)),
+                {r.number})
+              .toInt();
     return r;
 }
 

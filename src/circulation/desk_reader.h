@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "holding_kind.h"
 #include "money.h"
 
 #include <QByteArray>
@@ -17,9 +18,9 @@ struct DeskReader {
     QByteArray photo;
     int loanLimit = 1000; // 可借数量
     int loanDays = 1000; // 可借天数
-    int openLoans = 0; // 已借数量 (books)
-    Money dailyRent; // 书籍每日租金
-    Money dailyFine; // 书籍超期罚款
+    int openLoans = 0; // 已借数量, of the kind looked up for
+    Money dailyRent; // 书籍每日租金 or 期刊每日租金
+    Money dailyFine; // 书籍超期罚款 or 期刊超期罚款
 };
 
 // Which checks a desk makes: lending and renewal refuse an expired card, return does not.
@@ -28,8 +29,10 @@ enum class ReaderCheck { Lend, Return };
 // Looks a reader up by number (trimmed) with the desk's checks, in order:
 // "请输入读者编号！", "没有找到该读者编号！", "该读者已经挂失！", "该读者已经注销！" and, for
 // lending, "该读者已经过期！" (a card ending today is valid; 无限制 other than "否" never expires).
-// A reader type row that is missing, or that is unlimited, gives 1000 books for 1000 days.
+// A reader type row that is missing, or that is unlimited, gives 1000 loans for 1000 days.
+// The limits, rates and open loans are those of the kind lent (books unless told).
 // Refusals are FieldErrors on the field "reader".
-DeskReader lookupReader(Database &db, const QString &number, ReaderCheck check, const QDate &today);
+DeskReader lookupReader(
+    Database &db, const QString &number, ReaderCheck check, const QDate &today, const HoldingKind &kind = bookKind());
 
 } // namespace tushu::circulation

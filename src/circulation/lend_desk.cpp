@@ -11,6 +11,7 @@
 #include "states.h"
 #include "book_picker.h"
 #include "book_search_picker.h"
+#include "periodical_picker.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -65,7 +66,12 @@ protected:
 
 } // namespace
 
-TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent) : CirculationDesk(ctx, QStringLiteral("书籍借阅"), parent)
+TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent) : LendDesk(ctx, bookKind(), parent)
+{
+}
+
+LendDesk::LendDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent)
+    : CirculationDesk(ctx, kind.noun + QStringLiteral("借阅"), parent), m_kind(kind)
 {
     // The tool bar repeats the four commands of the window.
     auto *tools = new QToolBar(this);
@@ -124,18 +130,22 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent) : CirculationDesk(c
     connect(m_isbn, &QLineEdit::returnPressed, this, [this] { addBook(BookSearch::Isbn); });
     connect(m_title, &QLineEdit::returnPressed, this, [this] { addBook(BookSearch::Title); });
     QPushButton *pickBookButton
-        = makeDeskButton(QStringLiteral("选择书籍"), QStringLiteral("pickBook"), [this] { pickBook(); });
-    auto *bookPanel = new QGroupBox(QStringLiteral("书籍信息"), this);
+        = makeDeskButton(QStringLiteral("选择") + kind.noun, QStringLiteral("pickBook"), [this] { pickBook(); });
+    auto *bookPanel = new QGroupBox(kind.noun + QStringLiteral("信息"), this);
     auto *bg = new QGridLayout(bookPanel);
-    bg->addWidget(deskCaption(QStringLiteral("书籍编号【F3】"), this), 0, 0);
+    bg->addWidget(deskCaption(kind.noun + QStringLiteral("编号【F3】"), this), 0, 0);
     auto *numberRow = new QHBoxLayout;
     numberRow->addWidget(m_bookNumber, 1);
     numberRow->addWidget(pickBookButton);
     bg->addLayout(numberRow, 0, 1);
-    bg->addWidget(deskCaption(QStringLiteral("标准ISBN"), this), 0, 2);
-    bg->addWidget(m_isbn, 0, 3);
-    bg->addWidget(deskCaption(QStringLiteral("书籍名称"), this), 0, 4);
-    bg->addWidget(m_title, 0, 5);
+    // Books: the ISBN, then the title; periodicals: the title, then the ISSN.
+    const QList<std::pair<QString, QLineEdit *>> others = kind.isBook()
+        ? QList<std::pair<QString, QLineEdit *>> {{kind.standardNumber, m_isbn}, {kind.title, m_title}}
+        : QList<std::pair<QString, QLineEdit *>> {{kind.title, m_title}, {kind.standardNumber, m_isbn}};
+    for (int i = 0; i < others.size(); ++i) {
+        bg->addWidget(deskCaption(others[i].first, this), 0, 2 + 2 * i);
+        bg->addWidget(others[i].second, 0, 3 + 2 * i);
+    }
     m_bookNumber->setMinimumWidth(140);
     bg->setColumnStretch(1, 3);
     bg->setColumnStretch(3, 2);
@@ -148,10 +158,12 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent) : CirculationDesk(c
 
     // The pending list.
     m_list = makeBookList(QStringLiteral("pending"),
-        {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"), QStringLiteral("书籍价格"),
-            QStringLiteral("出版社"), QStringLiteral("应还日期"), QStringLiteral("ID"), QStringLiteral("密级")},
+        {kind.noun + QStringLiteral("编号"), kind.noun + QStringLiteral("名称"), kind.noun + QStringLiteral("类型"),
+            kind.noun + QStringLiteral("价格"), QStringLiteral("出版社"), QStringLiteral("应还日期"),
+            QStringLiteral("ID"), QStringLiteral("密级")},
         {110, 230, 110, 70, 150, 90, 1, 60});
     m_list->setColumnHidden(IdColumn, true);
+    m_list->setColumnHidden(SecrecyColumn, kind.secrecy.isEmpty());
     m_list->setMinimumSize(860, 240);
 
     // The command buttons.
@@ -180,7 +192,7 @@ TfrmbookLend::TfrmbookLend(AppContext &ctx, QWidget *parent) : CirculationDesk(c
     ui::applyInputStyle(this);
 }
 
-QLineEdit *TfrmbookLend::bookBox(BookSearch by) const
+QLineEdit *LendDesk::bookBox(BookSearch by) const
 {
     switch (by) {
     case BookSearch::Number:
@@ -193,7 +205,7 @@ QLineEdit *TfrmbookLend::bookBox(BookSearch by) const
     return m_bookNumber;
 }
 
-void TfrmbookLend::showEvent(QShowEvent *event)
+void LendDesk::showEvent(QShowEvent *event)
 {
     CirculationDesk::showEvent(event);
     if (event->spontaneous())
@@ -203,7 +215,7 @@ void TfrmbookLend::showEvent(QShowEvent *event)
     clearScreen();
 }
 
-void TfrmbookLend::fillNames()
+void LendDesk::fillNames()
 {
     if (m_namesLoaded)
         return;
@@ -220,7 +232,7 @@ void TfrmbookLend::fillNames()
     m_name->setEditText(typed);
 }
 
-void TfrmbookLend::clearReaderPanel()
+void LendDesk::clearReaderPanel()
 {
     forgetReader();
     m_pending.clear();
@@ -229,13 +241,13 @@ void TfrmbookLend::clearReaderPanel()
     m_photo->clear();
 }
 
-void TfrmbookLend::readerEdited()
+void LendDesk::readerEdited()
 {
     if (m_reader || !m_pending.isEmpty() || m_readerPanel->showsReader())
         clearReaderPanel();
 }
 
-void TfrmbookLend::clearScreen()
+void LendDesk::clearScreen()
 {
     clearReaderPanel();
     m_readerBox->clear();
@@ -246,7 +258,7 @@ void TfrmbookLend::clearScreen()
     m_readerBox->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmbookLend::showReader(const DeskReader &r)
+void LendDesk::showReader(const DeskReader &r)
 {
     showFoundReader(r);
     m_name->setEditText(r.name);
@@ -258,11 +270,12 @@ void TfrmbookLend::showReader(const DeskReader &r)
         m_photo->clear();
 }
 
-bool TfrmbookLend::lookupReader()
+bool LendDesk::lookupReader()
 {
     DeskReader found;
     if (!attempt([&] {
-            found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Lend, Clock::today());
+            found
+                = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Lend, Clock::today(), m_kind);
         })) {
         clearReaderPanel();
         return false;
@@ -275,7 +288,7 @@ bool TfrmbookLend::lookupReader()
     return true;
 }
 
-void TfrmbookLend::lookupByName(const QString &name)
+void LendDesk::lookupByName(const QString &name)
 {
     // Enter in the list both picks the item and ends the line: one lookup is enough.
     if (m_inNameLookup || name.trimmed().isEmpty())
@@ -290,36 +303,11 @@ void TfrmbookLend::lookupByName(const QString &name)
     m_inNameLookup = false;
 }
 
-std::optional<DeskBook> TfrmbookLend::chooseAmong(const QList<DeskBook> &books, QLineEdit *anchor)
-{
-    if (hooks().chooseBook) {
-        const std::optional<int> index = hooks().chooseBook(anchor, books);
-        if (!index || *index < 0 || *index >= books.size())
-            return std::nullopt;
-        return books.at(*index);
-    }
-    // The catalogue's book picker over the books found, below the box typed in.
-    QList<qint64> ids;
-    for (const DeskBook &b : books)
-        ids << b.id;
-    TfrmSelBook picker(m_ctx, this);
-    picker.setBookIds(ids);
-    picker.placeBelow(anchor);
-    picker.exec();
-    if (!picker.selected())
-        return std::nullopt;
-    for (const DeskBook &b : books) {
-        if (b.id == picker.selectedId())
-            return b;
-    }
-    return std::nullopt;
-}
-
-void TfrmbookLend::showHolders(const DeskBook &book)
+void LendDesk::showHolders(const DeskBook &book)
 {
     QStringList holders;
     try {
-        for (const OpenLoan &loan : openLoansOfBook(m_ctx.db(), book.number)) {
+        for (const OpenLoan &loan : openLoansOfBook(m_ctx.db(), book.number, m_kind)) {
             if (loan.book.id != book.id)
                 continue;
             const QString name = readerNameOf(m_ctx.db(), loan.reader);
@@ -336,7 +324,7 @@ void TfrmbookLend::showHolders(const DeskBook &book)
             : QStringLiteral("《%1》 ").arg(book.displayTitle()) + holders.join(QStringLiteral("；")));
 }
 
-bool TfrmbookLend::addBook(BookSearch by)
+bool LendDesk::addBook(BookSearch by)
 {
     QLineEdit *box = bookBox(by);
     m_holder->clear();
@@ -352,31 +340,31 @@ bool TfrmbookLend::addBook(BookSearch by)
     }
     const QString text = box->text().trimmed();
     if (text.isEmpty()) {
-        QLineEdit *next = by == BookSearch::Number ? m_isbn : by == BookSearch::Isbn ? m_title : m_bookNumber;
-        focusBox(next);
+        emptyBox(by);
         return false;
     }
     QList<DeskBook> found;
-    if (!attempt([&] { found = findBooks(m_ctx.db(), by, text); }))
+    if (!attempt([&] { found = findBooks(m_ctx.db(), by, text, m_kind); }))
         return false;
     if (found.isEmpty()) {
-        ui::warn(by == BookSearch::Number ? QStringLiteral("没有找到该书籍编号！") : QStringLiteral("没有找到该书籍！"),
-            this);
+        ui::warn(by == BookSearch::Number ? m_kind.notFoundNumber : m_kind.notFound, this);
         focusBox(box);
         return false;
     }
+    // Several periodicals of one exact title or ISSN: the first is lent without asking.
     const std::optional<DeskBook> book
-        = found.size() == 1 ? std::optional<DeskBook>(found.first()) : chooseAmong(found, box);
+        = found.size() == 1 || !m_kind.isBook() ? std::optional<DeskBook>(found.first()) : chooseBook(found, box);
     if (!book) {
         focusBox(box);
         return false;
     }
     PendingLoan loan;
     try {
-        loan = checkBookForLoan(m_ctx.db(), *m_reader, *book, m_pending, m_ctx.settings().isOneToOne(), Clock::today());
+        loan = checkBookForLoan(
+            m_ctx.db(), *m_reader, *book, m_pending, m_ctx.settings().isOneToOne(), Clock::today(), m_kind);
     } catch (const Error &e) {
         const bool offShelf = m_ctx.settings().isOneToOne()
-            ? book->state != state::kOnShelf && book->state != state::kReserved
+            ? book->state != state::kOnShelf && (!m_kind.reservations || book->state != state::kReserved)
             : book->onShelf < 1;
         if (offShelf)
             showHolders(*book);
@@ -396,7 +384,8 @@ bool TfrmbookLend::addBook(BookSearch by)
     item->setText(IdColumn, QString::number(loan.book.id));
     item->setText(SecrecyColumn, loan.book.secrecy);
     m_list->scrollToItem(item);
-    if (by == BookSearch::Number) {
+    // A book number is cleared for the next scan; a periodical box keeps its text, selected.
+    if (by == BookSearch::Number && m_kind.isBook()) {
         box->clear();
         box->setFocus(Qt::OtherFocusReason);
     } else {
@@ -405,22 +394,37 @@ bool TfrmbookLend::addBook(BookSearch by)
     return true;
 }
 
-void TfrmbookLend::pickBook()
+void LendDesk::emptyBox(BookSearch by)
 {
-    const std::optional<QString> number
-        = hooks().pickBook ? hooks().pickBook(m_bookNumber) : TfrmSelBookLd::pick(m_ctx, m_bookNumber);
+    if (m_kind.isBook()) {
+        QLineEdit *next = by == BookSearch::Number ? m_isbn : by == BookSearch::Isbn ? m_title : m_bookNumber;
+        focusBox(next);
+        return;
+    }
+    ui::warn(by == BookSearch::Number ? QStringLiteral("请输入期刊编号！")
+            : by == BookSearch::Title ? QStringLiteral("请输入期刊名称！")
+                                      : QStringLiteral("请输入ISSN！"),
+        this);
+    bookBox(by)->setFocus(Qt::OtherFocusReason);
+}
+
+void LendDesk::pickBook()
+{
+    const std::optional<QString> number = hooks().pickBook ? hooks().pickBook(m_bookNumber)
+        : m_kind.isBook()                                  ? TfrmSelBookLd::pick(m_ctx, m_bookNumber)
+                                                           : TfrmSelQikanLd::pick(m_ctx, m_bookNumber);
     if (!number)
         return;
     m_bookNumber->setText(*number);
     addBook(BookSearch::Number);
 }
 
-bool TfrmbookLend::lend()
+bool LendDesk::lend()
 {
     if (!requireReader())
         return false;
     if (m_pending.isEmpty()) {
-        ui::warn(QStringLiteral("请输入书籍信息！"), this);
+        ui::warn(m_kind.nothingToLend, this);
         focusBox(m_bookNumber);
         return false;
     }
@@ -428,15 +432,16 @@ bool TfrmbookLend::lend()
     for (const PendingLoan &p : m_pending)
         ids << p.book.id;
     const QString number = m_reader->number;
-    if (!attempt(
-            [&] { lendBooks(m_ctx.db(), m_ctx.op(), number, ids, m_ctx.settings().isOneToOne(), Clock::today()); }))
+    if (!attempt([&] {
+            lendBooks(m_ctx.db(), m_ctx.op(), number, ids, m_ctx.settings().isOneToOne(), Clock::today(), m_kind);
+        }))
         return false;
-    ui::info(QStringLiteral("书籍借阅成功！"), this);
+    ui::info(m_kind.lent, this);
     clearScreen();
     return true;
 }
 
-void TfrmbookLend::removeSelected()
+void LendDesk::removeSelected()
 {
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
     if (selected.isEmpty())
@@ -448,7 +453,7 @@ void TfrmbookLend::removeSelected()
     delete m_list->takeTopLevelItem(row);
 }
 
-void TfrmbookLend::showLoans()
+void LendDesk::showLoans()
 {
     if (m_readerBox->text().trimmed().isEmpty()) {
         ui::warn(QStringLiteral("请先输入读者编号！"), this);
@@ -456,7 +461,7 @@ void TfrmbookLend::showLoans()
         return;
     }
     if (!m_loansView)
-        m_loansView = new TfrmbookLendOk(m_ctx, this);
+        m_loansView = new TfrmbookLendOk(m_ctx, this, m_kind);
     m_loansView->showReader(m_readerBox->text());
     m_loansView->open();
 }

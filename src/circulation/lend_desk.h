@@ -1,4 +1,4 @@
-// 书籍借阅: lends books to a reader.
+// 书籍借阅: lends books to a reader (LendDesk: the lending desk of either kind).
 #pragma once
 
 #include "loans.h"
@@ -17,14 +17,17 @@ namespace tushu::ui {
 
 class TfrmbookLendOk;
 
-// 书籍借阅: lends books to one reader. The reader is looked up first; books are then
-// added one by one to a pending list, each checked and given its due date; "借阅【F5】"
-// writes the loans in one go. Nothing is written before that, and the pending list
-// belongs to the reader it was made for: changing the reader box lets it go.
-class TfrmbookLend : public CirculationDesk {
+// The lending desk, for books or periodicals: lends to one reader. The reader is looked
+// up first; books (periodicals) are then added one by one to a pending list, each checked
+// and given its due date; "借阅【F5】" writes the loans in one go. Nothing is written
+// before that, and the pending list belongs to the reader it was made for: changing the
+// reader box lets it go.
+class LendDesk : public CirculationDesk {
     Q_OBJECT
 public:
-    explicit TfrmbookLend(AppContext &ctx, QWidget *parent = nullptr);
+    LendDesk(AppContext &ctx, const tushu::circulation::HoldingKind &kind, QWidget *parent);
+
+    const tushu::circulation::HoldingKind &kind() const { return m_kind; }
 
     // The columns of the pending list.
     enum Column {
@@ -53,7 +56,7 @@ public:
     void lookupByName(const QString &name);
     // Enter in one of the three book boxes; true when a row was added.
     bool addBook(tushu::circulation::BookSearch by);
-    // The book picker button.
+    // The book (periodical) picker button.
     void pickBook();
     // 借阅【F5】; true when the loans were written.
     bool lend();
@@ -73,10 +76,11 @@ private:
     void showReader(const tushu::circulation::DeskReader &reader);
     // Reads every reader's name into the name list, once per showing of the desk.
     void fillNames();
-    std::optional<tushu::circulation::DeskBook> chooseAmong(
-        const QList<tushu::circulation::DeskBook> &books, QLineEdit *anchor);
     void showHolders(const tushu::circulation::DeskBook &book);
+    // Enter in an empty box: books move on to the next box, periodicals ask for it.
+    void emptyBox(tushu::circulation::BookSearch by);
 
+    const tushu::circulation::HoldingKind &m_kind;
     QComboBox *m_name;
     QLabel *m_photo;
     QLabel *m_holder;
@@ -88,6 +92,13 @@ private:
     QList<tushu::circulation::PendingLoan> m_pending;
     bool m_inNameLookup = false;
     bool m_namesLoaded = false;
+};
+
+// 书籍借阅: the lending desk for books.
+class TfrmbookLend : public LendDesk {
+    Q_OBJECT
+public:
+    explicit TfrmbookLend(AppContext &ctx, QWidget *parent = nullptr);
 };
 
 } // namespace tushu::ui

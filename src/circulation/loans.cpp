@@ -10,10 +10,18 @@ namespace tushu::circulation {
 
 namespace {
 
-const QString kBookColumns = QStringLiteral(
-    R"("书籍资料"."ID","书籍资料"."书籍编号","书籍资料"."书籍名称","书籍资料"."当前本数","书籍资料"."分类名称",
-       "书籍资料"."出版社名","书籍资料"."密级","书籍资料"."标准ISBN","书籍资料"."在馆状态","书籍资料"."馆内剩余",
-       "书籍资料"."书籍价格")");
+// The columns of a catalogue row that the desks read, in the order bookFrom takes them.
+QString catalogueColumns(const HoldingKind &kind)
+{
+    const auto column = [&](const QString &name) {
+        return name.isEmpty() ? QStringLiteral("null") : quoteIdentifier(kind.catalogue, name);
+    };
+    return QStringList {column(QStringLiteral("ID")), column(kind.number), column(kind.title), column(kind.volume),
+        column(QStringLiteral("分类名称")), column(QStringLiteral("出版社名")), column(kind.secrecy),
+        column(kind.standardNumber), column(QStringLiteral("在馆状态")), column(QStringLiteral("馆内剩余")),
+        column(kind.price)}
+        .join(QLatin1Char(','));
+}
 constexpr int kBookFields = 11;
 
 DeskBook bookFrom(const QSqlQuery &q, int first = 0)
@@ -51,30 +59,31 @@ QString firstReservation(Database &db, qint64 bookId, const QDate &today)
 
 // The one-to-one lending rule for one copy: the same copy twice ("此书已经在借阅列表中！"),
 // a copy reserved for another reader ("此书已经被" + number + "号读者预定！", the earliest
-// reservation decides), any other copy not on the shelf ("此书不在馆内！"). The refusal,
-// or nothing when the copy may be lent to this reader.
-std::optional<QString> oneToOneRefusal(
-    Database &db, const QString &readerNumber, const DeskBook &book, bool alreadyListed, const QDate &today)
+// reservation decides; books only), any other copy not on the shelf ("此书不在馆内！").
+// The refusal, or nothing when the copy may be lent to this reader.
+std::optional<QString> oneToOneRefusal(Database &db, const QString &readerNumber, const DeskBook &book,
+    bool alreadyListed, const QDate &today, const HoldingKind &kind)
 {
     if (alreadyListed)
-        return QStringLiteral("此书已经在借阅列表中！");
-    if (book.state == state::kReserved) {
+        return kind.alreadyListed;
+    if (kind.reservations && book.state == state::kReserved) {
         const QString holder = firstReservation(db, book.id, today);
         if (!holder.isEmpty() && holder != readerNumber)
             return QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！");
     } else if (book.state != state::kOnShelf) {
-        return QStringLiteral("此书不在馆内！");
+        return kind.notOnShelf;
     }
     return std::nullopt;
 }
 
-QList<OpenLoan> loansWhere(Database &db, const QString &condition, const QVariantList &params)
+QList<OpenLoan> loansWhere(Database &db, const HoldingKind &kind, const QString &condition, const QVariantList &params)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select %1,"书籍借阅清单"."序号","书籍借阅清单"."读者索引",
-        "书籍借阅清单"."借阅日期","书籍借阅清单"."应还日期"
-        from "书籍借阅清单" join "书籍资料" on "书籍资料"."ID"="书籍借阅清单"."书籍索引"
-        where %2 order by "书籍借阅清单"."序号")")
-                              .arg(kBookColumns, condition),
+    const QString loans = quoteIdentifier(kind.loans);
+    QSqlQuery q = db.exec(QStringLiteral(R"(select %1,%2."序号",%2."读者索引",%2."借阅日期",%2."应还日期"
+        from %2 join %3 on %4=%5 where %6 order by %2."序号")")
+                              .arg(catalogueColumns(kind), loans, quoteIdentifier(kind.catalogue),
+                                  quoteIdentifier(kind.catalogue, QStringLiteral("ID")),
+                                  quoteIdentifier(kind.loans, kind.link), condition),
         params);
     QList<OpenLoan> out;
     while (q.next()) {
@@ -96,36 +105,40 @@ QString DeskBook::displayTitle() const
     return volume.trimmed().isEmpty() ? title : title + QLatin1Char(' ') + volume;
 }
 
-QList<DeskBook> findBooks(Database &db, BookSearch by, const QString &rawText)
+QList<DeskBook> findBooks(Database &db, BookSearch by, const QString &rawText, const HoldingKind &kind)
 {
     const QString text = rawText.trimmed();
     if (text.isEmpty())
         return {};
+    // Books are found by a part of the ISBN or title; periodicals only by the exact text.
+    const query::Match part = kind.isBook() ? query::Match::Contains : query::Match::Exact;
     query::SqlFragment where;
     switch (by) {
     case BookSearch::Number:
-        where = query::matchFragment(db.kind(), QStringLiteral(R"("书籍编号")"), text, query::Match::Exact, true);
+        where = query::matchFragment(db.kind(), quoteIdentifier(kind.number), text, query::Match::Exact, true);
         break;
     case BookSearch::Isbn:
-        where = query::matchFragment(db.kind(), QStringLiteral(R"("标准ISBN")"), text, query::Match::Contains, true);
+        where = query::matchFragment(db.kind(), quoteIdentifier(kind.standardNumber), text, part, true);
         break;
     case BookSearch::Title:
-        where = query::matchFragment(db.kind(), QStringLiteral(R"("书籍名称")"), text, query::Match::Contains, false);
+        where = query::matchFragment(db.kind(), quoteIdentifier(kind.title), text, part, false);
         break;
     }
-    QSqlQuery q
-        = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where %2 order by "书籍资料"."书籍编号" limit 1000)")
-                      .arg(kBookColumns, where.sql),
-            where.params);
+    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from %2 where %3 order by %4 limit 1000)")
+                              .arg(catalogueColumns(kind), quoteIdentifier(kind.catalogue), where.sql,
+                                  quoteIdentifier(kind.catalogue, kind.number)),
+        where.params);
     QList<DeskBook> out;
     while (q.next())
         out.append(bookFrom(q));
     return out;
 }
 
-std::optional<DeskBook> bookById(Database &db, qint64 id)
+std::optional<DeskBook> bookById(Database &db, qint64 id, const HoldingKind &kind)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "书籍资料" where "ID"=?)").arg(kBookColumns), {id});
+    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from %2 where "ID"=?)")
+                              .arg(catalogueColumns(kind), quoteIdentifier(kind.catalogue)),
+        {id});
     if (!q.next())
         return std::nullopt;
     return bookFrom(q);
@@ -138,29 +151,31 @@ void checkLoanLimit(const DeskReader &reader, int pendingCount)
 }
 
 PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
-    const QList<PendingLoan> &pending, bool oneToOne, const QDate &today)
+    const QList<PendingLoan> &pending, bool oneToOne, const QDate &today, const HoldingKind &kind)
 {
     int alreadyPending = 0;
     for (const PendingLoan &p : pending)
         alreadyPending += p.book.id == book.id ? 1 : 0;
     if (oneToOne) {
-        if (const std::optional<QString> refusal = oneToOneRefusal(db, reader.number, book, alreadyPending > 0, today))
+        if (const std::optional<QString> refusal
+            = oneToOneRefusal(db, reader.number, book, alreadyPending > 0, today, kind))
             throw Error(*refusal);
     } else if (book.onShelf - alreadyPending < 1) {
-        throw Error(QStringLiteral("此书馆内剩余不足！"));
+        throw Error(kind.shelfShort);
     }
     return {book, today.addDays(reader.loanDays)};
 }
 
 // One attempt at a loan; lendBooks runs it again when another desk got in the way.
 static void lendOnce(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
-    bool oneToOne, const QDate &today)
+    bool oneToOne, const QDate &today, const HoldingKind &kind)
 {
     requireRight(actor, Right::BasicOperations);
     if (bookIds.isEmpty())
-        throw Error(QStringLiteral("请输入书籍信息！"));
+        throw Error(kind.nothingToLend);
     Transaction tx(db);
-    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Lend, today);
+    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Lend, today, kind);
+    const QString catalogue = quoteIdentifier(kind.catalogue);
     // Counting the reader's lending actions first also holds his row, so two desks
     // lending to the same reader queue here and the limit is counted once.
     if (db.execAffected(
@@ -168,60 +183,62 @@ static void lendOnce(Database &db, const Operator &actor, const QString &readerN
         != 1)
         throw Error(QStringLiteral("没有找到该读者编号！"));
     const int open
-        = db.scalar(QStringLiteral(R"(select count(*) from "书籍借阅清单" where "读者索引"=?)"), {reader.number})
+        = db.scalar(QStringLiteral(R"(select count(*) from %1 where "读者索引"=?)").arg(quoteIdentifier(kind.loans)),
+                {reader.number})
               .toInt();
     if (open + bookIds.size() > reader.loanLimit)
         throw Error(QStringLiteral("借阅数量已经到达可借数量！"));
     // The reader is held; the books follow in the order of their keys, as at every desk.
-    db.lockRows(
-        QStringLiteral(R"("书籍资料")"), QStringLiteral(R"("ID")"), QVariantList(bookIds.begin(), bookIds.end()));
+    db.lockRows(catalogue, QStringLiteral(R"("ID")"), QVariantList(bookIds.begin(), bookIds.end()));
     QSet<qint64> seen;
     for (qint64 id : bookIds) {
-        const std::optional<DeskBook> book = bookById(db, id);
+        const std::optional<DeskBook> book = bookById(db, id, kind);
         if (!book)
-            throw Error(QStringLiteral("没有找到该书籍编号！"));
+            throw Error(kind.notFoundNumber);
         if (oneToOne) {
             if (const std::optional<QString> refusal
-                = oneToOneRefusal(db, reader.number, *book, seen.contains(id), today))
+                = oneToOneRefusal(db, reader.number, *book, seen.contains(id), today, kind))
                 throw Error(bookRefusal(*book, *refusal));
-            if (db.execAffected(QStringLiteral(R"(update "书籍资料" set "在馆状态"='借出',"借出次数"="借出次数"+1
-                    where "ID"=? and "在馆状态"=?)"),
+            if (db.execAffected(QStringLiteral(R"(update %1 set "在馆状态"='借出',"借出次数"="借出次数"+1
+                    where "ID"=? and "在馆状态"=?)")
+                                    .arg(catalogue),
                     {id, book->state})
                 != 1)
-                throw Error(bookRefusal(*book, QStringLiteral("此书不在馆内！")));
-        } else if (db.execAffected(
-                       QStringLiteral(R"(update "书籍资料" set "馆内剩余"="馆内剩余"-1,"借出次数"="借出次数"+1
-                       where "ID"=? and "馆内剩余">=1)"),
+                throw Error(bookRefusal(*book, kind.notOnShelf));
+        } else if (db.execAffected(QStringLiteral(R"(update %1 set "馆内剩余"="馆内剩余"-1,"借出次数"="借出次数"+1
+                       where "ID"=? and "馆内剩余">=1)")
+                                       .arg(catalogue),
                        {id})
             != 1) {
-            throw Error(bookRefusal(*book, QStringLiteral("此书馆内剩余不足！")));
+            throw Error(bookRefusal(*book, kind.shelfShort));
         }
         seen.insert(id);
-        db.exec(
-            QStringLiteral(
-                R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员") values (?,?,?,?,?))"),
+        db.exec(QStringLiteral(R"(insert into %1 ("读者索引",%2,"借阅日期","应还日期","操作员") values (?,?,?,?,?))")
+                    .arg(quoteIdentifier(kind.loans), quoteIdentifier(kind.link)),
             {reader.number, id, dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name});
-        db.exec(QStringLiteral(R"(delete from "读者预定" where "书籍索引"=?)"), {id});
+        if (kind.reservations)
+            db.exec(QStringLiteral(R"(delete from "读者预定" where "书籍索引"=?)"), {id});
     }
     tx.commit();
 }
 
 void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
-    bool oneToOne, const QDate &today)
+    bool oneToOne, const QDate &today, const HoldingKind &kind)
 {
-    retryOnConflict(db, [&] { lendOnce(db, actor, readerNumber, bookIds, oneToOne, today); });
+    retryOnConflict(db, [&] { lendOnce(db, actor, readerNumber, bookIds, oneToOne, today, kind); });
 }
 
-QList<OpenLoan> openLoansOfReader(Database &db, const QString &readerNumber)
+QList<OpenLoan> openLoansOfReader(Database &db, const QString &readerNumber, const HoldingKind &kind)
 {
-    return loansWhere(db, QStringLiteral(R"("书籍借阅清单"."读者索引"=?)"), {readerNumber.trimmed()});
+    return loansWhere(db, kind, quoteIdentifier(kind.loans, QStringLiteral("读者索引")) + QStringLiteral("=?"),
+        {readerNumber.trimmed()});
 }
 
-QList<OpenLoan> openLoansOfBook(Database &db, const QString &bookNumber)
+QList<OpenLoan> openLoansOfBook(Database &db, const QString &bookNumber, const HoldingKind &kind)
 {
     const query::SqlFragment f = query::matchFragment(
-        db.kind(), QStringLiteral(R"("书籍资料"."书籍编号")"), bookNumber, query::Match::Exact, true);
-    return loansWhere(db, f.sql, f.params);
+        db.kind(), quoteIdentifier(kind.catalogue, kind.number), bookNumber, query::Match::Exact, true);
+    return loansWhere(db, kind, f.sql, f.params);
 }
 
 QString ReturnAmounts::overdueText() const
@@ -259,77 +276,83 @@ QString plainAmount(Money m)
 
 // Holds the reader's row, then the books of the loans in the order of their keys, so that
 // desks lending and returning the same books never wait for each other in a circle.
-static void lockReaderAndBooks(Database &db, const QString &readerNumber, const QList<qint64> &serials)
+static void lockReaderAndBooks(
+    Database &db, const QString &readerNumber, const QList<qint64> &serials, const HoldingKind &kind)
 {
     db.lockRows(QStringLiteral(R"("读者资料")"), QStringLiteral(R"("读者编号")"), {readerNumber});
     if (db.isSqlite() || serials.isEmpty())
         return;
     const QString marks = QStringList(serials.size(), QStringLiteral("?")).join(QLatin1Char(','));
     QVariantList keys(serials.begin(), serials.end());
-    QSqlQuery q
-        = db.exec(QStringLiteral(R"(select "书籍索引" from "书籍借阅清单" where "序号" in (%1))").arg(marks), keys);
+    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from %2 where "序号" in (%3))")
+                              .arg(quoteIdentifier(kind.link), quoteIdentifier(kind.loans), marks),
+        keys);
     QVariantList books;
     while (q.next())
         books << q.value(0);
-    db.lockRows(QStringLiteral(R"("书籍资料")"), QStringLiteral(R"("ID")"), books);
+    db.lockRows(quoteIdentifier(kind.catalogue), QStringLiteral(R"("ID")"), books);
 }
 
 static void returnOnce(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
-    bool oneToOne, const QDate &today)
+    bool oneToOne, const QDate &today, const HoldingKind &kind)
 {
     requireRight(actor, Right::BasicOperations);
     if (serials.isEmpty())
-        throw Error(QStringLiteral("请选中要归还的书籍！"));
+        throw Error(kind.noneTickedToReturn);
     Transaction tx(db);
-    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Return, today);
-    lockReaderAndBooks(db, reader.number, serials);
+    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Return, today, kind);
+    lockReaderAndBooks(db, reader.number, serials, kind);
+    const QString loansTable = quoteIdentifier(kind.loans);
+    const QString catalogue = quoteIdentifier(kind.catalogue);
     QSet<qint64> done;
     for (qint64 serial : serials) {
         if (done.contains(serial))
             continue;
         done.insert(serial);
         const QList<OpenLoan> loans = loansWhere(
-            db, QStringLiteral(R"("书籍借阅清单"."序号"=? and "书籍借阅清单"."读者索引"=?)"), {serial, reader.number});
+            db, kind, QStringLiteral(R"(%1."序号"=? and %1."读者索引"=?)").arg(loansTable), {serial, reader.number});
         if (loans.isEmpty())
             throw Error(QStringLiteral("该借阅记录已经归还！"));
         const OpenLoan &loan = loans.first();
         const ReturnAmounts a = computeReturn(loan.lent, loan.due, today, reader.dailyRent, reader.dailyFine);
-        if (db.execAffected(QStringLiteral(R"(delete from "书籍借阅清单" where "序号"=? and "读者索引"=?)"),
+        if (db.execAffected(QStringLiteral(R"(delete from %1 where "序号"=? and "读者索引"=?)").arg(loansTable),
                 {serial, reader.number})
             != 1)
             throw Error(QStringLiteral("该借阅记录已经归还！"));
-        db.exec(QStringLiteral(
-                    R"(insert into "书籍归还清单" ("读者索引","书籍索引","借阅日期","归还日期","借出天数","超期天数",
-                "租金金额","罚款金额","操作员") values (?,?,?,?,?,?,?,?,?))"),
+        db.exec(QStringLiteral(R"(insert into %1 ("读者索引",%2,"借阅日期","归还日期","借出天数","超期天数",
+                "租金金额","罚款金额","操作员") values (?,?,?,?,?,?,?,?,?))")
+                    .arg(quoteIdentifier(kind.returns), quoteIdentifier(kind.link)),
             {reader.number, loan.book.id, dateToDb(loan.lent), dateToDb(today), a.days, a.overdueText(), a.rent.toDb(),
                 a.fine.toDb(), actor.name});
         if (oneToOne)
-            db.exec(QStringLiteral(R"(update "书籍资料" set "在馆状态"='在馆' where "ID"=?)"), {loan.book.id});
+            db.exec(QStringLiteral(R"(update %1 set "在馆状态"='在馆' where "ID"=?)").arg(catalogue), {loan.book.id});
         else
-            db.exec(QStringLiteral(R"(update "书籍资料" set "馆内剩余"="馆内剩余"+1 where "ID"=?)"), {loan.book.id});
+            db.exec(
+                QStringLiteral(R"(update %1 set "馆内剩余"="馆内剩余"+1 where "ID"=?)").arg(catalogue), {loan.book.id});
     }
     tx.commit();
 }
 
 void returnLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
-    bool oneToOne, const QDate &today)
+    bool oneToOne, const QDate &today, const HoldingKind &kind)
 {
-    retryOnConflict(db, [&] { returnOnce(db, actor, readerNumber, serials, oneToOne, today); });
+    retryOnConflict(db, [&] { returnOnce(db, actor, readerNumber, serials, oneToOne, today, kind); });
 }
 
-static void renewOnce(
-    Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials, const QDate &today)
+static void renewOnce(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+    const QDate &today, const HoldingKind &kind)
 {
     requireRight(actor, Right::BasicOperations);
     if (serials.isEmpty())
-        throw Error(QStringLiteral("请选中要续借的书籍！"));
+        throw Error(kind.noneTickedToRenew);
     Transaction tx(db);
-    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Lend, today);
+    const DeskReader reader = lookupReader(db, readerNumber, ReaderCheck::Lend, today, kind);
     db.lockRows(QStringLiteral(R"("读者资料")"), QStringLiteral(R"("读者编号")"), {reader.number});
     for (qint64 serial : QSet<qint64>(serials.begin(), serials.end())) {
         // The loan keeps its row: it is lent again today, so nothing can be lost between two statements.
-        if (db.execAffected(QStringLiteral(R"(update "书籍借阅清单" set "借阅日期"=?,"应还日期"=?,"操作员"=?
-                where "序号"=? and "读者索引"=?)"),
+        if (db.execAffected(QStringLiteral(R"(update %1 set "借阅日期"=?,"应还日期"=?,"操作员"=?
+                where "序号"=? and "读者索引"=?)")
+                                .arg(quoteIdentifier(kind.loans)),
                 {dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name, serial, reader.number})
             != 1)
             throw Error(QStringLiteral("该借阅记录已经归还！"));
@@ -337,10 +360,10 @@ static void renewOnce(
     tx.commit();
 }
 
-void renewLoans(
-    Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials, const QDate &today)
+void renewLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+    const QDate &today, const HoldingKind &kind)
 {
-    retryOnConflict(db, [&] { renewOnce(db, actor, readerNumber, serials, today); });
+    retryOnConflict(db, [&] { renewOnce(db, actor, readerNumber, serials, today, kind); });
 }
 
 } // namespace tushu::circulation

@@ -8,16 +8,16 @@
 
 namespace tushu::circulation {
 
-// A catalogue row as the desks show it.
+// A catalogue row (a book or a periodical) as the desks show it.
 struct DeskBook {
     qint64 id = 0;
     QString number;
     QString title;
-    QString volume; // 当前本数
+    QString volume; // 当前本数 (books only)
     QString className;
     QString publisher;
-    QString secrecy;
-    QString isbn;
+    QString secrecy; // 密级 (books only)
+    QString isbn; // 标准ISBN or 标准ISSN
     QString state; // 在馆状态
     int onShelf = 0; // 馆内剩余
     Money price;
@@ -25,12 +25,13 @@ struct DeskBook {
     QString displayTitle() const;
 };
 
-// How a book is looked for at the lending desk.
+// How a book or periodical is looked for at the lending desk.
 enum class BookSearch { Number, Isbn, Title };
 
-// The books a desk box finds: the exact number, or a part of the ISBN or the title.
-QList<DeskBook> findBooks(Database &db, BookSearch by, const QString &text);
-std::optional<DeskBook> bookById(Database &db, qint64 id);
+// What a desk box finds: books by the exact number, or a part of the ISBN or the title;
+// periodicals by the exact number, ISSN or title.
+QList<DeskBook> findBooks(Database &db, BookSearch by, const QString &text, const HoldingKind &kind = bookKind());
+std::optional<DeskBook> bookById(Database &db, qint64 id, const HoldingKind &kind = bookKind());
 
 // A book waiting in the lending list, with its due date.
 struct PendingLoan {
@@ -45,14 +46,15 @@ void checkLoanLimit(const DeskReader &reader, int pendingCount);
 // or "此书已经被" + number + "号读者预定！" (the earliest reservation decides), and the same
 // copy twice, "此书已经在借阅列表中！"; one-to-many mode, "此书馆内剩余不足！" (the
 // pending rows of the title count against the shelf). Gives the row with its due date.
+// Periodicals have no reservations and say "此期刊不在馆内！", "此期刊馆内剩余不足！".
 PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
-    const QList<PendingLoan> &pending, bool oneToOne, const QDate &today);
+    const QList<PendingLoan> &pending, bool oneToOne, const QDate &today, const HoldingKind &kind = bookKind());
 
 // Lends the books to the reader in one transaction: every check made again, each copy
 // changed only while it is still on the shelf; any refusal rolls the whole action back.
 // Needs 基本操作.
 void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
-    bool oneToOne, const QDate &today);
+    bool oneToOne, const QDate &today, const HoldingKind &kind = bookKind());
 
 // An open loan with its book.
 struct OpenLoan {
@@ -62,9 +64,9 @@ struct OpenLoan {
     QDate lent;
     QDate due;
 };
-QList<OpenLoan> openLoansOfReader(Database &db, const QString &readerNumber);
-// The open loans of the books with this number (any reader).
-QList<OpenLoan> openLoansOfBook(Database &db, const QString &bookNumber);
+QList<OpenLoan> openLoansOfReader(Database &db, const QString &readerNumber, const HoldingKind &kind = bookKind());
+// The open loans of the books (periodicals) with this number (any reader).
+QList<OpenLoan> openLoansOfBook(Database &db, const QString &bookNumber, const HoldingKind &kind = bookKind());
 
 // Days, rent, overdue days and fine of a loan returned today.
 struct ReturnAmounts {
@@ -82,11 +84,11 @@ QString plainAmount(Money m);
 // Returns the loans (by 序号) of a reader in one transaction, with the amounts worked
 // out from the reader type's rates. Needs 基本操作.
 void returnLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
-    bool oneToOne, const QDate &today);
+    bool oneToOne, const QDate &today, const HoldingKind &kind = bookKind());
 
 // Renews the loans (by 序号) of a reader: lent today, due after the reader's loan period.
 // Nothing else changes. Needs 基本操作.
-void renewLoans(
-    Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials, const QDate &today);
+void renewLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
+    const QDate &today, const HoldingKind &kind = bookKind());
 
 } // namespace tushu::circulation

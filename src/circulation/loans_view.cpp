@@ -16,15 +16,15 @@ using namespace tushu::query;
 
 namespace {
 
-const QString kBooks = QStringLiteral("书籍资料");
 const QString kReaders = QStringLiteral("读者资料");
-const QString kLoans = QStringLiteral("书籍借阅清单");
 
 } // namespace
 
-TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent)
-    : ScreenDialog(ctx, {Right::BasicOperations}, parent), m_grid(new ListGrid(ctx.db(), this))
+TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent, const circulation::HoldingKind &kind)
+    : ScreenDialog(ctx, {Right::BasicOperations}, parent), m_kind(kind), m_grid(new ListGrid(ctx.db(), this))
 {
+    const QString catalogue = kind.catalogue;
+    const QString loans = kind.loans;
     setWindowTitle(QStringLiteral("已借信息"));
     resize(980, 420);
     m_grid->setObjectName(QStringLiteral("loans"));
@@ -33,24 +33,27 @@ TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent)
 
     // The columns come from three tables, each named with its table.
     using F = ColumnFormat;
-    const QList<std::pair<QString, GridColumn>> design = {
-        {kBooks, GridColumn(QStringLiteral("书籍编号"), QStringLiteral("书籍编号"), 100)},
-        {kBooks, GridColumn(QStringLiteral("书籍名称"), QStringLiteral("书籍名称"), 200)},
+    QList<std::pair<QString, GridColumn>> design = {
+        {catalogue, GridColumn(kind.number, kind.number, 100)},
+        {catalogue, GridColumn(kind.title, kind.title, 200)},
         {kReaders,
             GridColumn(QStringLiteral("读者编号"), QStringLiteral("读者编号"), 90)
                 .withFooter(FooterKind::Text, QStringLiteral("合计"))},
         {kReaders,
             GridColumn(QStringLiteral("读者姓名"), QStringLiteral("读者姓名"), 80).withFooter(FooterKind::Count)},
         {kReaders, GridColumn(QStringLiteral("读者类型"), QStringLiteral("读者类型"), 80)},
-        {kBooks,
-            GridColumn(QStringLiteral("书籍价格"), QStringLiteral("书籍价格"), 80, F::Money)
-                .withFooter(FooterKind::Sum)},
-        {kBooks, GridColumn(QStringLiteral("中图分类"), QStringLiteral("中图分类"), 70)},
-        {kBooks, GridColumn(QStringLiteral("分类名称"), QStringLiteral("分类名称"), 100)},
-        {kBooks, GridColumn(QStringLiteral("出版社名"), QStringLiteral("出版社名"), 120)},
-        {kLoans, GridColumn(QStringLiteral("借阅日期"), QStringLiteral("借阅日期"), 90, F::Date)},
-        {kLoans, GridColumn(QStringLiteral("应还日期"), QStringLiteral("应还日期"), 90, F::Date)},
+        {catalogue, GridColumn(kind.price, kind.price, 80, F::Money).withFooter(FooterKind::Sum)},
+        {catalogue, GridColumn(QStringLiteral("中图分类"), QStringLiteral("中图分类"), 70)},
+        {catalogue, GridColumn(QStringLiteral("分类名称"), QStringLiteral("分类名称"), 100)},
+        {catalogue, GridColumn(QStringLiteral("出版社名"), QStringLiteral("出版社名"), 120)},
+        {loans, GridColumn(QStringLiteral("借阅日期"), QStringLiteral("借阅日期"), 90, F::Date)},
+        {loans, GridColumn(QStringLiteral("应还日期"), QStringLiteral("应还日期"), 90, F::Date)},
     };
+    if (!kind.isBook()) {
+        for (const char *column : {"主编信息", "期刊刊次", "期刊页数"})
+            design.append({catalogue, GridColumn(QString::fromUtf8(column), QString::fromUtf8(column), 90)});
+        design.append({loans, GridColumn(QStringLiteral("操作员"), QStringLiteral("操作员"), 80)});
+    }
     QStringList select;
     GridColumns columns;
     for (auto [table, column] : design) {
@@ -73,16 +76,17 @@ TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent)
 
 void TfrmbookLendOk::showReader(const QString &readerNumber)
 {
+    const QString catalogue = m_kind.catalogue;
+    const QString loans = m_kind.loans;
     RecordQuery query;
     query.columns = m_select;
-    query.from
-        = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
-              .arg(quoteIdentifier(kLoans), quoteIdentifier(kBooks), quoteIdentifier(kBooks, QStringLiteral("ID")),
-                  quoteIdentifier(kLoans, QStringLiteral("书籍索引")), quoteIdentifier(kReaders),
-                  quoteIdentifier(kReaders, QStringLiteral("读者编号")),
-                  quoteIdentifier(kLoans, QStringLiteral("读者索引")));
-    query.where({quoteIdentifier(kLoans, QStringLiteral("读者索引")) + QStringLiteral("=?"), {readerNumber.trimmed()}});
-    query.keyColumn = quoteIdentifier(kLoans, QStringLiteral("序号"));
+    query.from = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
+                     .arg(quoteIdentifier(loans), quoteIdentifier(catalogue),
+                         quoteIdentifier(catalogue, QStringLiteral("ID")), quoteIdentifier(loans, m_kind.link),
+                         quoteIdentifier(kReaders), quoteIdentifier(kReaders, QStringLiteral("读者编号")),
+                         quoteIdentifier(loans, QStringLiteral("读者索引")));
+    query.where({quoteIdentifier(loans, QStringLiteral("读者索引")) + QStringLiteral("=?"), {readerNumber.trimmed()}});
+    query.keyColumn = quoteIdentifier(loans, QStringLiteral("序号"));
     try {
         m_grid->setQuery(query);
     } catch (const Error &e) {

@@ -1,6 +1,7 @@
 // 已借信息: the open loans of one reader.
 #pragma once
 
+#include "holding_kind.h"
 #include "screen_dialog.h"
 
 #include <QDialog>
@@ -13,18 +14,20 @@ namespace tushu::ui {
 
 class AppContext;
 
-// 已借信息: the open loans of one reader, with the reader's number, count and the sum
-// of the prices in the footer. Read only.
+// 已借信息: the open loans of one reader, books or periodicals, with the reader's number,
+// count and the sum of the prices in the footer. Read only.
 class TfrmbookLendOk : public ScreenDialog {
     Q_OBJECT
 public:
-    explicit TfrmbookLendOk(AppContext &ctx, QWidget *parent = nullptr);
+    explicit TfrmbookLendOk(AppContext &ctx, QWidget *parent = nullptr,
+        const tushu::circulation::HoldingKind &kind = tushu::circulation::bookKind());
 
     tushu::query::ListGrid *grid() const { return m_grid; }
     // Lists the open loans of a reader (number as typed; it is trimmed).
     void showReader(const QString &readerNumber);
 
 private:
+    const tushu::circulation::HoldingKind &m_kind;
     tushu::query::ListGrid *m_grid;
     QString m_select;
 };

@@ -19,8 +19,12 @@ namespace tushu::ui {
 using namespace tushu;
 using namespace tushu::circulation;
 
-Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent)
-    : CirculationDesk(ctx, QStringLiteral("书籍续借"), parent)
+Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent) : RenewDesk(ctx, bookKind(), parent)
+{
+}
+
+RenewDesk::RenewDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent)
+    : CirculationDesk(ctx, kind.noun + QStringLiteral("续借"), parent), m_kind(kind)
 {
     using Field = DeskReaderPanel::Field;
     DeskReaderPanel *panel = makeReaderPanel(3);
@@ -28,8 +32,9 @@ Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent)
         panel->addField(field);
 
     m_list = makeBookList(QStringLiteral("loans"),
-        {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"), QStringLiteral("书籍价格"),
-            QStringLiteral("出版社"), QStringLiteral("应还日期"), QStringLiteral("ID"), QStringLiteral("借阅日期")},
+        {kind.noun + QStringLiteral("编号"), kind.noun + QStringLiteral("名称"), kind.noun + QStringLiteral("类型"),
+            kind.noun + QStringLiteral("价格"), QStringLiteral("出版社"), QStringLiteral("应还日期"),
+            QStringLiteral("ID"), QStringLiteral("借阅日期")},
         {122, 230, 100, 70, 150, 90, 1, 90});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setMinimumSize(860, 240);
@@ -54,31 +59,31 @@ Tfrmbookxulend::Tfrmbookxulend(AppContext &ctx, QWidget *parent)
     ui::applyInputStyle(this);
 }
 
-void Tfrmbookxulend::showEvent(QShowEvent *event)
+void RenewDesk::showEvent(QShowEvent *event)
 {
     CirculationDesk::showEvent(event);
     if (!event->spontaneous())
         clearScreen();
 }
 
-QList<qint64> Tfrmbookxulend::tickedLoans() const
+QList<qint64> RenewDesk::tickedLoans() const
 {
     return CirculationDesk::tickedLoans(m_list);
 }
 
-void Tfrmbookxulend::clearReaderPanel()
+void RenewDesk::clearReaderPanel()
 {
     forgetReader();
     m_list->clear();
 }
 
-void Tfrmbookxulend::readerEdited()
+void RenewDesk::readerEdited()
 {
     if (m_reader || m_list->topLevelItemCount() > 0)
         clearReaderPanel();
 }
 
-void Tfrmbookxulend::clearScreen()
+void RenewDesk::clearScreen()
 {
     clearReaderPanel();
     m_readerBox->clear();
@@ -86,13 +91,13 @@ void Tfrmbookxulend::clearScreen()
     m_readerBox->setFocus(Qt::OtherFocusReason);
 }
 
-bool Tfrmbookxulend::lookupReader()
+bool RenewDesk::lookupReader()
 {
     DeskReader found;
     QList<OpenLoan> loans;
     const bool ok = attempt([&] {
-        found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Lend, Clock::today());
-        loans = openLoansOfReader(m_ctx.db(), found.number);
+        found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Lend, Clock::today(), m_kind);
+        loans = openLoansOfReader(m_ctx.db(), found.number, m_kind);
     });
     clearReaderPanel();
     if (!ok)
@@ -118,22 +123,21 @@ bool Tfrmbookxulend::lookupReader()
     return true;
 }
 
-void Tfrmbookxulend::tickAll(bool ticked)
+void RenewDesk::tickAll(bool ticked)
 {
     tickAllLoans(m_list, ticked);
 }
 
-bool Tfrmbookxulend::renew()
+bool RenewDesk::renew()
 {
-    const std::optional<QList<qint64>> serials = tickedLoansToAct(m_list,
-        {QStringLiteral("请先输入读者编号！"), QStringLiteral("该读者没有续借图书信息！"),
-            QStringLiteral("请选中要续借的书籍！")});
+    const std::optional<QList<qint64>> serials = tickedLoansToAct(
+        m_list, {QStringLiteral("请先输入读者编号！"), m_kind.noLoansToRenew, m_kind.noneTickedToRenew});
     if (!serials)
         return false;
     const QString number = m_reader->number;
-    if (!attempt([&] { renewLoans(m_ctx.db(), m_ctx.op(), number, *serials, Clock::today()); }))
+    if (!attempt([&] { renewLoans(m_ctx.db(), m_ctx.op(), number, *serials, Clock::today(), m_kind); }))
         return false;
-    ui::info(QStringLiteral("书籍续借成功！"), this);
+    ui::info(m_kind.renewed, this);
     clearScreen();
     return true;
 }

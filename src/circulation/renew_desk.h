@@ -11,12 +11,13 @@ class QTreeWidget;
 
 namespace tushu::ui {
 
-// 书籍续借: lends a reader's ticked loans again from today, for the reader type's full
-// loan period. Nothing but the loans changes. The list belongs to the reader looked up.
-class Tfrmbookxulend : public CirculationDesk {
+// The renewal desk, for books or periodicals: lends a reader's ticked loans again from
+// today, for the reader type's full loan period of the kind. Nothing but the loans
+// changes. The list belongs to the reader looked up.
+class RenewDesk : public CirculationDesk {
     Q_OBJECT
 public:
-    explicit Tfrmbookxulend(AppContext &ctx, QWidget *parent = nullptr);
+    RenewDesk(AppContext &ctx, const tushu::circulation::HoldingKind &kind, QWidget *parent);
 
     enum Column {
         NumberColumn,
@@ -48,7 +49,15 @@ protected:
 private:
     void clearReaderPanel();
 
+    const tushu::circulation::HoldingKind &m_kind;
     QTreeWidget *m_list;
+};
+
+// 书籍续借: the renewal desk for books.
+class Tfrmbookxulend : public RenewDesk {
+    Q_OBJECT
+public:
+    explicit Tfrmbookxulend(AppContext &ctx, QWidget *parent = nullptr);
 };
 
 } // namespace tushu::ui

@@ -39,8 +39,12 @@ QLabel *amountLabel(const QString &name, QWidget *parent)
 
 } // namespace
 
-Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
-    : CirculationDesk(ctx, QStringLiteral("书籍归还"), parent)
+Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent) : ReturnDesk(ctx, bookKind(), parent)
+{
+}
+
+ReturnDesk::ReturnDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent)
+    : CirculationDesk(ctx, kind.noun + QStringLiteral("归还"), parent), m_kind(kind)
 {
     m_book = new QLineEdit(this);
     m_book->setObjectName(QStringLiteral("book"));
@@ -49,16 +53,16 @@ Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
 
     using Field = DeskReaderPanel::Field;
     DeskReaderPanel *panel = makeReaderPanel(4);
-    panel->addBox(QStringLiteral("书籍编号【F3】"), m_book, 2);
+    panel->addBox(kind.noun + QStringLiteral("编号【F3】"), m_book, 2);
     for (Field field : {Field::Name, Field::Type, Field::Sex, Field::Count})
         panel->addField(field);
     panel->setStretches({2, 2, 1, 1});
 
     m_list = makeBookList(QStringLiteral("loans"),
-        {QStringLiteral("书籍编号"), QStringLiteral("书籍名称"), QStringLiteral("书籍类型"), QStringLiteral("书籍价格"),
-            QStringLiteral("出版社"), QStringLiteral("借阅日期"), QStringLiteral("应还日期"),
-            QStringLiteral("借出天数"), QStringLiteral("租金金额"), QStringLiteral("超期天数"),
-            QStringLiteral("罚款金额"), QStringLiteral("ID")},
+        {kind.noun + QStringLiteral("编号"), kind.noun + QStringLiteral("名称"), kind.noun + QStringLiteral("类型"),
+            kind.noun + QStringLiteral("价格"), QStringLiteral("出版社"), QStringLiteral("借阅日期"),
+            QStringLiteral("应还日期"), QStringLiteral("借出天数"), QStringLiteral("租金金额"),
+            QStringLiteral("超期天数"), QStringLiteral("罚款金额"), QStringLiteral("ID")},
         {122, 190, 96, 66, 130, 84, 84, 62, 62, 62, 62, 1});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setMinimumSize(1030, 260);
@@ -103,19 +107,19 @@ Tfrmbookreturn::Tfrmbookreturn(AppContext &ctx, QWidget *parent)
     ui::applyInputStyle(this);
 }
 
-int Tfrmbookreturn::returnMode() const
+int ReturnDesk::returnMode() const
 {
     return m_ctx.settings().returnMode == 0 ? 0 : 1;
 }
 
-void Tfrmbookreturn::showEvent(QShowEvent *event)
+void ReturnDesk::showEvent(QShowEvent *event)
 {
     CirculationDesk::showEvent(event);
     if (!event->spontaneous())
         clearScreen();
 }
 
-QList<qint64> Tfrmbookreturn::listedLoans() const
+QList<qint64> ReturnDesk::listedLoans() const
 {
     QList<qint64> out;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
@@ -123,12 +127,12 @@ QList<qint64> Tfrmbookreturn::listedLoans() const
     return out;
 }
 
-QList<qint64> Tfrmbookreturn::tickedLoans() const
+QList<qint64> ReturnDesk::tickedLoans() const
 {
     return CirculationDesk::tickedLoans(m_list);
 }
 
-Money Tfrmbookreturn::totalDue() const
+Money ReturnDesk::totalDue() const
 {
     Money sum;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
@@ -139,7 +143,7 @@ Money Tfrmbookreturn::totalDue() const
     return sum;
 }
 
-void Tfrmbookreturn::updateTotals()
+void ReturnDesk::updateTotals()
 {
     Money fine, rent;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
@@ -154,20 +158,20 @@ void Tfrmbookreturn::updateTotals()
     m_total->setText(plainAmount(fine + rent));
 }
 
-void Tfrmbookreturn::clearReaderPanel()
+void ReturnDesk::clearReaderPanel()
 {
     forgetReader();
     m_list->clear();
     updateTotals();
 }
 
-void Tfrmbookreturn::readerEdited()
+void ReturnDesk::readerEdited()
 {
     if (m_reader || m_list->topLevelItemCount() > 0)
         clearReaderPanel();
 }
 
-void Tfrmbookreturn::clearScreen()
+void ReturnDesk::clearScreen()
 {
     clearReaderPanel();
     m_readerBox->clear();
@@ -176,7 +180,7 @@ void Tfrmbookreturn::clearScreen()
     m_readerBox->setFocus(Qt::OtherFocusReason);
 }
 
-void Tfrmbookreturn::addLoan(const OpenLoan &loan, bool ticked)
+void ReturnDesk::addLoan(const OpenLoan &loan, bool ticked)
 {
     const ReturnAmounts a
         = computeReturn(loan.lent, loan.due, Clock::today(), m_reader->dailyRent, m_reader->dailyFine);
@@ -206,7 +210,7 @@ void Tfrmbookreturn::addLoan(const OpenLoan &loan, bool ticked)
             item->setForeground(c, QColor(0xB0, 0, 0));
 }
 
-void Tfrmbookreturn::showLoanRow(qint64 serial)
+void ReturnDesk::showLoanRow(qint64 serial)
 {
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_list->topLevelItem(i);
@@ -218,11 +222,12 @@ void Tfrmbookreturn::showLoanRow(qint64 serial)
     }
 }
 
-bool Tfrmbookreturn::lookupReader()
+bool ReturnDesk::lookupReader()
 {
     DeskReader found;
     if (!attempt([&] {
-            found = circulation::lookupReader(m_ctx.db(), m_readerBox->text(), ReaderCheck::Return, Clock::today());
+            found = circulation::lookupReader(
+                m_ctx.db(), m_readerBox->text(), ReaderCheck::Return, Clock::today(), m_kind);
         })) {
         clearReaderPanel();
         return false;
@@ -231,13 +236,13 @@ bool Tfrmbookreturn::lookupReader()
     clearReaderPanel();
     showFoundReader(found);
     if (found.openLoans == 0) {
-        ui::info(QStringLiteral("该读者还未借阅书籍！"), this);
+        ui::info(m_kind.neverBorrowed, this);
         focusBox(m_readerBox);
         return true;
     }
     if (returnMode() == 1) {
         QList<OpenLoan> loans;
-        if (!attempt([&] { loans = openLoansOfReader(m_ctx.db(), found.number); }))
+        if (!attempt([&] { loans = openLoansOfReader(m_ctx.db(), found.number, m_kind); }))
             return false;
         for (const OpenLoan &loan : loans)
             addLoan(loan, true);
@@ -247,7 +252,7 @@ bool Tfrmbookreturn::lookupReader()
     return true;
 }
 
-std::optional<OpenLoan> Tfrmbookreturn::chooseHolder(const QList<OpenLoan> &loans)
+std::optional<OpenLoan> ReturnDesk::chooseHolder(const QList<OpenLoan> &loans)
 {
     std::optional<int> index;
     if (hooks().chooseHolder) {
@@ -263,8 +268,8 @@ std::optional<OpenLoan> Tfrmbookreturn::chooseHolder(const QList<OpenLoan> &loan
             rows << QStringList {l.reader, name, l.book.displayTitle(), formatDate(l.lent), formatDate(l.due)};
         }
         index = chooseRow(m_book, QStringLiteral("选择读者"),
-            {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("书籍名称"),
-                QStringLiteral("借阅日期"), QStringLiteral("应还日期")},
+            {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), m_kind.title, QStringLiteral("借阅日期"),
+                QStringLiteral("应还日期")},
             rows);
     }
     if (!index || *index < 0 || *index >= loans.size())
@@ -272,24 +277,25 @@ std::optional<OpenLoan> Tfrmbookreturn::chooseHolder(const QList<OpenLoan> &loan
     return loans.at(*index);
 }
 
-bool Tfrmbookreturn::scanBook()
+bool ReturnDesk::scanBook()
 {
     const QString number = m_book->text().trimmed();
     if (returnMode() == 1) {
         QList<DeskBook> books;
         QList<OpenLoan> loans;
         if (!attempt([&] {
-                books = findBooks(m_ctx.db(), BookSearch::Number, number);
-                loans = openLoansOfBook(m_ctx.db(), number);
+                books = findBooks(m_ctx.db(), BookSearch::Number, number, m_kind);
+                loans = openLoansOfBook(m_ctx.db(), number, m_kind);
             }))
             return false;
-        if (books.isEmpty()) {
-            ui::warn(QStringLiteral("没有找到该书籍编号！"), this);
+        // A periodical number that matches no periodical is "not lent" as well.
+        if (books.isEmpty() && m_kind.isBook()) {
+            ui::warn(m_kind.notFoundNumber, this);
             focusBox(m_book);
             return false;
         }
         if (loans.isEmpty()) {
-            ui::warn(QStringLiteral("此书还没有借出！"), this);
+            ui::warn(m_kind.notLent, this);
             focusBox(m_book);
             return false;
         }
@@ -318,7 +324,7 @@ bool Tfrmbookreturn::scanBook()
     if (!requireReader())
         return false;
     QList<OpenLoan> loans;
-    if (!attempt([&] { loans = openLoansOfBook(m_ctx.db(), number); }))
+    if (!attempt([&] { loans = openLoansOfBook(m_ctx.db(), number, m_kind); }))
         return false;
     const QList<qint64> listed = listedLoans();
     bool added = false;
@@ -339,31 +345,31 @@ bool Tfrmbookreturn::scanBook()
     return added;
 }
 
-void Tfrmbookreturn::tickAll(bool ticked)
+void ReturnDesk::tickAll(bool ticked)
 {
     tickAllLoans(m_list, ticked);
     updateTotals();
 }
 
-bool Tfrmbookreturn::returnBooks()
+bool ReturnDesk::returnBooks()
 {
     // A number typed but not looked up yet is listed first, so the amounts are seen before anything is returned.
-    const std::optional<QList<qint64>> serials = tickedLoansToAct(m_list,
-        {QStringLiteral("请先输入读者编号或书籍编号！"), QStringLiteral("该读者没有借阅图书！"),
-            QStringLiteral("请选中要归还的书籍！")});
+    const std::optional<QList<qint64>> serials
+        = tickedLoansToAct(m_list, {m_kind.noReaderToReturn, m_kind.noLoansToReturn, m_kind.noneTickedToReturn});
     if (!serials)
         return false;
     const QString number = m_reader->number;
     if (!attempt([&] {
-            returnLoans(m_ctx.db(), m_ctx.op(), number, *serials, m_ctx.settings().isOneToOne(), Clock::today());
+            returnLoans(
+                m_ctx.db(), m_ctx.op(), number, *serials, m_ctx.settings().isOneToOne(), Clock::today(), m_kind);
         }))
         return false;
-    ui::info(QStringLiteral("书籍归还成功！"), this);
+    ui::info(m_kind.returned, this);
     clearScreen();
     return true;
 }
 
-void Tfrmbookreturn::deductFromDeposit()
+void ReturnDesk::deductFromDeposit()
 {
     if (!m_reader || m_list->topLevelItemCount() == 0)
         return;
@@ -374,7 +380,7 @@ void Tfrmbookreturn::deductFromDeposit()
         ui::warn(QStringLiteral("没有可用的充扣押金窗口！"), this);
         return;
     }
-    hooks().deductDeposit(this, m_reader->number, amount, QStringLiteral("书籍租金罚款"));
+    hooks().deductDeposit(this, m_reader->number, amount, m_kind.depositNote);
 }
 
 } // namespace tushu::ui

@@ -14,15 +14,16 @@ class QTreeWidgetItem;
 
 namespace tushu::ui {
 
-// 书籍归还: takes books back. Each open loan is listed with its days, rent, overdue
-// days and fine worked out for today; the ticked loans are returned in one go. With
-// 还书 = 1 a reader lookup (or a book scan, which finds the holder) lists all the
-// reader's loans ticked; with 还书 = 0 the reader is looked up first and each book
-// scanned adds its loan. The list belongs to the reader looked up.
-class Tfrmbookreturn : public CirculationDesk {
+// The return desk, for books or periodicals. Each open loan is listed with its days,
+// rent, overdue days and fine worked out for today at the reader type's rates for the
+// kind; the ticked loans are returned in one go. With 还书 = 1 a reader lookup (or a
+// scan, which finds the holder) lists all the reader's loans ticked; with 还书 = 0 the
+// reader is looked up first and each copy scanned adds its loan. The list belongs to
+// the reader looked up.
+class ReturnDesk : public CirculationDesk {
     Q_OBJECT
 public:
-    explicit Tfrmbookreturn(AppContext &ctx, QWidget *parent = nullptr);
+    ReturnDesk(AppContext &ctx, const tushu::circulation::HoldingKind &kind, QWidget *parent);
 
     enum Column {
         NumberColumn,
@@ -75,11 +76,19 @@ private:
     void updateTotals();
     std::optional<tushu::circulation::OpenLoan> chooseHolder(const QList<tushu::circulation::OpenLoan> &loans);
 
+    const tushu::circulation::HoldingKind &m_kind;
     QLineEdit *m_book;
     QTreeWidget *m_list;
     QLabel *m_fineTotal;
     QLabel *m_rentTotal;
     QLabel *m_total;
+};
+
+// 书籍归还: the return desk for books.
+class Tfrmbookreturn : public ReturnDesk {
+    Q_OBJECT
+public:
+    explicit Tfrmbookreturn(AppContext &ctx, QWidget *parent = nullptr);
 };
 
 } // namespace tushu::ui

@@ -267,6 +267,8 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path, bool create,
         d->exec(QStringLiteral("pragma journal_mode=wal"));
         d->exec(QStringLiteral("pragma synchronous=normal"));
         d->exec(QStringLiteral("pragma foreign_keys=off"));
+        // Lists join their rows with the catalogue and the readers: 32 MB of pages keeps those at hand.
+        d->exec(QStringLiteral("pragma cache_size=-32768"));
     } catch (const DbError &e) {
         setFailure(error, databaseText, e.message(), e.databaseText());
         return nullptr;

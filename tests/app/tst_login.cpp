@@ -4,6 +4,7 @@
 #include "first_operator_dialog.h"
 #include "login_window.h"
 #include "main_window.h"
+#include "overdue_list.h"
 #include "settings.h"
 
 #include "card_reader.h"
@@ -53,6 +54,8 @@ private slots:
     void refusals_data();
     void refusals();
     void loginShowsMainWindow();
+    void overdueListAfterLogin_data();
+    void overdueListAfterLogin();
     void cardReaderOpenedOnShow_data();
     void cardReaderOpenedOnShow();
     void bannerPicture_data();
@@ -157,6 +160,39 @@ void TestLogin::loginShowsMainWindow()
     QVERIFY(main->isVisible());
     QVERIFY(main->windowState() & Qt::WindowMaximized);
     QCOMPARE(main->windowTitle(), QString("城南图书馆"));
+}
+
+void TestLogin::overdueListAfterLogin_data()
+{
+    QTest::addColumn<QString>("showOverdue");
+    QTest::addColumn<QList<Right>>("rights");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("是") << "是" << QList<Right> {Right::SystemQuery} << true;
+    QTest::newRow("否") << "否" << QList<Right> {Right::SystemQuery} << false;
+    QTest::newRow("是, without 系统查询") << "是" << QList<Right> {Right::BasicOperations} << false;
+}
+
+void TestLogin::overdueListAfterLogin()
+{
+    QFETCH(QString, showOverdue);
+    QFETCH(QList<Right>, rights);
+    QFETCH(bool, opened);
+    APP_LIBRARY(lib);
+    lib.addOperator("张三", "pw", rights);
+    lib.db->exec(R"(update "参数设置" set "显示超期"=?)", {showOverdue});
+    AppContext &ctx = lib.start();
+    Tfrmlogin login(ctx);
+    login.start();
+    MessageRecorder messages;
+    login.passwordEdit()->setText("pw");
+    QTest::mouseClick(login.loginButton(), Qt::LeftButton);
+    QVERIFY(login.mainWindow() && login.mainWindow()->isVisible());
+    bool shown = false;
+    for (QWidget *w : login.mainWindow()->sessionWindows())
+        shown = shown || (qobject_cast<TfrmShowCq *>(w) && w->isVisible());
+    QCOMPARE(shown, opened);
+    QCOMPARE(messages.texts(), QStringList());
+    login.mainWindow()->closeSessionWindows();
 }
 
 void TestLogin::cardReaderOpenedOnShow_data()

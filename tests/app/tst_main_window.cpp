@@ -27,14 +27,23 @@
 #include "lend_desk.h"
 #include "library_name_dialog.h"
 #include "loans_view.h"
+#include "loss_fine_dialog.h"
+#include "loss_fine_list.h"
+#include "write_off_dialog.h"
+#include "write_off_list.h"
+#include "distribution_desk.h"
+#include "distribution_list.h"
+#include "cleanup_dialog.h"
 #include "marc_import_dialog.h"
 #include "number_width_dialog.h"
 #include "operator_list.h"
+#include "overdue_list.h"
 #include "contents_entry_dialog.h"
 #include "contents_list.h"
 #include "periodical_entry_dialog.h"
 #include "periodical_list.h"
 #include "periodical_picker.h"
+#include "periodical_desks.h"
 #include "periodical_marc_import_dialog.h"
 #include "publisher_dialog.h"
 #include "publisher_list.h"
@@ -159,6 +168,41 @@ QList<ScreenCase> everyScreen()
         {"Tfrmbookxulend", made<Tfrmbookxulend>(), basic},
         {"Tfrmbookreturn", made<Tfrmbookreturn>(), basic},
         {"TfrmbookLendOk", made<TfrmbookLendOk>(), basic},
+        {"Tfrmqikanlend", made<Tfrmqikanlend>(), basic},
+        {"Tfrmqikanxulend", made<Tfrmqikanxulend>(), basic},
+        {"Tfrmqikanreturn", made<Tfrmqikanreturn>(), basic},
+        {"TfrmShowCq", made<TfrmShowCq>(), query},
+        {"TfrmAddFk", made<TfrmAddFk>(), basic},
+        {"Tfrmfk", made<Tfrmfk>(), administration},
+        {"TfrmbookZx", made<TfrmbookZx>(), basic},
+        {"TfrmQikanZx", made<TfrmQikanZx>(), basic},
+        {"TfrmBookZxMan", made<TfrmBookZxMan>(), administration},
+        {"TfrmQikanZxMan", made<TfrmQikanZxMan>(), administration},
+        {"TfrmBookFF", made<TfrmBookFF>(), basic},
+        {"TfrmClear", made<TfrmClear>(), administration},
+        {"TfrmBookFFman", made<TfrmBookFFman>(), administration},
+        {"TfrmBookFFman in query mode",
+            [](AppContext &ctx) {
+                auto *s = new TfrmBookFFman(ctx);
+                s->hideEditing();
+                return s;
+            },
+            query},
+        {"TfrmBookZxMan in query mode",
+            [](AppContext &ctx) {
+                auto *s = new TfrmBookZxMan(ctx);
+                s->hideEditing();
+                return s;
+            },
+            query},
+        {"TfrmQikanZxMan in query mode",
+            [](AppContext &ctx) {
+                auto *s = new TfrmQikanZxMan(ctx);
+                s->hideEditing();
+                return s;
+            },
+            query},
+        {"TfrmshowqkCq", made<TfrmshowqkCq>(), query},
         {"TfrmShowYd", made<TfrmShowYd>(), administration},
         {"TfrmDrMarc", made<TfrmDrMarc>(), administration},
         {"TfrmDrMarcQk", made<TfrmDrMarcQk>(), administration},
@@ -626,7 +670,8 @@ void TestMainWindow::desksAndPlacedScreensOpenAtTheWorkArea()
     // To the right of the key buttons, below the tool bar.
     QVERIFY(corner.x() > main.geometry().left() + 100);
     QVERIFY(corner.y() > main.geometry().top() + 40);
-    for (const char *id : {"bookLend", "bookReturn", "bookRenew", "bookTypes"}) {
+    for (const char *id :
+        {"bookLend", "bookReturn", "bookRenew", "periodicalLend", "periodicalRenew", "periodicalReturn", "bookTypes"}) {
         QVERIFY(main.runCommand(id));
         QWidget *opened = main.sessionWindows().constLast();
         QCOMPARE(opened->pos(), corner);

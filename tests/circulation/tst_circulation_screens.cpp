@@ -9,6 +9,17 @@
 #include "lend_desk.h"
 #include "return_desk.h"
 #include "renew_desk.h"
+#include "periodical_desks.h"
+#include "overdue_list.h"
+#include "loss_fine_dialog.h"
+#include "loss_fine_list.h"
+#include "circulation_hooks.h"
+#include "distribution_desk.h"
+#include "distribution_list.h"
+#include "write_off_dialog.h"
+#include "write_off_list.h"
+#include "cleanup_dialog.h"
+#include <QCheckBox>
 #include "clock.h"
 #include "dates.h"
 #include "desk_chooser.h"
@@ -17,6 +28,7 @@
 #include "reservation_list.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFont>
@@ -118,6 +130,14 @@ private slots:
     void severalBooksGoThroughTheCataloguePicker();
     void aBookNotOnTheShelfShowsWhoHasIt();
     void theScannedBookIsTheRowInView();
+    void periodicalLending();
+    void periodicalReturnWithAmounts();
+    void periodicalRenewal();
+    void overdueList();
+    void lossFineDialogAndList();
+    void distributionDeskAndList();
+    void writeOffDialogAndList();
+    void oldDataCleanup();
 };
 
 void TestCirculationScreens::lendingTwoBooks()
@@ -906,6 +926,395 @@ void TestCirculationScreens::theScannedBookIsTheRowInView()
         QVERIFY(current->isSelected());
     }
     QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestCirculationScreens::periodicalLending()
+{
+    APP_LIBRARY(lib);
+    fillPeriodicals(*lib.db);
+    setToday(kLendingDay);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    Tfrmqikanlend desk(ctx);
+    showDesk(desk);
+    QCOMPARE(desk.windowTitle(), QString("期刊借阅"));
+    QTreeWidget *list = desk.pendingList();
+    QCOMPARE(list->headerItem()->text(Tfrmqikanlend::NumberColumn), QString("期刊编号"));
+    QVERIFY(list->isColumnHidden(Tfrmqikanlend::SecrecyColumn));
+
+    // A scan before a look-up is refused.
+    type(desk.bookBox(BookSearch::Number), "Q1");
+    type(desk.readerBox(), "P1");
+    QCOMPARE(desk.nameBox()->currentText(), QString("钱七"));
+    QCOMPARE(field(desk, "limit"), QString("2"));
+    QCOMPARE(field(desk, "days"), QString("15"));
+    QCOMPARE(field(desk, "open"), QString("0"));
+    type(desk.bookBox(BookSearch::Number), "");
+    type(desk.bookBox(BookSearch::Number), "Q4"); // lent out
+    type(desk.bookBox(BookSearch::Number), "q1");
+    // The number box keeps its text, selected.
+    QCOMPARE(desk.bookBox(BookSearch::Number)->text(), QString("q1"));
+    type(desk.bookBox(BookSearch::Title), "故事"); // a part of the title finds nothing
+    type(desk.bookBox(BookSearch::Title), "故事会"); // the first of two
+    type(desk.bookBox(BookSearch::Isbn), "1005-1806"); // the limit comes first
+    QCOMPARE(column(list, Tfrmqikanlend::NumberColumn), QStringList({"Q1", "Q2"}));
+    QCOMPARE(column(list, Tfrmqikanlend::TitleColumn), QStringList({"读者", "故事会"}));
+    QCOMPARE(column(list, Tfrmqikanlend::PriceColumn), QStringList({"8.00", "8.00"}));
+    QCOMPARE(column(list, Tfrmqikanlend::DueColumn), QStringList({"2026-03-16", "2026-03-16"}));
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(),
+        QStringList({"请先输入读者编号！", "请输入期刊编号！", "此期刊不在馆内！", "没有找到该期刊！",
+            "借阅数量已经到达可借数量！", "期刊借阅成功！"}));
+    QCOMPARE(lib.db
+                 ->scalar(R"(select count(*) from "期刊借阅清单" where "读者索引"='P1' and "应还日期"=?)",
+                     {dateToDb(kLendingDay.addDays(15))})
+                 .toInt(),
+        2);
+    QCOMPARE(openLoanCount(*lib.db, "P1"), 0);
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "期刊资料" where "在馆状态"='借出')").toInt(), 3);
+    // The loans button lists the reader's periodicals.
+    type(desk.readerBox(), "P1");
+    click(desk, "showLoans");
+    QVERIFY(desk.loansView());
+    QCOMPARE(desk.loansView()->grid()->rowCount(), 2);
+    QCOMPARE(desk.loansView()->grid()->model()->row(0).value("期刊名称").toString(), QString("读者"));
+    desk.loansView()->close();
+}
+
+void TestCirculationScreens::periodicalReturnWithAmounts()
+{
+    APP_LIBRARY(lib);
+    fillPeriodicals(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "P1", {periodicalId(*lib.db, "Q1")}, true, kLendingDay, periodicalKind());
+    lib.db->exec(R"(update "期刊借阅清单" set "应还日期"=?)", {dateToDb(QDate(2026, 3, 31))});
+    setToday(QDate(2026, 4, 5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    ctx.settings().returnMode = 1;
+    MessageRecorder messages;
+    struct Deduction {
+        QString reader;
+        Money amount;
+        QString note;
+    };
+    QList<Deduction> deductions;
+    Tfrmqikanreturn desk(ctx);
+    CirculationHooks hooks;
+    hooks.deductDeposit = [&](QWidget *, const QString &reader, Money amount, const QString &note) {
+        deductions.append({reader, amount, note});
+    };
+    desk.setHooks(hooks);
+    showDesk(desk);
+    QCOMPARE(desk.windowTitle(), QString("期刊归还"));
+
+    type(desk.bookBox(), "Q2"); // not lent
+    type(desk.bookBox(), "NOSUCH"); // no such periodical: not lent either
+    type(desk.bookBox(), "q1"); // finds the holder
+    QCOMPARE(desk.readerBox()->text(), QString("P1"));
+    QCOMPARE(field(desk, "name"), QString("钱七"));
+    QTreeWidget *list = desk.loanList();
+    using C = Tfrmqikanreturn;
+    QCOMPARE(column(list, C::NumberColumn), QStringList({"Q1"}));
+    QCOMPARE(column(list, C::DaysColumn), QStringList({"30"}));
+    QCOMPARE(column(list, C::RentColumn), QStringList({"3"}));
+    QCOMPARE(column(list, C::OverdueColumn), QStringList({"5"}));
+    QCOMPARE(column(list, C::FineColumn), QStringList({"2.5"}));
+    QCOMPARE(desk.fineTotal()->text(), QString("2.5"));
+    QCOMPARE(desk.rentTotal()->text(), QString("3"));
+    QCOMPARE(desk.total()->text(), QString("5.5"));
+    if (qEnvironmentVariableIsSet("TUSHU_SCREENSHOTS"))
+        desk.grab().save(qEnvironmentVariable("TUSHU_SCREENSHOTS") + "/periodical_return.png");
+    click(desk, "deduct");
+    QCOMPARE(deductions.size(), 1);
+    QCOMPARE(deductions.first().reader, QString("P1"));
+    QCOMPARE(deductions.first().amount.fen(), 550);
+    QCOMPARE(deductions.first().note, QString("期刊租金罚款"));
+
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(), QStringList({"此期刊还没有借出！", "此期刊还没有借出！", "期刊归还成功！"}));
+    QCOMPARE(
+        lib.db->scalar(R"(select "罚款金额" from "期刊归还清单" where "读者索引"='P1')").toString().toDouble(), 2.5);
+    QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "期刊资料" where "期刊编号"='Q1')").toString(), state::kOnShelf);
+    // A reader without periodical loans.
+    type(desk.readerBox(), "P1");
+    QCOMPARE(messages.texts().last(), QString("该读者还未借阅期刊！"));
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts().last(), QString("该读者没有借阅期刊！"));
+}
+
+void TestCirculationScreens::periodicalRenewal()
+{
+    APP_LIBRARY(lib);
+    fillPeriodicals(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "P1", {periodicalId(*lib.db, "Q1")}, true, kLendingDay, periodicalKind());
+    setToday(QDate(2026, 4, 5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    Tfrmqikanxulend desk(ctx);
+    showDesk(desk);
+    QCOMPARE(desk.windowTitle(), QString("期刊续借"));
+    type(desk.readerBox(), "P1");
+    QCOMPARE(field(desk, "days"), QString("15"));
+    QTreeWidget *list = desk.loanList();
+    QCOMPARE(column(list, Tfrmqikanxulend::NumberColumn), QStringList({"Q1"}));
+    press(desk, Qt::Key_F5);
+    click(desk, "tickAll");
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(), QStringList({"请选中要续借的期刊！", "期刊续借成功！"}));
+    QCOMPARE(lib.db
+                 ->scalar(R"(select count(*) from "期刊借阅清单" where "借阅日期"=? and "应还日期"=?)",
+                     {dateToDb(QDate(2026, 4, 5)), dateToDb(QDate(2026, 4, 20))})
+                 .toInt(),
+        1);
+    type(desk.readerBox(), "R1");
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts().last(), QString("该读者没有续借期刊信息！"));
+}
+
+void TestCirculationScreens::overdueList()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay); // due 03-31
+    lendBooks(*lib.db, kDeskOperator, "R2", {bookId(*lib.db, "B2")}, true, QDate(2026, 3, 2)); // due 04-01
+    setToday(QDate(2026, 4, 1));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
+    TfrmShowCq list(ctx);
+    list.show();
+    QCOMPARE(list.windowTitle(), QString("书籍未还超期查询"));
+    query::ListGrid *grid = list.grid();
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->model()->row(0).value("书籍编号").toString(), QString("B1"));
+    QCOMPARE(grid->reportTitle(), QString(" 书籍借阅超期报表"));
+    if (qEnvironmentVariableIsSet("TUSHU_SCREENSHOTS"))
+        list.grab().save(qEnvironmentVariable("TUSHU_SCREENSHOTS") + "/overdue_list.png");
+    list.close();
+    // Shown again the next day, it reads the list again.
+    setToday(QDate(2026, 4, 2));
+    list.show();
+    QCOMPARE(grid->rowCount(), 2);
+    list.close();
+    TfrmshowqkCq periodicals(ctx);
+    periodicals.show();
+    QCOMPARE(periodicals.windowTitle(), QString("期刊未还超期查询"));
+    QCOMPARE(periodicals.grid()->rowCount(), 0);
+}
+
+void TestCirculationScreens::lossFineDialogAndList()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    setToday(QDate(2026, 5, 1));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    struct Deduction {
+        QString reader;
+        Money amount;
+        QString note;
+    };
+    QList<Deduction> deductions;
+    const CirculationHooks saved = circulationHooks();
+    CirculationHooks hooks;
+    hooks.deductDeposit = [&](QWidget *, const QString &reader, Money amount, const QString &note) {
+        deductions.append({reader, amount, note});
+    };
+    setCirculationHooks(hooks);
+
+    TfrmAddFk dialog(ctx);
+    showDesk(dialog);
+    QCOMPARE(dialog.windowTitle(), QString("丢失罚款"));
+    QCOMPARE(dialog.amountBox()->text(), QString("0"));
+    QCOMPARE(dialog.dateBox()->date(), QDate(2026, 5, 1));
+    // A number typed without Enter is no reader yet.
+    dialog.numberBox()->setText("R1");
+    dialog.save();
+    type(dialog.numberBox(), "R1");
+    QCOMPARE(dialog.nameBox()->text(), QString("张三"));
+    QCOMPARE(dialog.typeBox()->text(), QString("二本"));
+    QCOMPARE(QApplication::focusWidget(), dialog.amountBox());
+    dialog.save(); // amount 0
+    dialog.amountBox()->setText("abc");
+    dialog.save();
+    // Editing the number lets the reader go.
+    dialog.numberBox()->setFocus();
+    QTest::keyClick(dialog.numberBox(), Qt::Key_Backspace);
+    QCOMPARE(dialog.nameBox()->text(), QString());
+    type(dialog.numberBox(), "R2");
+    dialog.amountBox()->setText("12.5");
+    dialog.titleBox()->setText("水浒传");
+    if (qEnvironmentVariableIsSet("TUSHU_SCREENSHOTS"))
+        dialog.grab().save(qEnvironmentVariable("TUSHU_SCREENSHOTS") + "/loss_fine_dialog.png");
+    click(dialog, "deduct");
+    QCOMPARE(deductions.size(), 1);
+    QCOMPARE(deductions.first().reader, QString("R2"));
+    QCOMPARE(deductions.first().amount.fen(), 1250);
+    QCOMPARE(deductions.first().note, QString("丢失罚款,书名:水浒传"));
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "丢失罚款")").toInt(), 0);
+    QVERIFY(dialog.save());
+    QCOMPARE(
+        messages.texts(), QStringList({"请先输入读者编号！", "请输入罚款金额！", "罚款金额输入错误！", "操作成功！"}));
+    QCOMPARE(messages.shown.last().kind, ui::MessageKind::Warning);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(lib.db->scalar(R"(select "读者姓名" from "丢失罚款" where "读者编号"='R2')").toString(), QString("李四"));
+    setCirculationHooks(saved);
+
+    Tfrmfk list(ctx);
+    list.show();
+    QCOMPARE(list.grid()->rowCount(), 1);
+    type(list.numberSearch(), "R1");
+    QCOMPARE(list.grid()->rowCount(), 0);
+    type(list.nameSearch(), "李");
+    QCOMPARE(list.grid()->rowCount(), 1);
+    list.fromDate()->setDate(QDate(2026, 5, 2));
+    list.toDate()->setDate(QDate(2026, 5, 3));
+    list.searchDates();
+    QCOMPARE(list.grid()->rowCount(), 0);
+    list.showAll();
+    list.grid()->setCurrentRow(0);
+    list.deleteFine();
+    QCOMPARE(messages.texts().last(), QString("是否确定删除？"));
+    QCOMPARE(list.grid()->rowCount(), 0);
+}
+
+void TestCirculationScreens::distributionDeskAndList()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    setToday(kLendingDay);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    ctx.settings().oneToOne = 0;
+    MessageRecorder messages;
+    TfrmBookFF desk(ctx);
+    showDesk(desk);
+    QCOMPARE(desk.windowTitle(), QString("书籍发放"));
+    type(desk.readerBox(), "RL"); // a lost card is refused
+    type(desk.readerBox(), "NOBODY"); // no such reader: the name is typed by hand
+    QCOMPARE(QApplication::focusWidget(), desk.nameBox());
+    type(desk.readerBox(), "R1");
+    QCOMPARE(desk.nameBox()->text(), QString("张三"));
+    QCOMPARE(desk.typeBox()->text(), QString("二本"));
+    QCOMPARE(QApplication::focusWidget(), desk.quantityBox());
+    type(desk.quantityBox(), "0");
+    type(desk.bookBox(), "B6");
+    type(desk.quantityBox(), "2");
+    type(desk.bookBox(), "b6");
+    QCOMPARE(desk.bookBox()->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), desk.quantityBox());
+    type(desk.bookBox(), "B6"); // 2 listed + 2 more than the 3 on the shelf
+    type(desk.quantityBox(), "1");
+    type(desk.bookBox(), "B6");
+    QCOMPARE(column(desk.lineList(), TfrmBookFF::QuantityColumn), QStringList({"2", "1"}));
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts(),
+        QStringList({"该读者已经挂失！", "发放数量输入错误！", "此书馆内剩余数量小于发放数量！", "是否确定书籍发放？",
+            "书籍发放成功！"}));
+    QCOMPARE(lib.db->scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"='B6')").toInt(), 0);
+    QCOMPARE(
+        lib.db->scalar(R"(select sum("发放数量") from "书籍发放" where "读者编号"='R1' and "读者姓名"='张三')").toInt(),
+        3);
+    QCOMPARE(desk.lineList()->topLevelItemCount(), 0);
+    press(desk, Qt::Key_F5);
+    QCOMPARE(messages.texts().last(), QString("请输入书籍信息！"));
+
+    TfrmBookFFman list(ctx);
+    list.show();
+    QCOMPARE(list.grid()->rowCount(), 2);
+    type(list.readerSearch(), "张");
+    QCOMPARE(list.grid()->rowCount(), 2);
+    type(list.bookSearch(), "B1");
+    QCOMPARE(list.grid()->rowCount(), 0);
+    list.hideEditing();
+    QCOMPARE(list.windowTitle(), QString("书籍发放查询"));
+    QVERIFY(!list.editingVisible());
+}
+
+void TestCirculationScreens::writeOffDialogAndList()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay);
+    setToday(QDate(2026, 4, 5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    TfrmbookZx dialog(ctx);
+    showDesk(dialog);
+    QCOMPARE(dialog.windowTitle(), QString("书籍注销"));
+    click(dialog, "ok");
+    type(dialog.numberBox(), "NOPE");
+    // A lent book asks first; No clears the dialog.
+    messages.answer = false;
+    type(dialog.numberBox(), "b1");
+    QCOMPARE(dialog.numberBox()->text(), QString());
+    messages.answer = true;
+    type(dialog.numberBox(), "b1");
+    QCOMPARE(dialog.field("书籍名称")->text(), QString("红楼梦"));
+    QCOMPARE(dialog.field("书籍价格")->text(), QString("25.00"));
+    dialog.reasonBox()->setText("遗失");
+    click(dialog, "ok");
+    QCOMPARE(messages.texts(),
+        QStringList({"请查找要注销的书籍！", "没有找到该书籍编号！", "此书已经被借出！是否继续注销？",
+            "此书已经被借出！是否继续注销？", "是否确定注销当前书籍？", "书籍注销成功！"}));
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 0);
+    QCOMPARE(bookId(*lib.db, "B1"), 0);
+
+    TfrmBookZxMan list(ctx);
+    list.show();
+    QCOMPARE(list.grid()->rowCount(), 1);
+    QCOMPARE(list.grid()->model()->row(0).value("注销原因").toString(), QString("遗失"));
+    QCOMPARE(list.grid()->model()->row(0).value("操作员").toString(), kDeskOperator.name);
+    if (qEnvironmentVariableIsSet("TUSHU_SCREENSHOTS"))
+        list.grab().save(qEnvironmentVariable("TUSHU_SCREENSHOTS") + "/write_off_list.png");
+    list.grid()->setCurrentRow(0);
+    list.reshelveCurrent();
+    QCOMPARE(messages.texts().last(), QString("书籍上架成功！"));
+    QCOMPARE(list.grid()->rowCount(), 0);
+    QVERIFY(bookId(*lib.db, "B1") > 0);
+    list.hideEditing();
+    QCOMPARE(list.windowTitle(), QString("书籍注销查询"));
+    QVERIFY(!list.editingVisible());
+}
+
+void TestCirculationScreens::oldDataCleanup()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1")}, true, kLendingDay);
+    returnLoans(
+        *lib.db, kDeskOperator, "R1", {openLoansOfReader(*lib.db, "R1").first().serial}, true, QDate(2026, 4, 5));
+    setToday(QDate(2026, 4, 5));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    {
+        // Nothing ticked: done all the same.
+        TfrmClear dialog(ctx);
+        dialog.show();
+        QCOMPARE(dialog.fromDate()->date(), QDate(2026, 4, 5));
+        click(dialog, "start");
+        QCOMPARE(messages.texts(), QStringList({"操作完成！"}));
+        QVERIFY(!dialog.isVisible());
+    }
+    TfrmClear dialog(ctx);
+    dialog.show();
+    dialog.bookReturns()->setChecked(true);
+    messages.shown.clear();
+    messages.answer = false; // no backup, and no to the question: nothing goes
+    click(dialog, "start");
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 1);
+    dialog.show();
+    dialog.bookReturns()->setChecked(true);
+    messages.shown.clear();
+    messages.answer = true;
+    click(dialog, "start");
+    QCOMPARE(messages.texts(),
+        QStringList({"清理之前是否先备份数据库？", "共有1条记录将被删除。\n是否确定清理书籍归还记录？", "操作完成！"}));
+    QCOMPARE(lib.db->scalar(R"(select count(*) from "书籍归还清单")").toInt(), 0);
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestCirculationScreens)

@@ -109,15 +109,13 @@ void TestDesksTogether::eightDesksLendAndReturn()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     fill(*db, oneToOne);
-    const QString path = db->filePath();
 
     QMutex mutex;
     QStringList databaseErrors;
     int lentBooks = 0;
     auto desk = [&](int number) {
         QString error;
-        std::unique_ptr<Database> own = test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), &error)
-                                                           : Database::openSqlite(path, false, &error);
+        std::unique_ptr<Database> own = test::anotherConnection(*db, &error);
         if (!own) {
             QMutexLocker lock(&mutex);
             databaseErrors << error;

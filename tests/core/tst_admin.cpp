@@ -254,6 +254,37 @@ void TestAdmin::deskCommands()
     r = admin(home, {"return", "管理员", "R1", "B1"}, "pw\n");
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("此书还没有借出！"));
+
+    // The periodical desks, and the overdue lists.
+    {
+        QString error;
+        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        QVERIFY2(db, qPrintable(error));
+        db->exec(
+            R"(insert into "期刊资料" ("期刊编号","期刊名称","在馆状态","馆藏总量","馆内剩余") values ('Q1','读者',?,1,1))",
+            {state::kOnShelf});
+        db->exec(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员")
+                    select 'R1',"ID",'2000-01-01','2000-01-31','管理员' from "书籍资料" where "书籍编号"='B1')");
+    }
+    r = admin(home, {"lend", "管理员", "R1", "Q1"}, "pw\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("没有找到该书籍编号！"), qPrintable(r.err));
+    r = admin(home, {"lend", "--periodicals", "管理员", "R1", "Q1"}, "pw\n");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains("期刊借阅成功！"));
+    r = admin(home, {"renew", "--periodicals", "管理员", "R1", "Q1"}, "pw\n");
+    QVERIFY2(r.code == 0 && r.out.contains("期刊续借成功！"), qPrintable(r.err));
+    r = admin(home, {"return", "--periodicals", "管理员", "R1", "Q1"}, "pw\n");
+    QVERIFY2(r.code == 0 && r.out.contains("期刊归还成功！"), qPrintable(r.err));
+    r = admin(home, {"overdue"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).startsWith("读者编号\t读者姓名\t读者类型\t书籍编号\t书籍名称\t卷册号"));
+    QVERIFY2(lines.at(1).startsWith("R1\t张三\t普通读者\tB1\t红楼梦\t"), qPrintable(lines.at(1)));
+    r = admin(home, {"overdue", "--periodicals"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.split('\n', Qt::SkipEmptyParts).size(), 1);
 }
 
 void TestAdmin::statsCommands()

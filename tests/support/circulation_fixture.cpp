@@ -38,6 +38,28 @@ void fillCirculation(Database &db)
     db.exec(book, {"F2", "边城", "", modern, "15.00", publisher, "", "9787020031191", shelf, 1, 1});
 }
 
+void fillPeriodicals(Database &db)
+{
+    fillCirculation(db);
+    db.exec(R"(insert into "读者类型" ("类型名称","书籍借出册数","书籍借出天数","杂志借出册数","杂志借出天数","无限制",
+               "书籍每日租金","书籍超期罚款","期刊每日租金","期刊超期罚款") values ('期二书九',9,60,2,15,?,9,9,'0.10','0.50'))",
+        {state::kNo});
+    db.exec(R"(insert into "读者资料" ("读者编号","读者姓名","读者性别","读者类型","读者状态","无限制","截止日期")
+               values ('P1','钱七','女','期二书九',?,?,?))",
+        {state::kReaderNormal, state::kNo, dateToDb(kLendingDay.addYears(1))});
+    const QString periodical = R"(insert into "期刊资料" ("期刊编号","期刊名称","标准ISSN","分类名称","期刊价格",
+        "出版社名","在馆状态","馆藏总量","馆内剩余") values (?,?,?,'综合','8.00','读者出版社',?,1,?))";
+    db.exec(periodical, {"Q1", "读者", "1005-1805", state::kOnShelf, 1});
+    db.exec(periodical, {"Q2", "故事会", "0257-0262", state::kOnShelf, 1});
+    db.exec(periodical, {"Q3", "故事会", "0257-0263", state::kOnShelf, 1});
+    db.exec(periodical, {"Q4", "读者", "1005-1806", state::kLent, 0});
+}
+
+qint64 periodicalId(Database &db, const QString &number)
+{
+    return db.scalar(R"(select "ID" from "期刊资料" where "期刊编号"=?)", {number}).toLongLong();
+}
+
 qint64 bookId(Database &db, const QString &number)
 {
     return db.scalar(R"(select "ID" from "书籍资料" where "书籍编号"=?)", {number}).toLongLong();

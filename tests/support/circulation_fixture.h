@@ -24,6 +24,16 @@ inline const Operator kDeskOperator {QStringLiteral("借还员"), {Right::BasicO
 // two left); B6 聊斋志异 (three copies, all on the shelf).
 void fillCirculation(Database &db);
 
+// The book fixture, then a reader type 期二书九 allowing 2 periodicals for 15 days at
+// 0.10 and 0.50 a day and 9 books for 60 days at 9.00 a day for both rates (a mix-up of
+// the two shows at once); reader P1 of that type, valid for a year from kLendingDay;
+// periodicals Q1 读者, Q2 and Q3 of one title 故事会, one copy each on the shelf, and Q4
+// 读者 lent out.
+void fillPeriodicals(Database &db);
+
+// The ID of the periodical with this number.
+qint64 periodicalId(Database &db, const QString &number);
+
 // The ID of the book with this number.
 qint64 bookId(Database &db, const QString &number);
 // A reservation of a book by a reader, made on `on` and valid to `ends`.

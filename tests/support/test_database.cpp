@@ -144,4 +144,10 @@ std::unique_ptr<Database> libraryDatabase(const QTemporaryDir &dir)
     return db;
 }
 
+std::unique_ptr<Database> anotherConnection(const Database &db, QString *error)
+{
+    return onPostgres() ? Database::openPostgres(testDatabaseParams(), error)
+                        : Database::openSqlite(db.filePath(), false, error);
+}
+
 } // namespace tushu::test

@@ -24,6 +24,9 @@ PgParams testDatabaseParams();
 std::unique_ptr<Database> emptyDatabase(const QTemporaryDir &dir);
 // The same with the schema and the shipped defaults of a new library.
 std::unique_ptr<Database> libraryDatabase(const QTemporaryDir &dir);
+// A connection of its own to the same database (a second desk); nullptr and the reason in
+// `error` when none can be had.
+std::unique_ptr<Database> anotherConnection(const Database &db, QString *error);
 
 } // namespace tushu::test
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+namespace tushu::circulation {
+
+// What the desks lend: books or periodicals. The lending, return and renewal logic and
+// windows are one for both; a holding kind names the tables and columns they work on,
+// the reader type's limits and rates that apply, and the words the desks use.
+struct HoldingKind {
+    enum class Holding { Book, Periodical };
+    Holding holding;
+
+    // The catalogue and its columns as the desks read them.
+    QString catalogue; // 书籍资料
+    QString number; // 书籍编号
+    QString title; // 书籍名称
+    QString price; // 书籍价格
+    QString standardNumber; // 标准ISBN
+    QString volume; // 当前本数; empty when the catalogue has none
+    QString secrecy; // 密级; empty when the catalogue has none
+    QString total; // 藏书总量
+
+    // The open and the finished loans, and their link to the catalogue row.
+    QString loans; // 书籍借阅清单
+    QString returns; // 书籍归还清单
+    QString link; // 书籍索引
+    QString writeOff; // 书籍注销
+
+    // The columns of 读者类型 that apply.
+    QString limitColumn; // 书籍借出册数
+    QString daysColumn; // 书籍借出天数
+    QString rentColumn; // 书籍每日租金
+    QString fineColumn; // 书籍超期罚款
+
+    // Whether reservations (读者预定) hold copies of this kind.
+    bool reservations = false;
+
+    // The words of the desks.
+    QString noun; // 书籍
+    QString notOnShelf; // 此书不在馆内！
+    QString shelfShort; // 此书馆内剩余不足！
+    QString alreadyListed; // 此书已经在借阅列表中！
+    QString notFoundNumber; // 没有找到该书籍编号！
+    QString notFound; // 没有找到该书籍！
+    QString notLent; // 此书还没有借出！
+    QString nothingToLend; // 请输入书籍信息！
+    QString noneTickedToReturn; // 请选中要归还的书籍！
+    QString noneTickedToRenew; // 请选中要续借的书籍！
+    QString neverBorrowed; // 该读者还未借阅书籍！
+    QString noLoansToReturn; // 该读者没有借阅图书！
+    QString noLoansToRenew; // 该读者没有续借图书信息！
+    QString noReaderToReturn; // 请先输入读者编号或书籍编号！
+    QString lent; // 书籍借阅成功！
+    QString returned; // 书籍归还成功！
+    QString renewed; // 书籍续借成功！
+    QString depositNote; // 书籍租金罚款
+
+    bool isBook() const { return holding == Holding::Book; }
+};
+
+const HoldingKind &bookKind();
+const HoldingKind &periodicalKind();
+
+} // namespace tushu::circulation

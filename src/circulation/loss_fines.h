@@ -1,0 +1,56 @@
+#pragma once
+
+#include "database.h"
+#include "money.h"
+#include "operators.h"
+#include "record_query.h"
+
+#include <QDate>
+
+namespace tushu::circulation {
+
+// The reader a loss fine is recorded for, as the dialog shows him after the look-up.
+struct FineReader {
+    QString number; // as stored
+    QString name;
+    QString sex;
+    QString type;
+};
+
+// Looks a reader up for a loss fine: "请输入读者编号！" or "没有找到该读者编号！" (FieldErrors
+// on "reader"). The reader's status and card expiry play no part: a fine can be
+// recorded for a lost or cancelled card.
+FineReader lookupFineReader(Database &db, const QString &number);
+
+// The amount of a loss fine as typed: "请输入罚款金额！" when it is empty or zero,
+// "罚款金额输入错误！" when it is not a decimal above 0 with at most two places
+// (FieldErrors on "amount").
+Money parseFineAmount(const QString &text);
+
+// A loss fine as the dialog gathers it.
+struct LossFine {
+    QString readerNumber; // the number box; the reader is looked up again
+    QString amount; // as typed
+    QString bookTitle; // free text, may be empty
+    QDate date;
+    QString note;
+};
+
+// Records a loss fine (one 丢失罚款 row with the reader's stored number, name, gender and
+// type). Nothing else changes: no loan, catalogue row or deposit. "请先输入读者编号！" when
+// the reader is not found, then the amount's refusals. Needs 基本操作. The new row's ID.
+qint64 saveLossFine(Database &db, const Operator &actor, const LossFine &fine);
+
+// Deletes one loss fine. Needs 系统管理.
+void deleteLossFine(Database &db, const Operator &actor, qint64 id);
+
+// The loss fine list: every fine, the newest first; the searches narrow it.
+query::RecordQuery lossFinesQuery();
+// 编号: the fines of one reader number.
+query::SqlFragment fineReaderFilter(const QString &number);
+// 读者姓名: the fines of readers whose name holds the text.
+query::SqlFragment fineNameFilter(Database::Kind kind, const QString &name);
+// 罚款时间: the fines from one day to another, both included.
+query::SqlFragment fineDateFilter(const QDate &from, const QDate &to);
+
+} // namespace tushu::circulation
