@@ -9,6 +9,7 @@
 #include "marc_admin.h"
 #include "operators.h"
 #include "schema.h"
+#include "server_commands.h"
 #include "settings.h"
 #include "data_module.h"
 
@@ -47,6 +48,7 @@ int usage()
              "  lend 操作员 读者编号 书籍编号...     借书（操作员密码取自 TUSHU_PASSWORD 或标准输入）\n"
              "  return 操作员 读者编号 书籍编号...   还书\n"
              "  renew 操作员 读者编号 书籍编号...    续借\n";
+    err() << serverUsage();
     err() << admin::marcUsage();
     err().flush();
     return 2;
@@ -228,7 +230,9 @@ int main(int argc, char *argv[])
     const Library library(home);
     const QString command = args.takeFirst();
     int rc;
-    if (command == QLatin1String("init"))
+    if (isServerCommand(command, args))
+        rc = runServerCommand(library, command, args, out(), err(), readPassword);
+    else if (command == QLatin1String("init"))
         rc = cmdInit(library, args);
     else if (command == QLatin1String("check") && args.isEmpty())
         rc = cmdCheck(library);
