@@ -220,15 +220,17 @@ int cmdConnect(const Library &library, const ServerOptions &options, QTextStream
     return switchConfiguration(library, options, out, err) ? 0 : 1;
 }
 
-// Progress of a move: each table as it starts, and every tenth of a large one.
+// Progress of a move: each table with rows as it starts, and every tenth of a large one.
 MoveProgress printProgress(QTextStream &out)
 {
     auto lastTenth = std::make_shared<int>(-1);
     return [&out, lastTenth](const QString &table, qint64 done, qint64 total) {
         if (done == 0) {
             *lastTenth = 0;
-            out << "复制 " << table << "（" << total << " 行）\n";
-            out.flush();
+            if (total > 0) {
+                out << "复制 " << table << "（" << total << " 行）\n";
+                out.flush();
+            }
             return;
         }
         const int tenth = total > 0 ? int(done * 10 / total) : 10;
