@@ -314,16 +314,22 @@ MoveReport copyLibrary(Database &source, Database &target, const MoveProgress &p
     // Desks wait while the copy is taken; nothing is written to source.
     Transaction hold(source);
     Transaction tx(target);
-    createTables(target);
+    // The rows go into bare tables; the indexes are built over them afterwards, which is
+    // far quicker than keeping them up row by row.
+    if (!target.isSqlite())
+        target.exec(QStringLiteral("set local maintenance_work_mem to '256MB'"));
     std::vector<TableCopy> copies;
     const auto &tables = schemaTables();
     for (const TableDef &t : tables) {
         // The version row is made with the tables.
-        if (QString::fromUtf8(t.name) == QLatin1String("schema_info"))
+        if (QString::fromUtf8(t.name) == QLatin1String("schema_info")) {
             copies.emplace_back();
-        else
-            copies.push_back(copyTable(source, target, t, progress));
+            continue;
+        }
+        target.exec(createTableStatements(t, target.kind()).constFirst());
+        copies.push_back(copyTable(source, target, t, progress));
     }
+    createTables(target);
     MoveReport report;
     for (size_t i = 0; i < tables.size(); ++i) {
         if (QString::fromUtf8(tables[i].name) != QLatin1String("schema_info"))
