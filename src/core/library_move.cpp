@@ -4,8 +4,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 
 namespace tushu {
 
@@ -133,75 +137,186 @@ struct TableCopy {
     std::vector<Money> sums; // one per column; only the money columns count
 };
 
-QString insertStatement(const TableDef &t, int rows)
+QStringList quotedColumns(const TableDef &t)
 {
     QStringList cols;
     for (const ColumnDef &c : t.columns)
         cols << quoteIdentifier(c.name);
-    const QString one
-        = QLatin1Char('(') + QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    return QStringLiteral("insert into %1 (%2) values %3")
-        .arg(quoteIdentifier(t.name), cols.join(QLatin1Char(',')), QStringList(rows, one).join(QLatin1Char(',')));
+    return cols;
 }
+
+// Where the copied rows of one table go, a batch at a time.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    virtual int batchSize() const = 0;
+    virtual void add(const QVariantList &row) = 0;
+    // Writes the rows added since the last flush.
+    virtual void flush() = 0;
+};
+
+// Rows as bound values of a many-row insert (the embedded engine).
+class BoundRowWriter : public RowWriter {
+public:
+    BoundRowWriter(Database &db, const TableDef &t)
+        : m_db(db), m_table(t), m_batch(std::clamp(kValuesPerStatement / int(t.columns.size()), 1, kRowsPerStatement))
+    {
+    }
+    int batchSize() const override { return m_batch; }
+    void add(const QVariantList &row) override
+    {
+        m_pending += row;
+        ++m_rows;
+    }
+    void flush() override
+    {
+        if (m_rows == 0)
+            return;
+        if (m_rows < m_batch) {
+            m_db.exec(statement(m_rows), m_pending);
+        } else {
+            if (!m_prepared) {
+                m_full = m_db.prepare(statement(m_batch));
+                m_prepared = true;
+            }
+            for (int i = 0; i < m_pending.size(); ++i)
+                m_full.bind(i, m_pending.at(i));
+            m_full.exec();
+            m_full.finish();
+        }
+        m_pending.clear();
+        m_rows = 0;
+    }
+
+private:
+    QString statement(int rows) const
+    {
+        const QStringList cols = quotedColumns(m_table);
+        const QString one = QLatin1Char('(') + QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))
+            + QLatin1Char(')');
+        return QStringLiteral("insert into %1 (%2) values %3")
+            .arg(quoteIdentifier(m_table.name), cols.join(QLatin1Char(',')),
+                QStringList(rows, one).join(QLatin1Char(',')));
+    }
+    Database &m_db;
+    const TableDef &m_table;
+    const int m_batch;
+    PreparedStatement m_full;
+    bool m_prepared = false;
+    QVariantList m_pending;
+    int m_rows = 0;
+};
+
+// Rows as one bound JSON document a batch, unpacked by the server into the table's row
+// type: one value to bind and to parse instead of thousands.
+class JsonRowWriter : public RowWriter {
+public:
+    JsonRowWriter(Database &db, const TableDef &t) : m_table(t)
+    {
+        const QString cols = quotedColumns(t).join(QLatin1Char(','));
+        m_insert = db.prepare(QStringLiteral("insert into %1 (%2) select %2 from json_populate_recordset(null::%1, ?)")
+                                  .arg(quoteIdentifier(t.name), cols));
+        for (const ColumnDef &c : t.columns)
+            m_names << QString::fromUtf8(c.name);
+    }
+    int batchSize() const override { return 2000; }
+    void add(const QVariantList &row) override
+    {
+        QJsonObject o;
+        for (int i = 0; i < row.size(); ++i)
+            o.insert(m_names.at(i), jsonValue(m_table.columns[i].kind, row.at(i)));
+        m_rows.append(o);
+    }
+    void flush() override
+    {
+        if (m_rows.isEmpty())
+            return;
+        m_insert.bind(0, QString::fromUtf8(QJsonDocument(m_rows).toJson(QJsonDocument::Compact)));
+        m_insert.exec();
+        m_insert.finish();
+        m_rows = QJsonArray();
+    }
+
+private:
+    static QJsonValue jsonValue(ColKind kind, const QVariant &v)
+    {
+        if (v.isNull())
+            return QJsonValue::Null;
+        switch (kind) {
+        case ColKind::AutoId:
+        case ColKind::Integer:
+        case ColKind::Counter:
+            return v.toLongLong();
+        case ColKind::Number:
+            return v.toDouble();
+        case ColKind::Bool:
+            return v.toBool();
+        case ColKind::Date:
+            return v.toDate().toString(Qt::ISODate);
+        case ColKind::Image:
+            // bytea's hex input form
+            return QString(QStringLiteral("\\x") + QString::fromLatin1(v.toByteArray().toHex()));
+        default:
+            return v.toString();
+        }
+    }
+    const TableDef &m_table;
+    QStringList m_names;
+    PreparedStatement m_insert;
+    QJsonArray m_rows;
+};
 
 TableCopy copyTable(Database &source, Database &target, const TableDef &t, const MoveProgress &progress)
 {
     const QString name = QString::fromUtf8(t.name);
     const QString table = quoteIdentifier(t.name);
     const int width = int(t.columns.size());
-    const int batch = std::clamp(kValuesPerStatement / width, 1, kRowsPerStatement);
     const qint64 total = source.scalar(QStringLiteral("select count(*) from %1").arg(table)).toLongLong();
     if (progress)
         progress(name, 0, total);
 
-    QStringList cols;
-    for (const ColumnDef &c : t.columns)
-        cols << quoteIdentifier(c.name);
+    const QStringList cols = quotedColumns(t);
     const int key = autoIdColumn(t);
     QSqlQuery rows = source.exec(QStringLiteral("select %1 from %2%3")
                                      .arg(cols.join(QLatin1Char(',')), table,
                                          key >= 0 ? QStringLiteral(" order by ") + cols.at(key) : QString()));
-    PreparedStatement full;
-    bool prepared = false;
-    QVariantList pending;
-    pending.reserve(batch * width);
+    std::unique_ptr<RowWriter> writer;
+    if (target.isSqlite())
+        writer = std::make_unique<BoundRowWriter>(target, t);
+    else
+        writer = std::make_unique<JsonRowWriter>(target, t);
+    const int batch = writer->batchSize();
     TableCopy copy;
     copy.sums.resize(width);
     qint64 maxKey = 0;
     int inBatch = 0;
+    QVariantList row;
+    row.reserve(width);
+    const auto flush = [&] {
+        writer->flush();
+        copy.rows += inBatch;
+        inBatch = 0;
+        if (progress)
+            progress(name, copy.rows, total);
+    };
     while (rows.next()) {
         const QVariant rowKey = rows.value(std::max(key, 0));
+        row.clear();
         for (int i = 0; i < width; ++i) {
             const ColumnDef &c = t.columns[i];
             const QVariant v = copiedValue(t, c, rowKey, rows.value(i));
             if (c.kind == ColKind::Money)
                 copy.sums[i] += Money::fromVariant(v);
-            pending << v;
+            row << v;
         }
+        writer->add(row);
         if (key >= 0)
             maxKey = std::max(maxKey, rowKey.toLongLong());
-        if (++inBatch < batch)
-            continue;
-        if (!prepared) {
-            full = target.prepare(insertStatement(t, batch));
-            prepared = true;
-        }
-        for (int i = 0; i < pending.size(); ++i)
-            full.bind(i, pending.at(i));
-        full.exec();
-        full.finish();
-        pending.clear();
-        copy.rows += inBatch;
-        inBatch = 0;
-        if (progress)
-            progress(name, copy.rows, total);
+        if (++inBatch == batch)
+            flush();
     }
-    if (inBatch > 0) {
-        target.exec(insertStatement(t, inBatch), pending);
-        copy.rows += inBatch;
-        if (progress)
-            progress(name, copy.rows, total);
-    }
+    if (inBatch > 0)
+        flush();
     if (key >= 0)
         continueKeysAt(target, t, t.columns[key], std::max(maxKey, highestKeyGiven(source, name)) + 1);
     return copy;
