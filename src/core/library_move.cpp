@@ -145,14 +145,51 @@ QStringList quotedColumns(const TableDef &t)
     return cols;
 }
 
+// A batch is written once it holds this many bytes of pictures and texts.
+constexpr qint64 kBytesPerBatch = 16 * 1024 * 1024;
+
+qint64 rowBytes(const QVariantList &row)
+{
+    qint64 bytes = 0;
+    for (const QVariant &v : row) {
+        if (v.typeId() == QMetaType::QByteArray)
+            bytes += 2 * v.toByteArray().size();
+        else if (v.typeId() == QMetaType::QString)
+            bytes += 2 * v.toString().size();
+        else
+            bytes += 8;
+    }
+    return bytes;
+}
+
 // Where the copied rows of one table go, a batch at a time.
 class RowWriter {
 public:
     virtual ~RowWriter() = default;
-    virtual int batchSize() const = 0;
-    virtual void add(const QVariantList &row) = 0;
+    // Adds a row; true when the batch is full and wants a flush.
+    bool add(const QVariantList &row)
+    {
+        append(row);
+        m_bytes += rowBytes(row);
+        return ++m_rows >= batchRows() || m_bytes >= kBytesPerBatch;
+    }
     // Writes the rows added since the last flush.
-    virtual void flush() = 0;
+    void flush()
+    {
+        if (m_rows > 0)
+            write(m_rows);
+        m_rows = 0;
+        m_bytes = 0;
+    }
+
+protected:
+    virtual int batchRows() const = 0;
+    virtual void append(const QVariantList &row) = 0;
+    virtual void write(int rows) = 0;
+
+private:
+    int m_rows = 0;
+    qint64 m_bytes = 0;
 };
 
 // Rows as bound values of a many-row insert (the embedded engine).
@@ -162,18 +199,14 @@ public:
         : m_db(db), m_table(t), m_batch(std::clamp(kValuesPerStatement / int(t.columns.size()), 1, kRowsPerStatement))
     {
     }
-    int batchSize() const override { return m_batch; }
-    void add(const QVariantList &row) override
+
+protected:
+    int batchRows() const override { return m_batch; }
+    void append(const QVariantList &row) override { m_pending += row; }
+    void write(int rows) override
     {
-        m_pending += row;
-        ++m_rows;
-    }
-    void flush() override
-    {
-        if (m_rows == 0)
-            return;
-        if (m_rows < m_batch) {
-            m_db.exec(statement(m_rows), m_pending);
+        if (rows < m_batch) {
+            m_db.exec(statement(rows), m_pending);
         } else {
             if (!m_prepared) {
                 m_full = m_db.prepare(statement(m_batch));
@@ -185,7 +218,6 @@ public:
             m_full.finish();
         }
         m_pending.clear();
-        m_rows = 0;
     }
 
 private:
@@ -204,7 +236,6 @@ private:
     PreparedStatement m_full;
     bool m_prepared = false;
     QVariantList m_pending;
-    int m_rows = 0;
 };
 
 // Rows as one bound JSON document a batch, unpacked by the server into the table's row
@@ -219,18 +250,18 @@ public:
         for (const ColumnDef &c : t.columns)
             m_names << QString::fromUtf8(c.name);
     }
-    int batchSize() const override { return 2000; }
-    void add(const QVariantList &row) override
+
+protected:
+    int batchRows() const override { return 2000; }
+    void append(const QVariantList &row) override
     {
         QJsonObject o;
         for (int i = 0; i < row.size(); ++i)
             o.insert(m_names.at(i), jsonValue(m_table.columns[i].kind, row.at(i)));
         m_rows.append(o);
     }
-    void flush() override
+    void write(int) override
     {
-        if (m_rows.isEmpty())
-            return;
         m_insert.bind(0, QString::fromUtf8(QJsonDocument(m_rows).toJson(QJsonDocument::Compact)));
         m_insert.exec();
         m_insert.finish();
@@ -285,11 +316,10 @@ TableCopy copyTable(Database &source, Database &target, const TableDef &t, const
         writer = std::make_unique<BoundRowWriter>(target, t);
     else
         writer = std::make_unique<JsonRowWriter>(target, t);
-    const int batch = writer->batchSize();
     TableCopy copy;
     copy.sums.resize(width);
     qint64 maxKey = 0;
-    int inBatch = 0;
+    qint64 inBatch = 0;
     QVariantList row;
     row.reserve(width);
     const auto flush = [&] {
@@ -309,10 +339,10 @@ TableCopy copyTable(Database &source, Database &target, const TableDef &t, const
                 copy.sums[i] += Money::fromVariant(v);
             row << v;
         }
-        writer->add(row);
+        ++inBatch;
         if (key >= 0)
             maxKey = std::max(maxKey, rowKey.toLongLong());
-        if (++inBatch == batch)
+        if (writer->add(row))
             flush();
     }
     if (inBatch > 0)

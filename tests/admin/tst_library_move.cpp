@@ -149,6 +149,7 @@ class TestLibraryMove : public QObject {
 
 private slots:
     void movesEveryTableIntact();
+    void largePicturesAreCopied();
     void failureLeavesBothUnchanged_data();
     void failureLeavesBothUnchanged();
     void killedConnectionLeavesServerEmpty();
@@ -197,6 +198,25 @@ void TestLibraryMove::movesEveryTableIntact()
         target->exec(R"(insert into "书籍资料" ("书籍编号") values (?))",
             {sampleValue(ColumnDef {"x", ColKind::Text}, 1).toString().toLower()});
     }).isEmpty());
+}
+
+void TestLibraryMove::largePicturesAreCopied()
+{
+    QTemporaryDir dir;
+    QString error;
+    auto source = Database::openSqlite(dir.filePath("excel.cab"), true, &error);
+    QVERIFY2(source, qPrintable(error));
+    createSchema(*source);
+    for (int i = 1; i <= 3; ++i) {
+        // Pictures of several megabytes each: the batches are cut by size.
+        QByteArray photo(5 * 1024 * 1024, char(i));
+        photo[i] = '\0';
+        source->exec(R"(insert into "读者资料" ("读者编号","image") values (?,?))", {QString("R%1").arg(i), photo});
+    }
+    TUSHU_OPEN_DB(target, dir, emptyDatabase);
+    copyLibrary(*source, *target);
+    const TableDef *readers = findTable("读者资料");
+    QCOMPARE(tableRows(*target, *readers), tableRows(*source, *readers));
 }
 
 void TestLibraryMove::failureLeavesBothUnchanged_data()
