@@ -274,6 +274,9 @@ int cmdMove(const Library &library, const ServerOptions &options, QTextStream &o
     out << "核对无误：" << report.tables.size() << " 个表，" << report.rows << " 行，" << report.moneySums.size()
         << " 个金额字段的合计，" << report.readersWithLoans << " 位读者的未还记录（"
         << QString::number(clock.elapsed() / 1000.0, 'f', 1) << " 秒）\n";
+    if (!report.otherTables.isEmpty())
+        err << "注意：本地数据库中这些表不属于图书馆，没有迁移，仍留在原文件中："
+            << report.otherTables.join(QStringLiteral("，")) << "\n";
     // The embedded file is closed before it is put aside.
     dm.reset();
     if (!switchConfiguration(library, options, out, err)) {

@@ -419,6 +419,22 @@ void verifyOpenLoans(Database &source, Database &target, MoveReport &report)
     report.readersWithLoans = readers.size();
 }
 
+// The tables of an embedded database that the library's schema does not know, leaving out
+// the engine's own and the search structures the program keeps beside its tables.
+QStringList unknownTables(Database &db)
+{
+    QStringList out;
+    if (!db.isSqlite())
+        return out;
+    QSqlQuery q = db.exec(QStringLiteral("select name from sqlite_master where type='table' order by name"));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!findTable(name) && !name.startsWith(QLatin1String("sqlite_")) && !name.startsWith(QLatin1String("fts_")))
+            out << name;
+    }
+    return out;
+}
+
 } // namespace
 
 ServerContents inspectServer(Database &db)
@@ -481,6 +497,7 @@ MoveReport copyLibrary(Database &source, Database &target, const MoveProgress &p
             verify(source, target, tables[i], copies[i], report);
     }
     verifyOpenLoans(source, target, report);
+    report.otherTables = unknownTables(source);
     tx.commit();
     return report;
 }

@@ -37,6 +37,9 @@ struct MoveReport {
     QMap<QString, Money> moneySums;
     // Readers holding open loans (books, periodicals, items), compared loan by loan count.
     qint64 readersWithLoans = 0;
+    // Tables of source that are no part of a library (made by hand or by another program):
+    // not copied; they stay in the embedded file.
+    QStringList otherTables;
 };
 
 // Copies every table of the library in source into the empty database target in one

@@ -181,6 +181,7 @@ void TestLibraryMove::movesEveryTableIntact()
     QCOMPARE(report.readersWithLoans, 3);
     QCOMPARE(report.moneySums.value("书籍资料.书籍价格"), Money::fromFen(123456 + 1001 + 123456 + 2002));
     QCOMPARE(storedSchemaVersion(*target), kSchemaVersion);
+    QCOMPARE(report.otherTables, QStringList());
 
     const auto before = snapshot(*source);
     const auto after = snapshot(*target);
@@ -213,8 +214,10 @@ void TestLibraryMove::largePicturesAreCopied()
         photo[i] = '\0';
         source->exec(R"(insert into "读者资料" ("读者编号","image") values (?,?))", {QString("R%1").arg(i), photo});
     }
+    source->exec(R"(create table "手工备份" ("a" integer))");
     TUSHU_OPEN_DB(target, dir, emptyDatabase);
-    copyLibrary(*source, *target);
+    QCOMPARE(copyLibrary(*source, *target).otherTables, QStringList {"手工备份"});
+    QVERIFY(!target->hasTable("手工备份"));
     const TableDef *readers = findTable("读者资料");
     QCOMPARE(tableRows(*target, *readers), tableRows(*source, *readers));
 }
