@@ -10,6 +10,7 @@
 #include "marc_admin.h"
 #include "operators.h"
 #include "schema.h"
+#include "server_commands.h"
 #include "settings.h"
 #include "stats_command.h"
 #include "data_module.h"
@@ -52,6 +53,7 @@ int usage()
              "  lend|return --items 操作员 读者编号 编号...   借出、归还音像资料物品\n"
              "  lend|return|renew --periodicals 操作员 读者编号 期刊编号...   期刊借阅、归还、续借\n"
              "  overdue [--periodicals]  列出超期未还的书籍（期刊），以制表符分隔\n";
+    err() << serverUsage();
     err() << admin::marcUsage();
     err() << admin::statsUsage();
     err().flush();
@@ -243,7 +245,9 @@ int main(int argc, char *argv[])
     const Library library(home);
     const QString command = args.takeFirst();
     int rc;
-    if (command == QLatin1String("init"))
+    if (isServerCommand(command, args))
+        rc = runServerCommand(library, command, args, out(), err(), readPassword);
+    else if (command == QLatin1String("init"))
         rc = cmdInit(library, args);
     else if (command == QLatin1String("check") && args.isEmpty())
         rc = cmdCheck(library);

@@ -95,6 +95,20 @@ PgParams Config::businessServer() const
     return p;
 }
 
+bool Config::setBusinessServer(const PgParams &server, bool storePassword)
+{
+    // The file may come to hold the password: only its owner reads it.
+    if (storePassword && !server.password.isEmpty() && m_ini.exists())
+        QFile::setPermissions(m_ini.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString hostPort
+        = server.port == 5432 ? server.host : QStringLiteral("%1:%2").arg(server.host).arg(server.port);
+    return m_ini.setValue(kSetnet, QStringLiteral("sn"), hostPort)
+        && m_ini.setValue(kSetnet, QStringLiteral("sa"), server.user)
+        && m_ini.setValue(kSetnet, QStringLiteral("pw"), storePassword ? server.password : QString())
+        && m_ini.setValue(kSetnet, QStringLiteral("dn"), server.database)
+        && m_ini.setValue(kSetnet, QStringLiteral("net"), QStringLiteral("1"));
+}
+
 QString Config::remoteCatalogueDriver() const
 {
     return m_ini.value(QStringLiteral("allmarc"), QStringLiteral("driver"), QStringLiteral("QPSQL"));

@@ -41,6 +41,10 @@ public:
 
     // The business database on a server.
     PgParams businessServer() const;
+    // Makes the server the business database (net=1 written last). The password is
+    // written only when storePassword is set; otherwise pw is emptied and the driver finds
+    // it in $PGPASSWORD or ~/.pgpass.
+    bool setBusinessServer(const PgParams &server, bool storePassword);
     // The remote MARC catalogue: [allmarc] driver, host, port, user, password, database.
     // An empty host means the library has none.
     QString remoteCatalogueDriver() const;

@@ -364,8 +364,8 @@ void checkCaselessUnique(Database &db, const TableDef &t)
             keys << dup.value(0);
         QStringList groups;
         for (const QVariant &key : keys) {
-            QSqlQuery same = db.exec(
-                QStringLiteral("select %1 from %2 where upper(%1)=? order by %1").arg(column, table), {key});
+            QSqlQuery same
+                = db.exec(QStringLiteral("select %1 from %2 where upper(%1)=? order by %1").arg(column, table), {key});
             QStringList numbers;
             while (same.next())
                 numbers << same.value(0).toString();
@@ -494,7 +494,7 @@ int storedSchemaVersion(Database &db)
     return db.scalar(QStringLiteral(R"(select max("version") from "schema_info")")).toInt();
 }
 
-void createSchema(Database &db)
+void createTables(Database &db)
 {
     Transaction tx(db);
     for (const TableDef &t : schemaTables()) {
@@ -503,6 +503,13 @@ void createSchema(Database &db)
     }
     ensureSubstringSearch(db);
     setVersion(db, kSchemaVersion);
+    tx.commit();
+}
+
+void createSchema(Database &db)
+{
+    Transaction tx(db);
+    createTables(db);
     installDefaults(db);
     tx.commit();
 }

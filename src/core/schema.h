@@ -65,6 +65,9 @@ QStringList createTableStatements(const TableDef &table, Database::Kind kind);
 QString substringSearchTable(const QString &table, const QString &column);
 bool hasSubstringSearch(Database &db, const QString &table, const QString &column);
 
+// Creates every table and index and stores the schema version, in one transaction: the
+// empty tables of a library whose rows come from elsewhere.
+void createTables(Database &db);
 // Creates every table and index and installs what a new library ships with, in one transaction.
 void createSchema(Database &db);
 // Adds whatever tables, columns and indexes an older database lacks; returns what it

@@ -1,3 +1,4 @@
+#include "admin_process.h"
 #include "password.h"
 #include "states.h"
 #include "test_database.h"
@@ -12,24 +13,11 @@ using namespace tushu;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using test::Run;
 
 Run admin(const QString &home, const QStringList &args, const QByteArray &input = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("TUSHU_PASSWORD");
-    p.setProcessEnvironment(env);
-    p.start(TUSHU_ADMIN, QStringList {"--home", home} + args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError())};
+    return test::runAdmin(home, args, input);
 }
 
 // On PostgreSQL the library's configuration is written first, pointing at the test database.

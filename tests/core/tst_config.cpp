@@ -46,6 +46,8 @@ private slots:
     void emptyFileGivesDefaults();
     void garbledFileGivesDefaults();
     void serverAddresses();
+    void switchToServer_data();
+    void switchToServer();
     void libraryFolder();
     void layoutPromotion();
 };
@@ -167,6 +169,43 @@ void TestConfig::serverAddresses()
     QCOMPARE(m.host, QString("cat"));
     QCOMPARE(m.user, QString("lib"));
     QCOMPARE(m.database, QString("masternew"));
+}
+
+void TestConfig::switchToServer_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("store");
+    QTest::addColumn<QString>("sn");
+    QTest::addColumn<QString>("pw");
+    QTest::newRow("default port, password kept") << 5432 << true << "db.example"
+                                                 << "s3cret";
+    QTest::newRow("other port, password elsewhere") << 6543 << false << "db.example:6543"
+                                                    << "";
+}
+
+void TestConfig::switchToServer()
+{
+    QFETCH(int, port);
+    QFETCH(bool, store);
+    QFETCH(QString, sn);
+    QFETCH(QString, pw);
+    QTemporaryDir dir;
+    Library library(dir.path());
+    writeBytes(library.iniPath(), "[setnet]\nnet=0\npw=old\n[pw]\npass=0\n");
+    Config c(library);
+    PgParams p;
+    p.host = "db.example";
+    p.port = port;
+    p.user = "lib";
+    p.password = "s3cret";
+    p.database = "tushu";
+    QVERIFY(c.setBusinessServer(p, store));
+    QCOMPARE(c.net(), 1);
+    QCOMPARE(c.sn(), sn);
+    QCOMPARE(c.pw(), pw);
+    QCOMPARE(c.businessServer().port, port);
+    QCOMPARE(c.dn(), QString("tushu"));
+    QCOMPARE(c.pass(), QString("0"));
 }
 
 void TestConfig::libraryFolder()
