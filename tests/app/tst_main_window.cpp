@@ -13,6 +13,7 @@
 #include "book_picker.h"
 #include "book_search_picker.h"
 #include "book_statistics_window.h"
+#include "camera_window.h"
 #include "card_return_dialog.h"
 #include "change_password_dialog.h"
 #include "combined_conditions_dialog.h"
@@ -168,6 +169,7 @@ QList<ScreenCase> everyScreen()
         {"TfrmYinXiangReturnFind", made<TfrmYinXiangReturnFind>(), query},
         {"TfrmFindTy", made<TfrmFindTy>(), anyone},
         {"TfrmZhtj", made<TfrmZhtj>(), anyone},
+        {"TfrmZhaoxiang", made<TfrmZhaoxiang>(), anyone},
     };
 }
 
@@ -308,7 +310,9 @@ void TestMainWindow::guardedCommandsRefusedWithoutRight()
         QCOMPARE(pressed.count(), 1);
     }
     for (int i = 0; main.toolAction(i); ++i) {
-        if (main.toolAction(i)->objectName() != "exit")
+        // The guarded ones; 退出软件 and 视频照相 are everyone's.
+        const Command *c = findCommand(main.toolAction(i)->objectName());
+        if (c && c->guard)
             QVERIFY(!main.toolAction(i)->isEnabled());
     }
     QCOMPARE(messages.texts(), QStringList());
@@ -350,7 +354,20 @@ void TestMainWindow::unguardedCommandsAct()
     main.applyOperator();
     MessageRecorder messages;
     QVERIFY(main.commandAction(id)->isEnabled());
+    if (id == "upgrade") {
+        // It asks first; No leaves the database alone.
+        messages.answer = false;
+        main.commandAction(id)->trigger();
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(isQuestion(messages.shown[0].kind));
+        messages.answer = true;
+        messages.shown.clear();
+    }
     main.commandAction(id)->trigger();
+    if (id == "upgrade") {
+        QVERIFY(!messages.shown.isEmpty() && isQuestion(messages.shown[0].kind));
+        messages.shown.removeFirst();
+    }
     if (text.isEmpty()) {
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(main.sessionWindows().size(), 1);
