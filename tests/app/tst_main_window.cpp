@@ -64,6 +64,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStatusBar>
 
 using namespace tushu::ui;
@@ -330,7 +331,8 @@ void TestMainWindow::unguardedCommandsAct_data()
     const int info = int(Kind::Information), warning = int(Kind::Warning);
     QTest::newRow("还原数据库") << "restore" << QByteArray() << info << "请使用《数据库还原工具！》" << QString();
     QTest::newRow("备份数据库") << "backup" << QByteArray() << info << "数据库备份成功！" << QString();
-    QTest::newRow("升级程序") << "upgrade" << QByteArray() << info << "升级成功！" << QString();
+    QTest::newRow("升级程序") << "upgrade" << QByteArray("[web]\nuser=网站管理员\npassword=换过的密码\n") << info
+                              << "升级成功！" << QString();
     QTest::newRow("软件使用手册") << "manual" << QByteArray() << warning << "找不到帮助文件：help.doc" << QString();
     QTest::newRow("记事本") << "notepad" << QByteArray("[tools]\nnotepad=/nonexistent/notes\n") << warning
                             << "无法启动程序：/nonexistent/notes" << QString();
@@ -378,8 +380,15 @@ void TestMainWindow::unguardedCommandsAct()
     QCOMPARE(messages.texts(), QStringList {text});
     QCOMPARE(int(messages.shown[0].kind), kind);
     QCOMPARE(messages.shown[0].title, QString("提示"));
-    if (id == "upgrade")
+    if (id == "upgrade") {
         QVERIFY(QDir(lib.path("bookpic/x")).exists());
+        // The web side's first administrator, from the settings.
+        QSqlQuery login = ctx.db().exec(R"(select "username","userpass" from "userlogin")");
+        QVERIFY(login.next());
+        QCOMPARE(login.value(0).toString(), QString("网站管理员"));
+        QCOMPARE(login.value(1).toString(), QString("换过的密码"));
+        QVERIFY(!login.next());
+    }
     if (id == "backup")
         QCOMPARE(QDir(lib.path("backup")).entryList(QDir::Files).size(), 1);
 }
