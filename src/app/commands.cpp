@@ -93,13 +93,6 @@ void manual(Tfrmmain &w)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void upgrade(Tfrmmain &w)
-{
-    upgradeSchema(w.ctx().db());
-    QDir().mkpath(w.ctx().dm().library().path(QStringLiteral("bookpic/x")));
-    ui::info(QStringLiteral("升级成功！"), &w);
-}
-
 std::vector<Command> makeCommands()
 {
     using G = MenuGroup;
@@ -167,7 +160,7 @@ std::vector<Command> makeCommands()
 
         // 【帮助】
         {"manual", G::Help, "软件使用手册", kAnyone, manual},
-        {"upgrade", G::Help, "升级程序", kAnyone, upgrade},
+        {"upgrade", G::Help, "升级程序", kAnyone, nullptr},
 
         // Reached from the tool buttons and function keys; their screens are still to come.
         {"bookManage", G::None, "书籍管理", Right::SystemAdministration, nullptr},
@@ -206,7 +199,7 @@ std::vector<Command> makeCommands()
         c.push_back({QStringLiteral("skin:") + s.file, G::Skin, s.caption, kAnyone, skin(s.file), s.file == noSkin()});
     // The subsystems add their own commands; one with the id of an entry above takes its place.
     for (const auto &add : {addReaderCommands, addCatalogueCommands, addImportCommands, addCirculationCommands,
-             addPeriodicalCommands, addItemCommands}) {
+             addPeriodicalCommands, addItemCommands, addCameraCommands, addUpgradeCommands}) {
         std::vector<Command> more;
         add(more);
         for (Command &m : more) {

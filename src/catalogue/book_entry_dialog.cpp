@@ -3,6 +3,7 @@
 #include "app_context.h"
 #include "book_rules.h"
 #include "book_class_picker.h"
+#include "camera_window.h"
 #include "book_classes.h"
 #include "publisher_list.h"
 #include "cover_view.h"
@@ -180,12 +181,15 @@ void TfrmAddBook::buildInputs()
     QPushButton *choose = small(QStringLiteral("选择图片"), QStringLiteral("choosePicture"));
     QPushButton *drop = small(QStringLiteral("取消图片"), QStringLiteral("clearPicture"));
     QPushButton *enlarge = small(QStringLiteral("放大图片"), QStringLiteral("enlargePicture"));
+    QPushButton *camera = small(QStringLiteral("视频照相"), QStringLiteral("camera"));
+    connect(camera, &QPushButton::clicked, this, &TfrmAddBook::openCamera);
     connect(choose, &QPushButton::clicked, this, &TfrmAddBook::choosePicture);
     connect(drop, &QPushButton::clicked, this, &TfrmAddBook::clearPicture);
     connect(enlarge, &QPushButton::clicked, this, [this] { showCoverPicture(m_cover->picture(), this); });
     coverButtons->addWidget(choose);
     coverButtons->addWidget(drop);
     coverButtons->addWidget(enlarge);
+    coverButtons->addWidget(camera);
     auto *coverBox = new QVBoxLayout;
     coverBox->addWidget(m_cover, 1);
     coverBox->addLayout(coverButtons);
@@ -670,14 +674,26 @@ void TfrmAddBook::choosePicture()
 
 bool TfrmAddBook::setPictureFile(const QString &path)
 {
-    const QByteArray jpeg = pictureFileAsJpeg(path);
+    return setPicture(pictureFileAsJpeg(path), coverFileName(text(QStringLiteral("书籍编号"))));
+}
+
+bool TfrmAddBook::setPicture(const QByteArray &jpeg, const QString &fileName)
+{
     if (jpeg.isEmpty() || !m_cover->setPicture(jpeg)) {
         ui::warn(QStringLiteral("照片格式不对！"), this);
         return false;
     }
     m_record.set(QStringLiteral("bookimage"), jpeg);
-    m_record.set(QStringLiteral("图片"), coverFileName(text(QStringLiteral("书籍编号"))));
+    m_record.set(QStringLiteral("图片"), fileName);
     return true;
+}
+
+void TfrmAddBook::openCamera()
+{
+    TfrmZhaoxiang::openFor(m_ctx, this,
+        {TfrmZhaoxiang::Purpose::Book, [this] { return text(QStringLiteral("书籍编号")); },
+            [this] { focus(QStringLiteral("书籍编号")); },
+            [this](const devices::Snapshot &snapshot) { setPicture(snapshot.jpeg, snapshot.fileName); }});
 }
 
 void TfrmAddBook::clearPicture()

@@ -60,6 +60,10 @@ public:
     void pickPublisher();
     void choosePicture();
     bool setPictureFile(const QString &path);
+    // The cover from JPEG bytes, named fileName in 图片; false (with the message) when it is no picture.
+    bool setPicture(const QByteArray &jpeg, const QString &fileName);
+    // 视频照相: the camera for this book's number; its snapshot becomes the cover.
+    void openCamera();
     void clearPicture();
     void copyFromBook();
     void copyFromNumber(const QString &number);

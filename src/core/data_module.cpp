@@ -133,7 +133,7 @@ void Tdm::start(Opening opening)
             // wait for the upgrade command.
             const int version = storedSchemaVersion(*m_db);
             if (version > 0 && version < kSchemaVersion)
-                upgradeSchema(*m_db);
+                upgradeSchema(*m_db, webAdministrator(m_config.ini()));
             retryOnConflict(*m_db, [&] { clearExpiredReservations(*m_db, Clock::today()); });
         } catch (const Error &e) {
             message(e.message());

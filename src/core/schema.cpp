@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "ini_file.h"
+
 #include <QSet>
 #include <QSqlQuery>
 
@@ -425,6 +427,25 @@ void ensureSubstringSearch(Database &db)
     }
 }
 
+// Tables of the library's web side that the program does not make but brings up to date
+// when a database has them: table, column.
+struct WebColumn {
+    const char *table;
+    ColumnDef column;
+};
+const std::vector<WebColumn> kWebSideColumns = {
+    {"公告栏", {"阅读次数", C}},
+};
+
+// The web side's first administrator, while `userlogin` is empty.
+void seedWebAdministrator(Database &db, const WebAdministrator &web)
+{
+    if (db.scalar(QStringLiteral(R"(select count(*) from "userlogin")")).toInt() > 0)
+        return;
+    db.exec(
+        QStringLiteral(R"(insert into "userlogin" ("username","userpass") values (?,?))"), {web.user, web.password});
+}
+
 void setVersion(Database &db, int version)
 {
     db.exec(QStringLiteral(R"(delete from "schema_info")"));
@@ -494,6 +515,19 @@ int storedSchemaVersion(Database &db)
     return db.scalar(QStringLiteral(R"(select max("version") from "schema_info")")).toInt();
 }
 
+WebAdministrator webAdministrator(const IniFile &ini)
+{
+    return {ini.value(QStringLiteral("web"), QStringLiteral("user"), QStringLiteral("超级用户")),
+        ini.value(QStringLiteral("web"), QStringLiteral("password"), QStringLiteral("36036"))};
+}
+
+QString newerSchemaMessage(int stored)
+{
+    return QStringLiteral("数据库版本（%1）比本程序（%2）新，不能用本程序升级：请使用新版的图书馆管理系统！")
+        .arg(stored)
+        .arg(kSchemaVersion);
+}
+
 void createTables(Database &db)
 {
     Transaction tx(db);
@@ -506,19 +540,24 @@ void createTables(Database &db)
     tx.commit();
 }
 
-void createSchema(Database &db)
+void createSchema(Database &db, const std::optional<WebAdministrator> &web)
 {
     Transaction tx(db);
     createTables(db);
     installDefaults(db);
+    if (web)
+        seedWebAdministrator(db, *web);
     tx.commit();
 }
 
-QStringList upgradeSchema(Database &db)
+QStringList upgradeSchema(Database &db, const std::optional<WebAdministrator> &web)
 {
     QStringList added;
     Transaction tx(db);
     // Everything that could refuse is asked first, so that a refusal changes nothing.
+    const int stored = storedSchemaVersion(db);
+    if (stored > kSchemaVersion)
+        throw Error(newerSchemaMessage(stored));
     for (const TableDef &t : schemaTables()) {
         if (db.hasTable(QString::fromUtf8(t.name)))
             checkCaselessUnique(db, t);
@@ -547,13 +586,24 @@ QStringList upgradeSchema(Database &db)
                 db.exec(QStringLiteral("drop index if exists %1").arg(quoteIdentifier(indexName(t, ix, false, true))));
         }
     }
+    for (const WebColumn &w : kWebSideColumns) {
+        const QString table = QString::fromUtf8(w.table);
+        const QString col = QString::fromUtf8(w.column.name);
+        if (!db.hasTable(table) || db.hasColumn(table, col))
+            continue;
+        db.exec(QStringLiteral("alter table %1 add column %2 %3")
+                    .arg(quoteIdentifier(w.table), quoteIdentifier(w.column.name), columnType(w.column, db.kind())));
+        added << table + QLatin1Char('.') + col;
+    }
     // A database from before the return-mode column lists a reader's loans at return.
     if (added.contains(QStringLiteral("参数设置.还书")))
         db.exec(QStringLiteral(R"(update "参数设置" set "还书"=1)"));
     ensureSubstringSearch(db);
-    if (storedSchemaVersion(db) < kSchemaVersion)
+    if (stored < kSchemaVersion)
         setVersion(db, kSchemaVersion);
     installDefaults(db);
+    if (web)
+        seedWebAdministrator(db, *web);
     tx.commit();
     return added;
 }

@@ -4,9 +4,23 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace tushu {
+
+class IniFile;
+
+// The first administrator of the library's web side, the one row a new `userlogin` gets.
+// The web side reads the password as it is stored; the library changes it before the web
+// side goes live.
+struct WebAdministrator {
+    QString user;
+    QString password;
+};
+// From the settings: [web] user and password, "超级用户" and "36036" (what the web side
+// expects of a new library) when they are not set.
+WebAdministrator webAdministrator(const IniFile &ini);
 
 // The kinds a column can be; each engine gets its own type for each kind.
 enum class ColKind {
@@ -68,12 +82,18 @@ bool hasSubstringSearch(Database &db, const QString &table, const QString &colum
 // Creates every table and index and stores the schema version, in one transaction: the
 // empty tables of a library whose rows come from elsewhere.
 void createTables(Database &db);
-// Creates every table and index and installs what a new library ships with, in one transaction.
-void createSchema(Database &db);
-// Adds whatever tables, columns and indexes an older database lacks; returns what it
-// added. Refuses (Error, nothing changed) while two records hold numbers that differ only
-// in case, naming them and saying what to do.
-QStringList upgradeSchema(Database &db);
+// Creates every table and index and installs what a new library ships with, in one
+// transaction; with a web administrator, `userlogin` gets him.
+void createSchema(Database &db, const std::optional<WebAdministrator> &web = std::nullopt);
+// Adds whatever tables, columns and indexes an older database lacks, in one transaction;
+// returns what it added. Running it again changes nothing. `联系我们` gets its first page and,
+// with a web administrator, `userlogin` gets him, each only while the table is empty.
+// Refuses (Error, nothing changed) a database of a newer program (a schema version above
+// kSchemaVersion), and while two records hold numbers that differ only in case, naming
+// them and saying what to do.
+QStringList upgradeSchema(Database &db, const std::optional<WebAdministrator> &web = std::nullopt);
+// The refusal of a database newer than the program.
+QString newerSchemaMessage(int stored);
 // "table.column" for each table or column of the schema that the database lacks.
 QStringList missingSchemaItems(Database &db);
 // The version stored in the database (0 when it has no version table).

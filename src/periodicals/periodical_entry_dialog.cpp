@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "book_class_picker.h"
+#include "camera_window.h"
 #include "cover_view.h"
 #include "extended_catalogue_dialog.h"
 #include "messages.h"
@@ -40,7 +41,6 @@ const QString kPicture = QStringLiteral("图片");
 
 // The texts of the two look-ups whose parts are still to come.
 const QString kNoOnlineLookup = QStringLiteral("网上查询期刊信息的功能尚未接入，暂不能使用");
-const QString kNoCamera = QStringLiteral("摄像头拍照的功能尚未接入，暂不能使用");
 
 // The fixed choices of two drop-down lists.
 const QStringList kFrequencies = {QStringLiteral("每日"), QStringLiteral("周刊"), QStringLiteral("半月刊"),
@@ -229,8 +229,7 @@ void TfrmAddqikan::buildInputs()
     QPushButton *choose = button(QStringLiteral("选择图片"), QStringLiteral("choosePicture"));
     QPushButton *drop = button(QStringLiteral("取消图片"), QStringLiteral("clearPicture"));
     QPushButton *camera = button(QStringLiteral("视频照相"), QStringLiteral("camera"));
-    camera->setEnabled(false);
-    camera->setToolTip(kNoCamera);
+    connect(camera, &QPushButton::clicked, this, &TfrmAddqikan::openCamera);
     connect(choose, &QPushButton::clicked, this, &TfrmAddqikan::choosePicture);
     connect(drop, &QPushButton::clicked, this, &TfrmAddqikan::clearPicture);
     coverLayout->addWidget(m_cover, 1);
@@ -397,7 +396,21 @@ void TfrmAddqikan::choosePicture()
 
 bool TfrmAddqikan::setPictureFile(const QString &path)
 {
-    const QByteArray jpeg = catalogue::pictureFileAsJpeg(path);
+    return setPicture(catalogue::pictureFileAsJpeg(path));
+}
+
+void TfrmAddqikan::openCamera()
+{
+    TfrmZhaoxiang::openFor(m_ctx, this,
+        {TfrmZhaoxiang::Purpose::Periodical, [this] { return text(kNumber); }, [this] { focus(kNumber); },
+            [this](const devices::Snapshot &snapshot) {
+                if (setPicture(snapshot.jpeg))
+                    m_record.values.insert(kPicture, snapshot.fileName);
+            }});
+}
+
+bool TfrmAddqikan::setPicture(const QByteArray &jpeg)
+{
     if (jpeg.isEmpty() || !m_cover->setPicture(jpeg)) {
         ui::warn(QStringLiteral("照片格式不对！"), this);
         return false;

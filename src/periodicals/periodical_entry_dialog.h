@@ -54,6 +54,9 @@ public:
     // 选择图片: a picture file as the cover; false (with the message) when it is no picture.
     void choosePicture();
     bool setPictureFile(const QString &path);
+    bool setPicture(const QByteArray &jpeg);
+    // 视频照相: the camera for this periodical's number; its snapshot becomes the cover.
+    void openCamera();
     // 取消图片
     void clearPicture();
     // The copy button: an existing periodical through the periodical picker.

@@ -1,6 +1,7 @@
 #include "reader_entry_dialog.h"
 
 #include "app_context.h"
+#include "camera_window.h"
 #include "card_reader.h"
 #include "clock.h"
 #include "messages.h"
@@ -215,12 +216,16 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent)
     photoButton->setObjectName(QStringLiteral("choosePhoto"));
     auto *noPhotoButton = ui::makeButton(QStringLiteral("取消照片"), this);
     noPhotoButton->setObjectName(QStringLiteral("removePhoto"));
+    auto *cameraButton = ui::makeButton(QStringLiteral("视频照相"), this);
+    cameraButton->setObjectName(QStringLiteral("camera"));
     connect(photoButton, &QPushButton::clicked, this, &TfrmAddreader::choosePhoto);
     connect(noPhotoButton, &QPushButton::clicked, this, &TfrmAddreader::removePhoto);
+    connect(cameraButton, &QPushButton::clicked, this, &TfrmAddreader::openCamera);
     auto *photoColumn = new QVBoxLayout;
     photoColumn->addWidget(m_picture);
     photoColumn->addWidget(photoButton);
     photoColumn->addWidget(noPhotoButton);
+    photoColumn->addWidget(cameraButton);
     photoColumn->addStretch();
 
     auto *top = new QHBoxLayout;
@@ -479,6 +484,17 @@ void TfrmAddreader::removePhoto()
     m_photo.clear();
     m_photoChanged = true;
     showPhoto();
+}
+
+void TfrmAddreader::openCamera()
+{
+    TfrmZhaoxiang::openFor(m_ctx, this,
+        {TfrmZhaoxiang::Purpose::Reader, [this] { return m_number->text(); }, [this] { focusNumber(); },
+            [this](const devices::Snapshot &snapshot) {
+                m_photo = snapshot.jpeg;
+                m_photoChanged = true;
+                showPhoto();
+            }});
 }
 
 void TfrmAddreader::showPhoto()

@@ -47,6 +47,8 @@ public:
     bool loadPhotoFile(const QString &path);
     // 取消照片
     void removePhoto();
+    // 视频照相: the camera for this reader's number; its snapshot becomes the photo.
+    void openCamera();
     // 保存信息(&S); false when refused or when it failed.
     bool save();
 

@@ -13,6 +13,7 @@
 #include "book_picker.h"
 #include "book_search_picker.h"
 #include "book_statistics_window.h"
+#include "camera_window.h"
 #include "card_return_dialog.h"
 #include "change_password_dialog.h"
 #include "combined_conditions_dialog.h"
@@ -77,6 +78,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStatusBar>
 
 using namespace tushu::ui;
@@ -225,6 +227,7 @@ QList<ScreenCase> everyScreen()
         {"TfrmYinXiangReturnFind", made<TfrmYinXiangReturnFind>(), query},
         {"TfrmFindTy", made<TfrmFindTy>(), anyone},
         {"TfrmZhtj", made<TfrmZhtj>(), anyone},
+        {"TfrmZhaoxiang", made<TfrmZhaoxiang>(), anyone},
     };
 }
 
@@ -365,7 +368,9 @@ void TestMainWindow::guardedCommandsRefusedWithoutRight()
         QCOMPARE(pressed.count(), 1);
     }
     for (int i = 0; main.toolAction(i); ++i) {
-        if (main.toolAction(i)->objectName() != "exit")
+        // The guarded ones; 退出软件 and 视频照相 are everyone's.
+        const Command *c = findCommand(main.toolAction(i)->objectName());
+        if (c && c->guard)
             QVERIFY(!main.toolAction(i)->isEnabled());
     }
     QCOMPARE(messages.texts(), QStringList());
@@ -383,7 +388,8 @@ void TestMainWindow::unguardedCommandsAct_data()
     const int info = int(Kind::Information), warning = int(Kind::Warning);
     QTest::newRow("还原数据库") << "restore" << QByteArray() << info << "请使用《数据库还原工具！》" << QString();
     QTest::newRow("备份数据库") << "backup" << QByteArray() << info << "数据库备份成功！" << QString();
-    QTest::newRow("升级程序") << "upgrade" << QByteArray() << info << "升级成功！" << QString();
+    QTest::newRow("升级程序") << "upgrade" << QByteArray("[web]\nuser=网站管理员\npassword=换过的密码\n") << info
+                              << "升级成功！" << QString();
     QTest::newRow("软件使用手册") << "manual" << QByteArray() << warning << "找不到帮助文件：help.doc" << QString();
     QTest::newRow("记事本") << "notepad" << QByteArray("[tools]\nnotepad=/nonexistent/notes\n") << warning
                             << "无法启动程序：/nonexistent/notes" << QString();
@@ -407,7 +413,20 @@ void TestMainWindow::unguardedCommandsAct()
     main.applyOperator();
     MessageRecorder messages;
     QVERIFY(main.commandAction(id)->isEnabled());
+    if (id == "upgrade") {
+        // It asks first; No leaves the database alone.
+        messages.answer = false;
+        main.commandAction(id)->trigger();
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(isQuestion(messages.shown[0].kind));
+        messages.answer = true;
+        messages.shown.clear();
+    }
     main.commandAction(id)->trigger();
+    if (id == "upgrade") {
+        QVERIFY(!messages.shown.isEmpty() && isQuestion(messages.shown[0].kind));
+        messages.shown.removeFirst();
+    }
     if (text.isEmpty()) {
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(main.sessionWindows().size(), 1);
@@ -418,8 +437,15 @@ void TestMainWindow::unguardedCommandsAct()
     QCOMPARE(messages.texts(), QStringList {text});
     QCOMPARE(int(messages.shown[0].kind), kind);
     QCOMPARE(messages.shown[0].title, QString("提示"));
-    if (id == "upgrade")
+    if (id == "upgrade") {
         QVERIFY(QDir(lib.path("bookpic/x")).exists());
+        // The web side's first administrator, from the settings.
+        QSqlQuery login = ctx.db().exec(R"(select "username","userpass" from "userlogin")");
+        QVERIFY(login.next());
+        QCOMPARE(login.value(0).toString(), QString("网站管理员"));
+        QCOMPARE(login.value(1).toString(), QString("换过的密码"));
+        QVERIFY(!login.next());
+    }
     if (id == "backup")
         QCOMPARE(QDir(lib.path("backup")).entryList(QDir::Files).size(), 1);
 }

@@ -1,3 +1,4 @@
+#include "ini_file.h"
 #include "money.h"
 #include "schema.h"
 #include "states.h"
@@ -23,6 +24,9 @@ private slots:
     void upgradeMakesNumbersCaseless();
     void upgradeRefusesNumbersDifferingOnlyInCase();
     void defaultsAreNotInstalledTwice();
+    void upgradeSeedsTheWebTablesOnce();
+    void upgradeRefusesANewerDatabase();
+    void webAdministratorComesFromTheSettings();
 };
 
 void TestSchema::newLibraryHasEveryTableAndColumn()
@@ -266,6 +270,95 @@ void TestSchema::defaultsAreNotInstalledTwice()
     QCOMPARE(db->scalar(R"(select count(*) from "系统信息")").toInt(), 1);
     QCOMPARE(db->scalar(R"(select count(*) from "图书类型")").toInt(), 22);
     QCOMPARE(db->scalar(R"(select count(*) from "密级")").toInt(), 1);
+}
+
+// Every table and column of the database, with the row counts of the web side's tables.
+QStringList schemaSnapshot(Database &db)
+{
+    QStringList out;
+    for (const TableDef &t : schemaTables()) {
+        const QString table = QString::fromUtf8(t.name);
+        QStringList columns = db.columns(table);
+        columns.sort();
+        out << table + ":" + columns.join(",");
+    }
+    for (const char *t : {"联系我们", "userlogin", "公告栏"})
+        out << QString::fromUtf8(t) + "=" + db.scalar(QStringLiteral(R"(select count(*) from "%1")").arg(t)).toString();
+    return out;
+}
+
+void TestSchema::upgradeSeedsTheWebTablesOnce()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, emptyDatabase);
+    // A database of an early release: no web tables but the notice board the web side made,
+    // books without the favourites count, no schema version.
+    db->exec(R"(create table "书籍资料" ("ID" integer primary key, "书籍编号" text, "书籍名称" text))");
+    db->exec(R"(insert into "书籍资料" ("ID","书籍编号","书籍名称") values (1,'B1','旧书'))");
+    db->exec(R"(create table "公告栏" ("ID" integer primary key, "标题" text))");
+    db->exec(R"(insert into "公告栏" values (1,'开馆通知'))");
+    QCOMPARE(storedSchemaVersion(*db), 0);
+
+    const WebAdministrator web {"网站管理员", "换过的密码"};
+    const QStringList added = upgradeSchema(*db, web);
+    for (const char *item : {"联系我们", "userlogin", "我的收藏", "书籍资料.收藏次数", "公告栏.阅读次数"})
+        QVERIFY2(added.contains(QString::fromUtf8(item)), item);
+    QCOMPARE(missingSchemaItems(*db), QStringList());
+    QCOMPARE(storedSchemaVersion(*db), kSchemaVersion);
+    QCOMPARE(db->scalar(R"(select "收藏次数" from "书籍资料" where "ID"=1)").toInt(), 0);
+    QCOMPARE(db->scalar(R"(select "阅读次数" from "公告栏" where "ID"=1)").toInt(), 0);
+    QCOMPARE(db->scalar(R"(select "联系我们" from "联系我们")").toString(), QString("图书馆"));
+    QSqlQuery login = db->exec(R"(select "username","userpass" from "userlogin")");
+    QVERIFY(login.next());
+    QCOMPARE(login.value(0).toString(), web.user);
+    QCOMPARE(login.value(1).toString(), web.password);
+    QVERIFY(!login.next());
+    login.finish();
+
+    // Twice in a row: nothing to add, nothing seeded again.
+    const QStringList before = schemaSnapshot(*db);
+    QCOMPARE(upgradeSchema(*db, web), QStringList());
+    QCOMPARE(schemaSnapshot(*db), before);
+    QVERIFY(before.contains("联系我们=1") && before.contains("userlogin=1"));
+
+    // A table the library has filled keeps its rows: the seed goes only into an empty one.
+    db->exec(R"(delete from "userlogin")");
+    db->exec(R"(insert into "userlogin" ("username","userpass") values ('馆长','另一个'))");
+    upgradeSchema(*db, WebAdministrator {"超级用户", "36036"});
+    QCOMPARE(db->scalar(R"(select count(*) from "userlogin")").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select "username" from "userlogin")").toString(), QString("馆长"));
+}
+
+void TestSchema::upgradeRefusesANewerDatabase()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, emptyDatabase);
+    db->exec(R"(create table "schema_info" ("version" integer not null default 0))");
+    db->exec(R"(insert into "schema_info" values (?))", {kSchemaVersion + 1});
+    db->exec(R"(create table "书籍资料" ("ID" integer primary key, "书籍编号" text))");
+
+    const QString refusal = test::errorOf([&] { upgradeSchema(*db, WebAdministrator {"超级用户", "36036"}); });
+    QCOMPARE(refusal, newerSchemaMessage(kSchemaVersion + 1));
+    QVERIFY(refusal.contains(QString::number(kSchemaVersion + 1)));
+    // Nothing changed.
+    QVERIFY(!db->hasColumn("书籍资料", "书籍名称"));
+    QVERIFY(!db->hasTable("userlogin"));
+    QCOMPARE(storedSchemaVersion(*db), kSchemaVersion + 1);
+}
+
+void TestSchema::webAdministratorComesFromTheSettings()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("init_ini.ini");
+    IniFile ini(path);
+    const WebAdministrator unset = webAdministrator(ini);
+    QCOMPARE(unset.user, QString("超级用户"));
+    QCOMPARE(unset.password, QString("36036"));
+    ini.setValue("web", "user", "网站管理员");
+    ini.setValue("web", "password", "s3cret");
+    const WebAdministrator set = webAdministrator(ini);
+    QCOMPARE(set.user, QString("网站管理员"));
+    QCOMPARE(set.password, QString("s3cret"));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

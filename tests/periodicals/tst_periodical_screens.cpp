@@ -277,10 +277,11 @@ void TestPeriodicalScreens::entryDialog()
     QCOMPARE(dialog.text("馆藏总量"), QString("1"));
     QCOMPARE(dialog.text("入库时间"), QString("2026-03-09"));
     // The look-ups still to come are there, disabled, and say why.
-    for (const char *name : {"issnLookup", "issnSearch", "camera"}) {
+    for (const char *name : {"issnLookup", "issnSearch"}) {
         auto *w = dialog.findChild<QWidget *>(name);
         QVERIFY2(w && !w->isEnabled() && !w->toolTip().isEmpty(), name);
     }
+    QVERIFY(dialog.findChild<QWidget *>("camera")->isEnabled());
     QVERIFY(!dialog.extendedButton()->isVisibleTo(&dialog)); // cqb is 0
     QVERIFY(!dialog.copyLastBox()->isChecked());
     QCOMPARE(qobject_cast<QComboBox *>(dialog.input("期刊刊期"))->count(), 7);
