@@ -102,7 +102,7 @@ int cmdInit(const Library &library, const QStringList &args)
     Database *db = dm->db();
     try {
         if (!db->hasTable(QStringLiteral("管理员"))) {
-            createSchema(*db);
+            createSchema(*db, webAdministrator(dm->config().ini()));
             out() << "新建数据库："
                   << (db->isSqlite() ? library.databasePath() : dm->config().businessServer().database) << "\n";
         } else {
@@ -180,7 +180,7 @@ int cmdUpgrade(const Library &library)
         return 1;
     Database *db = dm->db();
     try {
-        const QStringList added = upgradeSchema(*db);
+        const QStringList added = upgradeSchema(*db, webAdministrator(dm->config().ini()));
         out() << (added.isEmpty() ? QStringLiteral("数据库已是最新。")
                                   : QStringLiteral("补齐：") + added.join(QStringLiteral("，")))
               << "\n";

@@ -184,7 +184,7 @@ int cmdInit(const Library &library, const ServerOptions &options, QTextStream &o
             out << "数据库已经存在，未改动。\n";
             break;
         case ServerContents::Empty:
-            createSchema(*db);
+            createSchema(*db, webAdministrator(IniFile(library.iniPath())));
             out << "新建数据库：" << serverName(options.server) << "\n";
             break;
         }
