@@ -118,6 +118,9 @@ Tfrmmain::Tfrmmain(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ct
     m_serverLabel->setContentsMargins(6, 0, 6, 0);
     statusBar()->addWidget(m_operatorLabel);
     statusBar()->addPermanentWidget(m_serverLabel);
+    m_databaseLabel = new QLabel(this);
+    m_databaseLabel->setContentsMargins(6, 0, 6, 0);
+    statusBar()->addPermanentWidget(m_databaseLabel);
 
     updateCommandStates();
     resize(1024, 700);
@@ -246,6 +249,16 @@ void Tfrmmain::applyOperator()
     m_operatorLabel->setText(QStringLiteral("操作员：  ") + m_ctx.op().name);
     m_serverLabel->setText(
         m_ctx.dm().hasRemoteCatalogue() ? QStringLiteral("连接服务器成功！") : QStringLiteral("连接服务器失败！"));
+    const Database *db = m_ctx.dm().db();
+    if (!db) {
+        m_databaseLabel->clear();
+    } else if (!db->isSqlite()) {
+        const PgParams &server = db->pgParams();
+        m_databaseLabel->setText(
+            QStringLiteral("数据库：%1:%2/%3").arg(server.host).arg(server.port).arg(server.database));
+    } else {
+        m_databaseLabel->setText(QStringLiteral("本地数据库"));
+    }
 }
 
 void Tfrmmain::openWindow(QWidget *window, bool modal)

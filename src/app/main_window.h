@@ -82,6 +82,8 @@ public:
 
     QLabel *operatorLabel() const { return m_operatorLabel; }
     QLabel *serverLabel() const { return m_serverLabel; }
+    // The database in use: "本地数据库" or the server and its database.
+    QLabel *databaseLabel() const { return m_databaseLabel; }
 
 signals:
     // The operator logs out: the login window shows again.
@@ -112,6 +114,7 @@ private:
     QString m_background;
     QLabel *m_operatorLabel = nullptr;
     QLabel *m_serverLabel = nullptr;
+    QLabel *m_databaseLabel = nullptr;
     bool m_closing = false;
 };
 

@@ -571,6 +571,8 @@ void TestMainWindow::presentation()
     QCOMPARE(main.statusBar()->isVisible(), full);
     QCOMPARE(main.operatorLabel()->text(), QString("操作员：  张三"));
     QCOMPARE(main.serverLabel()->text(), QString("连接服务器失败！"));
+    // A folder without a database names none.
+    QCOMPARE(main.databaseLabel()->text(), QString());
 }
 
 void TestMainWindow::skinCommands()
@@ -692,6 +694,14 @@ void TestMainWindow::desksAndPlacedScreensOpenAtTheWorkArea()
     main.setGeometry(40, 30, 1000, 700);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
+    // The database in use.
+    if (test::onPostgres()) {
+        const PgParams server = test::testDatabaseParams();
+        QCOMPARE(main.databaseLabel()->text(),
+            QString("数据库：%1:%2/%3").arg(server.host).arg(server.port).arg(server.database));
+    } else {
+        QCOMPARE(main.databaseLabel()->text(), QString("本地数据库"));
+    }
     const QPoint corner = main.workAreaTopLeft();
     // To the right of the key buttons, below the tool bar.
     QVERIFY(corner.x() > main.geometry().left() + 100);
