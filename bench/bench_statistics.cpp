@@ -42,7 +42,7 @@ void generate(Database &db, int books, int readers, int returns)
         {readers});
     db.exec(series(QStringLiteral(R"(insert into "书籍归还清单" ("读者索引","书籍索引","借阅日期","归还日期","借出天数",
         "租金金额","罚款金额")
-        select 'R' || (1 + i % %1), 1 + (i * 7919) % %2, %3, %3, 10, (i % 10) / 10.0, (i % 4) / 2.0)")
+        select 'R' || (1 + i % %1), 1 + ((i % 65536) * 7919 + i / 65536) % %2, %3, %3, 10, (i % 10) / 10.0, (i % 4) / 2.0)")
                        .arg(readers)
                        .arg(books)
                        .arg(date)),
