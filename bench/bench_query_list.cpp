@@ -5,19 +5,18 @@
 //
 // With --pg the rows go into a fresh database on that server (dropped afterwards).
 
-#include "database.h"
+#include "bench_support.h"
 #include "pinyin.h"
 #include "record_query.h"
 #include "schema.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace tushu;
 using namespace tushu::query;
+using namespace tushu::bench;
 
 namespace {
 
@@ -66,39 +65,7 @@ void generate(Database &db, int rows)
             std::fprintf(stderr, "  %d rows\n", i);
     }
     tx.commit();
-    if (!db.isSqlite())
-        db.exec(QStringLiteral("analyze"));
-    else
-        db.exec(QStringLiteral("analyze"));
-}
-
-struct Timing {
-    double ms;
-    qint64 rows;
-};
-
-// Count plus the first page, as a list does when it shows a query.
-Timing open(Database &db, const RecordQuery &q)
-{
-    QElapsedTimer t;
-    t.start();
-    const SqlFragment count = q.countSql();
-    const qint64 n = db.scalar(count.sql, count.params).toLongLong();
-    const SqlFragment page = q.pageSql(0, 200);
-    QSqlQuery r = db.exec(page.sql, page.params);
-    int got = 0;
-    while (r.next())
-        ++got;
-    Q_UNUSED(got);
-    return {t.nsecsElapsed() / 1e6, n};
-}
-
-double time(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
+    db.exec(QStringLiteral("analyze"));
 }
 
 } // namespace
@@ -106,34 +73,12 @@ double time(const std::function<void()> &f)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    int rows = 1000000;
-    QString pg;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--pg") && i + 1 < args.size())
-            pg = args.at(++i);
-        else
-            rows = args.at(i).toInt();
-    }
-    QTemporaryDir dir;
-    QString error;
-    std::unique_ptr<Database> admin;
-    std::unique_ptr<Database> db;
-    const QString dbName = QStringLiteral("tushu_bench_%1").arg(QCoreApplication::applicationPid());
-    if (pg.isEmpty()) {
-        db = Database::openSqlite(dir.filePath(QStringLiteral("excel.cab")), true, &error);
-    } else {
-        admin = Database::openPostgres(PgParams::fromConnectionString(pg), &error);
-        if (admin) {
-            admin->exec(
-                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(dbName)));
-            PgParams p = PgParams::fromConnectionString(pg);
-            p.database = dbName;
-            db = Database::openPostgres(p, &error);
-        }
-    }
+    const BenchArgs args = benchArgs(app.arguments());
+    const int rows = args.size(0, 1000000);
+    BenchDatabase bench(args.pg, QStringLiteral("tushu_bench"));
+    Database *db = bench.get();
     if (!db) {
-        std::fprintf(stderr, "no database: %s\n", qPrintable(error));
+        std::fprintf(stderr, "no database: %s\n", qPrintable(bench.error()));
         return 1;
     }
     createSchema(*db);
@@ -147,42 +92,42 @@ int main(int argc, char *argv[])
     base.from = QStringLiteral(R"("书籍资料")");
     base.keyColumn = QStringLiteral(R"("ID")");
     const auto kind = db->kind();
-    auto report = [](const char *what, const Timing &t) {
-        std::printf("  %-44s %8.1f ms  (%lld rows)\n", what, t.ms, (long long)t.rows);
+    // Count plus the first page, as a list does when it shows a query.
+    auto report = [&](const char *what, const RecordQuery &q) {
+        qint64 count = 0;
+        const double ms = showFirstPage(*db, q, &count);
+        std::printf("  %-44s %8.1f ms  (%lld rows)\n", what, ms, (long long)count);
     };
 
     for (int round = 0; round < 2; ++round) {
         std::printf(round == 0 ? "cold:\n" : "warm:\n");
-        report("open the whole list (count + first page)", open(*db, base));
+        report("open the whole list (count + first page)", base);
         RecordQuery sorted = base;
         sorted.orderBy = QStringLiteral(R"("书籍编号" desc)");
-        report("sort by 书籍编号 descending", open(*db, sorted));
+        report("sort by 书籍编号 descending", sorted);
         sorted.orderBy = QStringLiteral(R"("书籍名称")");
-        report("sort by 书籍名称", open(*db, sorted));
+        report("sort by 书籍名称", sorted);
         sorted.orderBy = QStringLiteral(R"("书籍名称" desc)");
-        report("sort by 书籍名称 descending", open(*db, sorted));
+        report("sort by 书籍名称 descending", sorted);
         RecordQuery byNumber = base;
         byNumber.where(
             matchFragment(kind, QStringLiteral(R"("书籍编号")"), QStringLiteral("b0001234"), Match::Prefix, true));
-        report("number prefix b0001234 (caseless)", open(*db, byNumber));
+        report("number prefix b0001234 (caseless)", byNumber);
         RecordQuery byNumberExact = base;
         byNumberExact.where(
             matchFragment(kind, QStringLiteral(R"("书籍编号")"), QStringLiteral("B00012345"), Match::Exact, false));
-        report("number exact B00012345", open(*db, byNumberExact));
+        report("number exact B00012345", byNumberExact);
         RecordQuery byPinyin = base;
         byPinyin.where(matchFragment(kind, QStringLiteral(R"("拼音")"), QStringLiteral("sjts"), Match::Prefix, true));
-        report("pinyin prefix sjts (caseless)", open(*db, byPinyin));
+        report("pinyin prefix sjts (caseless)", byPinyin);
         RecordQuery contains = base;
         contains.where(matchFragment(kind, QStringLiteral(R"("拼音")"), QStringLiteral("lsws"), Match::Contains, true));
-        report("pinyin contains lsws (fuzzy)", open(*db, contains));
+        report("pinyin contains lsws (fuzzy)", contains);
         const SqlFragment totals = base.totalsSql({QStringLiteral(R"("书籍价格")"), QStringLiteral(R"("藏书总量")"),
             QStringLiteral(R"("馆内剩余")"), QStringLiteral(R"("借出次数")")});
         std::printf("  %-44s %8.1f ms\n", "footer totals over the whole list",
             time([&] { db->scalar(totals.sql, totals.params); }));
     }
     std::printf("peak memory %ld MB\n", peakRssKb() / 1024);
-    db.reset();
-    if (admin)
-        admin->exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoteIdentifier(dbName)));
     return 0;
 }

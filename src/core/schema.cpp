@@ -446,6 +446,19 @@ void seedWebAdministrator(Database &db, const WebAdministrator &web)
         QStringLiteral(R"(insert into "userlogin" ("username","userpass") values (?,?))"), {web.user, web.password});
 }
 
+} // namespace
+
+QList<WebAdministrator> webAdministrators(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral(R"(select "username","userpass" from "userlogin" order by "ID")"));
+    QList<WebAdministrator> out;
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+namespace {
+
 void setVersion(Database &db, int version)
 {
     db.exec(QStringLiteral(R"(delete from "schema_info")"));

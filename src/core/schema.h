@@ -17,10 +17,13 @@ class IniFile;
 struct WebAdministrator {
     QString user;
     QString password;
+    friend bool operator==(const WebAdministrator &, const WebAdministrator &) = default;
 };
 // From the settings: [web] user and password, "超级用户" and "36036" (what the web side
 // expects of a new library) when they are not set.
 WebAdministrator webAdministrator(const IniFile &ini);
+// The web side's administrators as `userlogin` holds them, in the order they were added.
+QList<WebAdministrator> webAdministrators(Database &db);
 
 // The kinds a column can be; each engine gets its own type for each kind.
 enum class ColKind {

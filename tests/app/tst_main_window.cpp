@@ -59,6 +59,7 @@
 #include "renew_desk.h"
 #include "reservation_days_dialog.h"
 #include "reservation_list.h"
+#include "schema.h"
 #include "return_desk.h"
 #include "system_settings_dialog.h"
 #include "table_query_dialog.h"
@@ -78,7 +79,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QStatusBar>
 
 using namespace tushu::ui;
@@ -440,11 +440,7 @@ void TestMainWindow::unguardedCommandsAct()
     if (id == "upgrade") {
         QVERIFY(QDir(lib.path("bookpic/x")).exists());
         // The web side's first administrator, from the settings.
-        QSqlQuery login = ctx.db().exec(R"(select "username","userpass" from "userlogin")");
-        QVERIFY(login.next());
-        QCOMPARE(login.value(0).toString(), QString("网站管理员"));
-        QCOMPARE(login.value(1).toString(), QString("换过的密码"));
-        QVERIFY(!login.next());
+        QCOMPARE(webAdministrators(ctx.db()), (QList<WebAdministrator> {{"网站管理员", "换过的密码"}}));
     }
     if (id == "backup")
         QCOMPARE(QDir(lib.path("backup")).entryList(QDir::Files).size(), 1);

@@ -308,12 +308,7 @@ void TestSchema::upgradeSeedsTheWebTablesOnce()
     QCOMPARE(db->scalar(R"(select "收藏次数" from "书籍资料" where "ID"=1)").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "阅读次数" from "公告栏" where "ID"=1)").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "联系我们" from "联系我们")").toString(), QString("图书馆"));
-    QSqlQuery login = db->exec(R"(select "username","userpass" from "userlogin")");
-    QVERIFY(login.next());
-    QCOMPARE(login.value(0).toString(), web.user);
-    QCOMPARE(login.value(1).toString(), web.password);
-    QVERIFY(!login.next());
-    login.finish();
+    QCOMPARE(webAdministrators(*db), QList<WebAdministrator> {web});
 
     // Twice in a row: nothing to add, nothing seeded again.
     const QStringList before = schemaSnapshot(*db);
