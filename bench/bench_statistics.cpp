@@ -25,12 +25,14 @@ void generate(Database &db, int books, int readers, int returns)
     };
     const QString date = lite ? QStringLiteral("date('2020-01-01', '+' || (i % 2400) || ' days')")
                               : QStringLiteral("date '2020-01-01' + (i % 2400)");
-    // 200,000 titles of five copies; classes from the 22 top-level letters; every seventh lent.
+    // 200,000 titles of five copies (the copies of a title share its author, publisher and class);
+    // classes from the 22 top-level letters; every seventh lent.
     db.exec(series(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","标准ISBN","作者信息","出版社名",
         "书籍价格","中图分类","分类名称","存放位置","藏书总量","馆内剩余","借出次数","在馆状态","入库时间")
-        select 'B' || i, '书名' || (i % 200000), '978' || (i % 200000), '作者' || (i % 30000), '出版社' || (i % 500),
-               (5 + i % 60) + (i % 100) / 100.0, substr('ABCDEFGHIJKNOPQRSTUVXZ', 1 + i % 22, 1) || (i % 900),
-               '分类' || (i % 22), '书库' || (i % 12), 1, case when i % 7 = 0 then 0 else 1 end, i % 50,
+        select 'B' || i, '书名' || (i % 200000), '978' || (i % 200000), '作者' || (i % 200000 % 30000),
+               '出版社' || (i % 500), (5 + i % 60) + (i % 100) / 100.0,
+               substr('ABCDEFGHIJKNOPQRSTUVXZ', 1 + i % 200000 % 22, 1) || (i % 200000 % 900),
+               '分类' || (i % 200000 % 22), '书库' || (i % 12), 1, case when i % 7 = 0 then 0 else 1 end, i % 50,
                case when i % 7 = 0 then '借出' else '在馆' end, %1)")
                        .arg(date)),
         {books});

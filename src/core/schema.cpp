@@ -122,8 +122,10 @@ std::vector<TableDef> buildTables()
     t.push_back({"书籍资料", kBookColumns,
         {{{"书籍编号"}, true}, {{"书籍编号"}, true, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
             {{"中图分类"}}, {{"拼音"}}, {{"标准ISBN"}}, {{"书籍名称"}}, {{"作者信息"}}, {{"入库时间"}}, {{"索书号"}},
-            // The default title-count columns: counting titles reads this index alone.
-            {{"书籍名称", "标准ISBN", "作者信息", "出版社名"}}}});
+            // The default title-count columns first: counting titles reads this index alone, and
+            // so do the all-time borrowing ranking of titles and the kinds per class.
+            {{"书籍名称", "标准ISBN", "作者信息", "出版社名", "中图分类", "分类名称", "借出次数"}, false, false, false,
+                "ix_书籍资料_书名排行"}}});
     t.push_back({"期刊资料", kPeriodicalColumns,
         {{{"期刊编号"}, true}, {{"期刊编号"}, true, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
             {{"中图分类"}}, {{"拼音"}}, {{"标准ISSN"}}, {{"期刊名称", "期刊刊次"}}, {{"入库时间"}}}});
@@ -306,6 +308,8 @@ QString indexName(const TableDef &t, const IndexDef &ix, bool unique, bool casel
 {
     // A unique caseless index has a name of its own: the caseless index of an older
     // database (same columns, not unique) keeps its name until the upgrade drops it.
+    if (ix.name)
+        return QString::fromUtf8(ix.name);
     QString name = caseless ? (unique ? QStringLiteral("uxc_") : QStringLiteral("ixc_")) : QStringLiteral("ix_");
     name += QString::fromUtf8(t.name);
     for (const char *c : ix.columns)
@@ -598,6 +602,10 @@ QStringList upgradeSchema(Database &db, const std::optional<WebAdministrator> &w
             if (ix.unique && ix.caseless)
                 db.exec(QStringLiteral("drop index if exists %1").arg(quoteIdentifier(indexName(t, ix, false, true))));
         }
+        // The title-count index of older versions: the ranking index begins with its columns.
+        if (table == QStringLiteral("书籍资料"))
+            db.exec(QStringLiteral("drop index if exists %1")
+                        .arg(quoteIdentifier(QStringLiteral("ix_书籍资料_书籍名称_标准ISBN_作者信息_出版社名"))));
     }
     for (const WebColumn &w : kWebSideColumns) {
         const QString table = QString::fromUtf8(w.table);

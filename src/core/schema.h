@@ -58,6 +58,9 @@ struct IndexDef {
     // PostgreSQL (where the server offers the extension). Either serves texts of three
     // characters and more; shorter ones read the table.
     bool substring = false;
+    // A name of its own, for an index of many columns whose generated name would pass
+    // PostgreSQL's 63 bytes (and so be cut short, perhaps to another index's name).
+    const char *name = nullptr;
 };
 
 struct TableDef {

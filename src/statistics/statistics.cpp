@@ -48,6 +48,7 @@ struct RankingSource {
     QString returns; // the return table counted over a date range
     QString returnKey; // its column naming the record
     QString recordKey; // the record's column it names
+    QStringList groupOrder = {}; // the group's columns in the order of an index over them (empty: as the design lists them)
 };
 
 const RankingSource &rankingSource(RankingKind kind)
@@ -59,9 +60,15 @@ const RankingSource &rankingSource(RankingKind kind)
             QString::fromUtf8(records), QString::fromUtf8(returns), QString::fromUtf8(returnKey),
             QString::fromUtf8(recordKey)};
     };
-    static const RankingSource books
-        = make("书籍借阅排行榜", "借出次数", {"书籍名称", "标准ISBN", "作者信息", "中图分类", "分类名称", "出版社名"},
-            "书籍名称", "书籍资料", "书籍归还清单", "书籍索引", "ID");
+    static const RankingSource books = [&] {
+        RankingSource b = make("书籍借阅排行榜", "借出次数",
+            {"书籍名称", "标准ISBN", "作者信息", "中图分类", "分类名称", "出版社名"}, "书籍名称", "书籍资料",
+            "书籍归还清单", "书籍索引", "ID");
+        // The title index's order: grouping in it reads the index without sorting.
+        b.groupOrder = {QStringLiteral("书籍名称"), QStringLiteral("标准ISBN"), QStringLiteral("作者信息"),
+            QStringLiteral("出版社名"), QStringLiteral("中图分类"), QStringLiteral("分类名称")};
+        return b;
+    }();
     static const RankingSource periodicals
         = make("期刊借阅排行榜", "借出次数", {"期刊名称", "标准ISSN", "主编信息", "中图分类", "分类名称", "出版社名"},
             "期刊名称", "期刊资料", "期刊归还清单", "期刊索引", "ID");
@@ -190,19 +197,23 @@ QList<RankingRow> ranking(Database &db, RankingKind kind, int top, const std::op
     QStringList fields;
     for (const QString &f : s.design.fields)
         fields << qualified(QStringLiteral("t"), f);
-    const QString groups = fields.join(QLatin1Char(','));
+    QStringList grouping;
+    for (const QString &f : s.groupOrder.isEmpty() ? s.design.fields : s.groupOrder)
+        grouping << qualified(QStringLiteral("t"), f);
+    const QString groups = grouping.join(QLatin1Char(','));
+    const QString columns = fields.join(QLatin1Char(','));
     QString sql;
     QVariantList values;
     if (!range) {
-        sql = QStringLiteral("select %1 as n,%2 from %3 t group by %2 order by 1 desc,%2 limit ?")
-                  .arg(plainSum(qualified(QStringLiteral("t"), s.design.countColumn)), groups, q(s.records));
+        sql = QStringLiteral("select %1 as n,%2 from %3 t group by %4 order by 1 desc,%4 limit ?")
+                  .arg(plainSum(qualified(QStringLiteral("t"), s.design.countColumn)), columns, q(s.records), groups);
     } else {
         // The returns are counted per record first (a small integer grouping), then per group.
         sql = QStringLiteral(
             "select sum(r.n) as n,%1 from (select %4 as k,count(*) as n from %2 where %6 group by %4) r "
-            "join %3 t on r.k=t.%5 group by %1 order by 1 desc,%1 limit ?")
-                  .arg(groups, q(s.returns), q(s.records), q(s.returnKey), q(s.recordKey),
-                      rangeCondition(q(QStringLiteral("归还日期"))));
+            "join %3 t on r.k=t.%5 group by %7 order by 1 desc,%7 limit ?")
+                  .arg(columns, q(s.returns), q(s.records), q(s.returnKey), q(s.recordKey),
+                      rangeCondition(q(QStringLiteral("归还日期"))), groups);
         values = rangeValues(*range);
     }
     values << top;
@@ -307,10 +318,15 @@ QList<ClassShareRow> classShares(
             row.onShelf = figures.value(2).toLongLong();
             row.value = Money::fromFen(figures.value(3).toLongLong());
         }
-        QSqlQuery kinds
-            = db.exec(QStringLiteral("select p,count(*) from (select %1 as p from %2%3 group by p,%4) k group by p")
-                          .arg(prefix, books, period, kindsSql),
-                periodValues);
+        // The distinct titles of each full class code first: that grouping reads the title
+        // index in its order; the prefixes then group the much fewer rows it gives.
+        const QString inner
+            = QStringLiteral("select %1 as c,%2 from %3%4 group by %2,%1").arg(code, kindsSql, books, period);
+        QSqlQuery kinds = db.exec(
+            QStringLiteral("select p,count(*) from (select substr(c,1,%1) as p from (%2) x group by p,%3) k group by p")
+                .arg(n)
+                .arg(inner, kindsSql),
+            periodValues);
         while (kinds.next())
             byPrefix[text(kinds.value(0))].kinds = kinds.value(1).toLongLong();
     }
