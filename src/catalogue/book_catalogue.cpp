@@ -1,5 +1,7 @@
 #include "book_catalogue.h"
 
+#include <QRegularExpression>
+
 #include "clock.h"
 #include "isbn.h"
 #include "pinyin.h"
@@ -287,16 +289,72 @@ CataloguePages::CataloguePages(Database &db, RecordQuery base, int rowsPerPage)
 {
 }
 
+namespace {
+
+qint64 g_estimateFrom = 200000;
+
+} // namespace
+
+qint64 CataloguePages::estimateFrom()
+{
+    return g_estimateFrom;
+}
+
+void CataloguePages::setEstimateFrom(qint64 rows)
+{
+    g_estimateFrom = rows;
+}
+
+std::optional<qint64> CataloguePages::estimate() const
+{
+    if (m_db.isSqlite() || !m_base.whereClause().sql.trimmed().isEmpty())
+        return std::nullopt;
+    // Only a plain table: "name", as the program quotes it.
+    static const QRegularExpression plainTable(QStringLiteral(R"re(^\s*"((?:[^"]|"")+)"\s*$)re"));
+    const QRegularExpressionMatch m = plainTable.match(m_base.from);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QVariant rows = m_db.scalar(
+        QStringLiteral("select reltuples::bigint from pg_class where oid=to_regclass(?)"), {m_base.from.trimmed()});
+    if (!rows.isValid() || rows.isNull() || rows.toLongLong() < g_estimateFrom)
+        return std::nullopt;
+    return rows.toLongLong();
+}
+
+void CataloguePages::countExactly()
+{
+    const SqlFragment count = m_base.countSql();
+    m_total = m_db.scalar(count.sql, count.params).toLongLong();
+    m_estimated = false;
+}
+
 void CataloguePages::reset(std::optional<qint64> knownTotal)
 {
     m_starts.clear();
+    m_estimated = false;
     if (knownTotal) {
         m_total = *knownTotal;
+    } else if (const std::optional<qint64> rows = estimate()) {
+        m_total = *rows;
+        m_estimated = true;
     } else {
-        const SqlFragment count = m_base.countSql();
-        m_total = m_db.scalar(count.sql, count.params).toLongLong();
+        countExactly();
     }
     m_page = m_total > 0 ? 1 : 0;
+}
+
+QString CataloguePages::totalText() const
+{
+    return (m_estimated ? QStringLiteral("约") : QString()) + QString::number(m_total);
+}
+
+RecordQuery CataloguePages::last()
+{
+    if (m_estimated) {
+        countExactly();
+        m_starts.clear();
+    }
+    return goTo(pageCount());
 }
 
 int CataloguePages::pageCount() const
@@ -308,7 +366,7 @@ int CataloguePages::pageCount() const
 
 QString CataloguePages::pageText() const
 {
-    return QStringLiteral("%1/%2").arg(m_page).arg(pageCount());
+    return QStringLiteral("%1/%2%3").arg(m_page).arg(m_estimated ? QStringLiteral("约") : QString()).arg(pageCount());
 }
 
 std::optional<qint64> CataloguePages::idAt(
@@ -342,7 +400,7 @@ std::optional<qint64> CataloguePages::startOf(int page)
     qint64 best = qint64(page - 1) * n; // from the first row
     enum { Start, End, Below, Above } how = Start;
     const qint64 fromEnd = m_total - 1 - qint64(page - 1) * n;
-    if (fromEnd < best) {
+    if (!m_estimated && fromEnd < best) {
         best = fromEnd;
         how = End;
     }
@@ -388,8 +446,10 @@ RecordQuery CataloguePages::goTo(int page)
         return m_base;
     std::optional<qint64> start = startOf(m_page);
     if (!start) {
-        // Rows went away since the count (another desk): count again and show the last page.
-        reset();
+        // Rows went away since the count (another desk), or the estimate was too high:
+        // count again and show the last page.
+        m_starts.clear();
+        countExactly();
         m_page = pageCount();
         if (!paged())
             return m_base;

@@ -79,8 +79,19 @@ public:
 
     // Counts the rows again (or takes a count just made, such as the totals' row count)
     // and forgets the page bounds (after any change).
+    //
+    // On a server, a whole table of at least estimateFrom() rows (no condition) is not
+    // counted: PostgreSQL's own estimate of its rows stands in, shown as such ("约"), and
+    // the exact count is made only when a page needs it (the last page, a page past the
+    // real end).
     void reset(std::optional<qint64> knownTotal = std::nullopt);
     qint64 total() const { return m_total; }
+    bool estimated() const { return m_estimated; }
+    // The row count as the list shows it: "1000000", or "约1000000" for an estimate.
+    QString totalText() const;
+    static qint64 estimateFrom();
+    // For tests: the size from which a whole table's count is estimated.
+    static void setEstimateFrom(qint64 rows);
     int rowsPerPage() const { return m_perPage; }
     // 0 without rows, 1 when everything fits on one page.
     int pageCount() const;
@@ -95,7 +106,7 @@ public:
     query::RecordQuery first() { return goTo(1); }
     query::RecordQuery previous() { return goTo(m_page - 1); }
     query::RecordQuery next() { return goTo(m_page + 1); }
-    query::RecordQuery last() { return goTo(pageCount()); }
+    query::RecordQuery last();
 
 private:
     // The ID of the first row of a page, or nullopt when there is none.
@@ -105,7 +116,13 @@ private:
     Database &m_db;
     query::RecordQuery m_base;
     int m_perPage;
+    // The server's estimate of a whole table's rows, or nullopt (an embedded database, a
+    // condition, a join, a small or never analysed table).
+    std::optional<qint64> estimate() const;
+    void countExactly();
+
     qint64 m_total = 0;
+    bool m_estimated = false;
     int m_page = 0;
     QMap<int, qint64> m_starts;
 };

@@ -393,7 +393,8 @@ bool Tfrmbook::refreshTotals()
             m_totals = CatalogueTotals();
             m_totals.rows = m_markedView ? catalogueRowCount(m_ctx.db(), {markedFilter()})
                                          : (m_pages ? m_pages->total() : catalogueRowCount(m_ctx.db(), m_condition));
-            m_figures.value(QStringLiteral("总行数"))->setText(QString::number(m_totals.rows));
+            m_figures.value(QStringLiteral("总行数"))
+                ->setText(!m_markedView && m_pages ? m_pages->totalText() : QString::number(m_totals.rows));
         } catch (const Error &) {
             m_figures.value(QStringLiteral("总行数"))->clear();
             return false;

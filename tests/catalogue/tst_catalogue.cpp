@@ -637,6 +637,38 @@ void TestCatalogue::paging()
     QCOMPARE(empty.pageCount(), 0);
     QCOMPARE(empty.pageText(), QString("0/0"));
     QVERIFY(pageNumbers(*db, empty.first()).isEmpty());
+
+    // The whole table on a server: its estimate stands in for the count until a page needs
+    // the exact one. (The estimate starts at 200,000 rows; here at 10.)
+    const qint64 estimateFrom = CataloguePages::estimateFrom();
+    CataloguePages::setEstimateFrom(10);
+    db->exec("analyze");
+    const RecordQuery whole = catalogueQuery(true);
+    const SqlFragment everything = whole.pageSql(0, 1000);
+    QStringList allNumbers;
+    QSqlQuery w = db->exec(everything.sql, everything.params);
+    while (w.next())
+        allNumbers << w.value("书籍编号").toString();
+    CataloguePages estimated(*db, whole, 20);
+    estimated.reset();
+    const bool server = !db->isSqlite();
+    QCOMPARE(estimated.estimated(), server);
+    QCOMPARE(estimated.totalText(), server ? QString("约50") : QString("50"));
+    QCOMPARE(estimated.pageText(), server ? QString("1/约3") : QString("1/3"));
+    QCOMPARE(pageNumbers(*db, estimated.first()), allNumbers.mid(0, 20));
+    QCOMPARE(pageNumbers(*db, estimated.next()), allNumbers.mid(20, 20));
+    QCOMPARE(pageNumbers(*db, estimated.last()), allNumbers.mid(40));
+    QVERIFY(!estimated.estimated());
+    QCOMPARE(estimated.pageText(), QString("3/3"));
+    // An estimate above what is there: the page past the end counts exactly and shows the last.
+    if (server) {
+        estimated.reset();
+        db->exec(R"(delete from "书籍资料" where "书籍编号">='P021')");
+        QCOMPARE(pageNumbers(*db, estimated.goTo(3)).size(), 20);
+        QCOMPARE(estimated.total(), qint64(20));
+        QCOMPARE(estimated.pageText(), QString("1/1"));
+    }
+    CataloguePages::setEstimateFrom(estimateFrom);
 }
 
 void TestCatalogue::totals_data()
