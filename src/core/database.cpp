@@ -1,5 +1,8 @@
 #include "database.h"
 
+#include <QSqlDriver>
+#include <sqlite3.h>
+
 #include "log_file.h"
 
 #include <QAtomicInt>
@@ -230,6 +233,46 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(m_name, false);
 }
 
+QString bigramTokens(const QString &text)
+{
+    const QList<uint> points = text.toLower().toUcs4();
+    QStringList tokens;
+    for (qsizetype i = 0; i + 1 < points.size(); ++i)
+        tokens << QStringLiteral("%1%2")
+                      .arg(points.at(i), 6, 16, QLatin1Char('0'))
+                      .arg(points.at(i + 1), 6, 16, QLatin1Char('0'));
+    return tokens.join(QLatin1Char(' '));
+}
+
+namespace {
+
+void bigramsFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray tokens = bigramTokens(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    sqlite3_result_text(context, tokens.constData(), int(tokens.size()), SQLITE_TRANSIENT);
+}
+
+// The program's own SQL functions on an SQLite connection (the triggers of the pair
+// search call them).
+bool registerFunctions(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data());
+    return connection
+        && sqlite3_create_function_v2(connection, "tushu_bigrams", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+               bigramsFunction, nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+}
+
+} // namespace
+
 std::unique_ptr<Database> Database::openSqlite(const QString &path, bool create, QString *error, QString *databaseText)
 {
     const QFileInfo fi(path);
@@ -261,6 +304,8 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path, bool create,
         setFailure(error, databaseText, QStringLiteral("无法打开数据库文件：%1").arg(path), text);
         return nullptr;
     }
+    if (!registerFunctions(db))
+        qWarning("the program's SQL functions could not be added to %s", qUtf8Printable(path));
     try {
         // Reading the catalogue is what tells an SQLite file from any other file.
         d->scalar(QStringLiteral("select count(*) from sqlite_master"));

@@ -182,4 +182,9 @@ QString quoteIdentifier(const QString &name);
 // "table"."column".
 QString quoteIdentifier(const QString &table, const QString &column);
 
+// The character pairs of a text as words a full-text index keeps whole: each pair of
+// neighbouring characters (letters in lower case) as one token of hexadecimal code points,
+// separated by spaces. SQLite connections of the program know it as tushu_bigrams(text).
+QString bigramTokens(const QString &text);
+
 } // namespace tushu

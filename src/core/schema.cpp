@@ -383,6 +383,48 @@ void checkCaselessUnique(Database &db, const TableDef &t)
     }
 }
 
+// The pair table of a column (see pairSearchTable()): contentless, so it holds only the
+// index of the pairs, filled from the rows there are and kept by triggers. Made in a
+// savepoint; without it two-character searches read the table.
+void ensurePairSearch(Database &db, const QString &table, const QString &column)
+{
+    const QString pairs = pairSearchTable(table, column);
+    if (db.hasTable(pairs))
+        return;
+    const QString p = quoteIdentifier(pairs);
+    const QString c = quoteIdentifier(column);
+    const QString tb = quoteIdentifier(table);
+    const QString drop
+        = QStringLiteral(R"(insert into %1(%1, rowid, "b") values ('delete', old."ID", tushu_bigrams(old.%2));)")
+              .arg(p, c);
+    const QString add
+        = QStringLiteral(R"(insert into %1(rowid, "b") values (new."ID", tushu_bigrams(new.%2));)").arg(p, c);
+    const QStringList sql {
+        QStringLiteral(R"(create virtual table %1 using fts5("b", content='', tokenize='unicode61'))").arg(p),
+        QStringLiteral("create trigger %1 after insert on %2 when new.%3 is not null begin %4 end")
+            .arg(quoteIdentifier(pairs + "_i"), tb, c, add),
+        QStringLiteral("create trigger %1 after delete on %2 when old.%3 is not null begin %4 end")
+            .arg(quoteIdentifier(pairs + "_d"), tb, c, drop),
+        QStringLiteral("create trigger %1 after update of %3 on %2 begin %4 %5 end")
+            .arg(quoteIdentifier(pairs + "_u"), tb, c,
+                QStringLiteral("%1").arg(QStringLiteral(
+                    R"(insert into %1(%1, rowid, "b") select 'delete', old."ID", tushu_bigrams(old.%2) where old.%2 is not null;)")
+                                             .arg(p, c)),
+                QStringLiteral(
+                    R"(insert into %1(rowid, "b") select new."ID", tushu_bigrams(new.%2) where new.%2 is not null;)")
+                    .arg(p, c)),
+        QStringLiteral(R"(insert into %1(rowid, "b") select "ID", tushu_bigrams(%2) from %3 where %2 is not null)")
+            .arg(p, c, tb)};
+    Transaction savepoint(db);
+    try {
+        for (const QString &s : sql)
+            db.exec(s);
+        savepoint.commit();
+    } catch (const DbError &e) {
+        qWarning("pair search on %s.%s: %s", qUtf8Printable(table), qUtf8Printable(column), e.what());
+    }
+}
+
 // Makes the substring-search structures the database lacks, each in a savepoint: a server
 // without pg_trgm simply goes without. An FTS table made over existing rows is filled.
 void ensureSubstringSearch(Database &db)
@@ -399,6 +441,7 @@ void ensureSubstringSearch(Database &db)
             const QString tb = quoteIdentifier(table);
             QStringList sql;
             if (db.isSqlite()) {
+                ensurePairSearch(db, table, column);
                 if (db.hasTable(fts))
                     continue;
                 const QString drop
@@ -523,6 +566,16 @@ QString substringSearchTable(const QString &table, const QString &column)
 bool hasSubstringSearch(Database &db, const QString &table, const QString &column)
 {
     return db.isSqlite() && db.hasTable(substringSearchTable(table, column));
+}
+
+QString pairSearchTable(const QString &table, const QString &column)
+{
+    return QStringLiteral("fts2_%1_%2").arg(table, column);
+}
+
+bool hasPairSearch(Database &db, const QString &table, const QString &column)
+{
+    return db.isSqlite() && db.hasTable(pairSearchTable(table, column));
 }
 
 int storedSchemaVersion(Database &db)

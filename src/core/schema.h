@@ -84,6 +84,11 @@ QStringList createTableStatements(const TableDef &table, Database::Kind kind);
 // row's ID; match a phrase in double quotes), and whether the database has it.
 QString substringSearchTable(const QString &table, const QString &column);
 bool hasSubstringSearch(Database &db, const QString &table, const QString &column);
+// Its companion for texts of two characters, which trigrams cannot find: an FTS5 table of
+// the column's character pairs (bigramTokens(), kept by triggers), where a pair is found
+// by matching its one token.
+QString pairSearchTable(const QString &table, const QString &column);
+bool hasPairSearch(Database &db, const QString &table, const QString &column);
 
 // Creates every table and index and stores the schema version, in one transaction: the
 // empty tables of a library whose rows come from elsewhere.

@@ -55,6 +55,11 @@ RecordQuery contentsSearch(Database &db, ContentsSearch field, const QString &te
         phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         q.where({QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(fts),
             {QLatin1Char('"') + phrase + QLatin1Char('"')}});
+    } else if (field == ContentsSearch::Title && text.toUcs4().size() == 2 && hasPairSearch(db, kTable, kTitle)) {
+        // Two characters are one token of the pair index.
+        const QString pairs = quoteIdentifier(pairSearchTable(kTable, kTitle));
+        q.where({QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(pairs),
+            {QLatin1Char('"') + bigramTokens(text) + QLatin1Char('"')}});
     } else {
         // Letters in either case, as SQLite's like and the trigram index take them.
         const QString like

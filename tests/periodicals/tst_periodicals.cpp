@@ -535,6 +535,11 @@ void TestPeriodicals::contentsSearch_data()
     QTest::newRow("title, two characters")
         << int(S::Title) << "经济" << true << QStringList {"论经济的发展", "经济学人"};
     QTest::newRow("title, three characters") << int(S::Title) << "经济学" << true << QStringList {"经济学人"};
+    QTest::newRow("title, two letters either case") << int(S::Title) << "aI" << true << QStringList {"AI 与教育"};
+    QTest::newRow("title, two with a blank") << int(S::Title) << "I " << true << QStringList {"AI 与教育"};
+    QTest::newRow("title, two with a quote") << int(S::Title) << "\"引" << true << QStringList {"说\"引号\"的用法"};
+    QTest::newRow("title, two with %") << int(S::Title) << "0%" << true << QStringList {"100%的努力"};
+    QTest::newRow("title, pair of an old title") << int(S::Title) << "旧标" << true << QStringList {};
     QTest::newRow("title, ASCII either case") << int(S::Title) << "ai " << true << QStringList {"AI 与教育"};
     QTest::newRow("title, a quote in the text")
         << int(S::Title) << "\"引号\"" << true << QStringList {"说\"引号\"的用法"};
@@ -558,6 +563,8 @@ void TestPeriodicals::contentsSearch()
     Database &db = *m_db;
     // On SQLite titles of three characters and more are found through the trigram index.
     QCOMPARE(hasSubstringSearch(db, "期刊目录", "标题"), db.isSqlite());
+    // and titles of two characters through the pair index.
+    QCOMPARE(hasPairSearch(db, "期刊目录", "标题"), db.isSqlite());
     struct Row {
         const char *title;
         const char *keywords;
