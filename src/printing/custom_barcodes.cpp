@@ -68,6 +68,16 @@ QStringList customCodes(const CustomCodeSpec &spec)
     return out;
 }
 
+query::RecordQuery customCodeQuery()
+{
+    query::RecordQuery q;
+    q.columns = QStringLiteral(R"("条形码","上方标题","下方描述")");
+    q.from = QStringLiteral(R"("barcode")");
+    q.orderBy = QStringLiteral(R"("条形码")");
+    q.keyColumn = QStringLiteral(R"("ID")");
+    return q;
+}
+
 QList<CustomCode> customCodeRows(Database &db)
 {
     QSqlQuery q

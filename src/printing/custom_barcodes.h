@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "operators.h"
+#include "record_query.h"
 
 #include <QList>
 #include <QString>
@@ -60,6 +61,8 @@ struct CustomCode {
     QString bottom;
 };
 
+// The list of the custom bar code screen: 条形码, 上方标题, 下方描述 in the order of the codes.
+query::RecordQuery customCodeQuery();
 // The rows of the barcode table in the order of their codes.
 QList<CustomCode> customCodeRows(Database &db);
 int customCodeCount(Database &db);

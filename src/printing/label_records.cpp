@@ -65,6 +65,29 @@ TableLabelRecords::TableLabelRecords(Database &db, LabelSource source, query::Sq
     }
 }
 
+namespace {
+
+query::SqlFragment allOf(const QList<query::SqlFragment> &conditions)
+{
+    query::SqlFragment out;
+    QStringList parts;
+    for (const query::SqlFragment &c : conditions) {
+        if (c.isEmpty())
+            continue;
+        parts << QLatin1Char('(') + c.sql + QLatin1Char(')');
+        out.params += c.params;
+    }
+    out.sql = parts.join(QStringLiteral(" and "));
+    return out;
+}
+
+} // namespace
+
+TableLabelRecords::TableLabelRecords(Database &db, LabelSource source, const QList<query::SqlFragment> &conditions)
+    : TableLabelRecords(db, source, allOf(conditions))
+{
+}
+
 TableLabelRecords TableLabelRecords::ofClass(Database &db, LabelSource source, const QString &classCode)
 {
     const QString column = sourceClassColumn(source);

@@ -34,6 +34,8 @@ QString sourceClassColumn(LabelSource source);
 class TableLabelRecords : public LabelRecords {
 public:
     TableLabelRecords(Database &db, LabelSource source, query::SqlFragment condition = {});
+    // The records of every condition (a list screen's filters).
+    TableLabelRecords(Database &db, LabelSource source, const QList<query::SqlFragment> &conditions);
     // Only the records whose class begins with the class code.
     static TableLabelRecords ofClass(Database &db, LabelSource source, const QString &classCode);
 

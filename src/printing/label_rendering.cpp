@@ -12,6 +12,8 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tushu::printing {
 
 namespace {
@@ -167,6 +169,25 @@ RenderSummary renderLabels(const LabelTemplate &t, LabelRecords &records, QPaint
         }
     }
     return summary;
+}
+
+QList<int> pagesWithText(const LabelTemplate &t, LabelRecords &records, const QString &text)
+{
+    QList<int> pages;
+    const int perPage = t.labelsPerPage();
+    const int total = records.count();
+    for (int offset = 0; offset < total; offset += perPage) {
+        const QList<LabelRow> rows = records.rows(offset, perPage);
+        const bool found = std::any_of(rows.begin(), rows.end(), [&](const LabelRow &row) {
+            return std::any_of(t.items.begin(), t.items.end(), [&](const LabelItem &item) {
+                return item.kind != LabelItem::Kind::Photo
+                    && fillFields(item.text, row).contains(text, Qt::CaseInsensitive);
+            });
+        });
+        if (found)
+            pages << offset / perPage + 1;
+    }
+    return pages;
 }
 
 RenderSummary writeLabelsPdf(const LabelTemplate &t, LabelRecords &records, const QString &path)

@@ -40,6 +40,9 @@ void drawLabel(QPainter &painter, const LabelTemplate &t, const LabelRow &row, c
 RenderSummary renderLabels(const LabelTemplate &t, LabelRecords &records, QPainter &painter, QPagedPaintDevice &device,
     const std::function<bool()> &stop = {});
 
+// The pages (from 1) whose labels show the text (without regard to case), as the run lays them out.
+QList<int> pagesWithText(const LabelTemplate &t, LabelRecords &records, const QString &text);
+
 // The labels as a PDF file (written through a temporary name). Throws Error when the file
 // cannot be written or the records cannot be read.
 RenderSummary writeLabelsPdf(const LabelTemplate &t, LabelRecords &records, const QString &path);

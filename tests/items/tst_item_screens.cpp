@@ -68,18 +68,6 @@ QString field(QWidget &desk, const char *name)
     return box ? box->text() : QStringLiteral("<none>");
 }
 
-// With TUSHU_SCREENSHOTS naming a folder, keeps a picture of a window there (run under Xvfb
-// with QT_QPA_PLATFORM=xcb for the real look).
-void keepScreenshot(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TUSHU_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QApplication::processEvents();
-    window.grab().save(QDir(folder).filePath(name + ".png"));
-}
-
 int loans(Database &db, const QString &reader)
 {
     return db.scalar(R"(select count(*) from "音像借阅清单" where "读者索引"=?)", {reader}).toInt();
@@ -127,7 +115,7 @@ void TestItemScreens::lendingDesk()
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::ClassColumn), QStringList({"电视剧", "动画", "其他"}));
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::PriceColumn), QStringList({"120.00", "45.50", "15.00"}));
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::DueColumn).first(), formatDate(kLendingDay.addDays(1000)));
-    keepScreenshot(desk, "item_lend_desk");
+    test::keepScreenshot(desk, "item_lend_desk");
     desk.pendingList()->setCurrentItem(desk.pendingList()->topLevelItem(1));
     press(desk, Qt::Key_F6);
     QCOMPARE(desk.pending().size(), 2);
@@ -288,7 +276,7 @@ void TestItemScreens::itemListFiltersAndColours()
     QCOMPARE(grid->rowCount(), 3);
     screen.tree()->expandAll();
     screen.showAll();
-    keepScreenshot(screen, "item_list");
+    test::keepScreenshot(screen, "item_list");
     emit screen.tree()->itemClicked(film, 0);
     screen.numberBox()->setText("y5");
     screen.searchNumber();
