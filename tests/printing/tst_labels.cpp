@@ -416,7 +416,7 @@ void TestLabels::bookSheets()
     QVERIFY(text.contains("书名1\n") && text.contains("书名31\n"));
     // 查找 of the preview: the pages whose labels show a text.
     QCOMPARE(pagesWithText(shippedTemplate("bookCode"), all, "书名31"), QList<int> {2});
-    QCOMPARE(pagesWithText(shippedTemplate("bookCode"), all, "b000"), (QList<int> {1, 2}));
+    QCOMPARE(pagesWithText(shippedTemplate("bookCode"), all, "b00"), (QList<int> {1, 2}));
     QCOMPARE(pagesWithText(shippedTemplate("bookCode"), all, "不在"), QList<int> {});
     QStringList numbers;
     for (int i = 1; i <= 31; ++i)
