@@ -71,7 +71,11 @@ int printCommand(const Library &library, Database &db, QStringList args, QTextSt
             err << "警告：以下读者没有可用的照片：" << s.withoutPhoto.join(QStringLiteral("，")) << "\n";
         for (const QString &bad : s.badCodes)
             err << "警告：" << bad << "\n";
-        out << "已输出 " << s.labels << " 个标签，共 " << s.pages << " 页：" << QDir::toNativeSeparators(path) << "\n";
+        if (s.labels == 0)
+            out << "没有要打印的记录，已输出一张空白页：" << QDir::toNativeSeparators(path) << "\n";
+        else
+            out << "已输出 " << s.labels << " 个标签，共 " << s.pages << " 页：" << QDir::toNativeSeparators(path)
+                << "\n";
         return 0;
     } catch (const Error &e) {
         err << e.message() << "\n";

@@ -7,51 +7,48 @@
 
 namespace tushu::printing {
 
+namespace {
+
+// Where the records of each source live.
+struct SourceTable {
+    LabelSource source;
+    const char *table;
+    const char *number; // sorts the records; their record number
+    const char *classColumn; // empty: no class tree
+};
+
+const SourceTable kSources[] = {
+    {LabelSource::Books, "书籍资料", "书籍编号", "中图分类"},
+    {LabelSource::Periodicals, "期刊资料", "期刊编号", "中图分类"},
+    {LabelSource::Readers, "读者资料", "读者编号", ""},
+    {LabelSource::Items, "音像制品", "编号", "分类号"},
+    {LabelSource::Custom, "barcode", "条形码", ""},
+};
+
+const SourceTable &sourceOf(LabelSource source)
+{
+    for (const SourceTable &s : kSources) {
+        if (s.source == source)
+            return s;
+    }
+    return kSources[0];
+}
+
+} // namespace
+
 QString sourceTable(LabelSource source)
 {
-    switch (source) {
-    case LabelSource::Books:
-        return QStringLiteral("书籍资料");
-    case LabelSource::Periodicals:
-        return QStringLiteral("期刊资料");
-    case LabelSource::Readers:
-        return QStringLiteral("读者资料");
-    case LabelSource::Items:
-        return QStringLiteral("音像制品");
-    case LabelSource::Custom:
-        break;
-    }
-    return QStringLiteral("barcode");
+    return QString::fromUtf8(sourceOf(source).table);
 }
 
 QString sourceNumberColumn(LabelSource source)
 {
-    switch (source) {
-    case LabelSource::Books:
-        return QStringLiteral("书籍编号");
-    case LabelSource::Periodicals:
-        return QStringLiteral("期刊编号");
-    case LabelSource::Readers:
-        return QStringLiteral("读者编号");
-    case LabelSource::Items:
-        return QStringLiteral("编号");
-    case LabelSource::Custom:
-        break;
-    }
-    return QStringLiteral("条形码");
+    return QString::fromUtf8(sourceOf(source).number);
 }
 
 QString sourceClassColumn(LabelSource source)
 {
-    switch (source) {
-    case LabelSource::Books:
-    case LabelSource::Periodicals:
-        return QStringLiteral("中图分类");
-    case LabelSource::Items:
-        return QStringLiteral("分类号");
-    default:
-        return {};
-    }
+    return QString::fromUtf8(sourceOf(source).classColumn);
 }
 
 TableLabelRecords::TableLabelRecords(Database &db, LabelSource source, query::SqlFragment condition)

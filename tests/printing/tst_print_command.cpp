@@ -53,6 +53,12 @@ void TestPrintCommand::booksReadersAndConditions()
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.contains("警告：以下读者没有可用的照片：R9"), qPrintable(r.err));
     QCOMPARE(test::decodedBarcodes(pdf), QStringList {"R9"});
+
+    // No rows: a blank page, and the command says so.
+    r = test::runAdmin(lib.dir.path(), {"print", "custom", "--template", "zdy", "--pdf", pdf});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains("没有要打印的记录，已输出一张空白页："), qPrintable(r.out));
+    QCOMPARE(test::pdfPages(pdf), 1);
 }
 
 void TestPrintCommand::refusals()
