@@ -87,6 +87,7 @@ private slots:
 
     void barcodesReadBack_data();
     void barcodesReadBack();
+    void codesThatCannotBeDrawn();
     void bookSheets();
     void readerCardsWithoutPhoto();
 };
@@ -393,6 +394,23 @@ void TestLabels::barcodesReadBack()
     QVERIFY2(s.badCodes.isEmpty(), qPrintable(s.badCodes.join('\n')));
     QCOMPARE(s.pages, codes.size());
     QCOMPARE(test::decodedBarcodes(dir.filePath("codes.pdf")), read);
+}
+
+void TestLabels::codesThatCannotBeDrawn()
+{
+    // A label whose code its bar code kind cannot hold says so on the label and in the
+    // summary; the run goes on.
+    QTemporaryDir dir;
+    RowListRecords records(codeRows({"图0001", "B0002"}));
+    RenderSummary s = writeLabelsPdf(codeSheet(Symbology::Code128), records, dir.filePath("a.pdf"));
+    QCOMPARE(s.labels, 2);
+    QCOMPARE(s.badCodes.size(), 1);
+    QVERIFY2(s.badCodes.first().startsWith("图0001："), qPrintable(s.badCodes.first()));
+    QCOMPARE(test::decodedBarcodes(dir.filePath("a.pdf")), QStringList {"B0002"});
+    QVERIFY(test::pdfText(dir.filePath("a.pdf")).contains("条码无法生成"));
+    RowListRecords digits(codeRows({"97871112138", "9787111213827", "ab"}));
+    s = writeLabelsPdf(codeSheet(Symbology::Ean13), digits, dir.filePath("b.pdf"));
+    QCOMPARE(s.badCodes.size(), 3);
 }
 
 void TestLabels::bookSheets()
