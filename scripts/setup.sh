@@ -14,6 +14,7 @@ PACKAGES=(
   postgresql postgresql-client
   fonts-noto-cjk xvfb xauth
   yaz
+  libzint-dev zbar-tools fonts-dejavu-core
 )
 
 missing=()

@@ -9,6 +9,8 @@
 #include "library_start.h"
 #include "marc_admin.h"
 #include "operators.h"
+#include "label_template.h"
+#include "print_command.h"
 #include "schema.h"
 #include "server_commands.h"
 #include "settings.h"
@@ -18,10 +20,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 using namespace tushu;
@@ -56,6 +60,7 @@ int usage()
     err() << serverUsage();
     err() << admin::marcUsage();
     err() << admin::statsUsage();
+    err() << admin::printUsage();
     err().flush();
     return 2;
 }
@@ -95,6 +100,7 @@ int cmdInit(const Library &library, const QStringList &args)
         }
         out() << "配置文件：" << library.iniPath() << "\n";
     }
+    printing::installDefaultTemplates(library);
     // The one place a database is made: every other command opens the one that exists.
     const auto dm = startLibrary(library, err(), Tdm::Opening::CreateNew);
     if (!dm)
@@ -222,11 +228,29 @@ int cmdStats(const Library &library, const QStringList &args)
     return admin::statsCommand(*dm->db(), args, out(), err());
 }
 
+// print: labels as PDF, read-only.
+int cmdPrint(const Library &library, const QStringList &args)
+{
+    const auto dm = startLibrary(library, err());
+    if (!dm)
+        return 1;
+    return admin::printCommand(library, *dm->db(), args, out(), err());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Drawing labels needs fonts, which come with a GUI application; the off-screen
+    // platform serves it without a display.
+    bool printing = false;
+    for (int i = 1; i < argc; ++i)
+        printing = printing || std::string(argv[i]) == "print";
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application
+        = printing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("tushu-admin"));
     QStringList args = app.arguments().mid(1);
     const QString home = Library::resolveHome(args, QCoreApplication::applicationDirPath());
@@ -263,6 +287,8 @@ int main(int argc, char *argv[])
         rc = runItemDeskCommand(library, command, args, readPassword);
     else if (command == QLatin1String("stats"))
         rc = cmdStats(library, args);
+    else if (command == QLatin1String("print"))
+        rc = cmdPrint(library, args);
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else

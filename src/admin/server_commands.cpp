@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "library_move.h"
+#include "label_template.h"
 #include "library_start.h"
 #include "operators.h"
 #include "schema.h"
@@ -138,6 +139,7 @@ bool prepareFolder(const Library &library, QTextStream &out, QTextStream &err)
         }
         out << "配置文件：" << library.iniPath() << "\n";
     }
+    printing::installDefaultTemplates(library);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "cover_view.h"
 #include "export_progress.h"
 #include "table_query_dialog.h"
+#include "label_preview.h"
 #include "list_grid.h"
 #include "messages.h"
 #include "record_query_screen.h"
@@ -218,6 +219,19 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     tools->addWidget(marksButton);
     add(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
     add(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
+    ui::addLabelButtons(
+        tools, m_ctx, printing::LabelSource::Books,
+        {
+            {QStringLiteral("打印书籍条形码"), QStringLiteral("设计书籍条形码"), QStringLiteral("bookCode")},
+            {QStringLiteral("打印书标--方案1--分类号/种次号"), QStringLiteral("设计书标--方案1--分类号/种次号"),
+                QStringLiteral("suoshuhao")},
+            {QStringLiteral("打印书标--方案2--分类号/种次号/书籍编号"),
+                QStringLiteral("设计书标--方案2--分类号/种次号/书籍编号"), QStringLiteral("fenlei_bianhao")},
+            {QStringLiteral("打印书标--方案3--分类号/种次号/书籍名称"),
+                QStringLiteral("设计书标--方案3--分类号/种次号/书籍名称"), QStringLiteral("fenlei_name")},
+            {QStringLiteral("自定义书标方案"), QStringLiteral("设计自定义书标方案"), QStringLiteral("fenlei_zdy")},
+        },
+        [this] { return m_markedView ? QList<SqlFragment> {markedFilter()} : m_condition; }, this);
     m_grid->printAction()->setText(QStringLiteral("报表打印"));
     tools->addAction(m_grid->printAction());
     m_grid->exportAction()->setText(QStringLiteral("导出数据"));

@@ -429,7 +429,7 @@ QStringList unknownTables(Database &db)
     QSqlQuery q = db.exec(QStringLiteral("select name from sqlite_master where type='table' order by name"));
     while (q.next()) {
         const QString name = q.value(0).toString();
-        if (!findTable(name) && !name.startsWith(QLatin1String("sqlite_")) && !name.startsWith(QLatin1String("fts_")))
+        if (!findTable(name) && !name.startsWith(QLatin1String("sqlite_")) && !isSearchStructure(name))
             out << name;
     }
     return out;

@@ -578,6 +578,11 @@ bool hasPairSearch(Database &db, const QString &table, const QString &column)
     return db.isSqlite() && db.hasTable(pairSearchTable(table, column));
 }
 
+bool isSearchStructure(const QString &table)
+{
+    return table.startsWith(QLatin1String("fts_")) || table.startsWith(QLatin1String("fts2_"));
+}
+
 int storedSchemaVersion(Database &db)
 {
     if (!db.hasTable(QStringLiteral("schema_info")))

@@ -89,6 +89,8 @@ bool hasSubstringSearch(Database &db, const QString &table, const QString &colum
 // by matching its one token.
 QString pairSearchTable(const QString &table, const QString &column);
 bool hasPairSearch(Database &db, const QString &table, const QString &column);
+// True for the tables of those search structures (and their FTS5 shadow tables).
+bool isSearchStructure(const QString &table);
 
 // Creates every table and index and stores the schema version, in one transaction: the
 // empty tables of a library whose rows come from elsewhere.

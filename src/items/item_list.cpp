@@ -6,6 +6,7 @@
 #include "item_classes.h"
 #include "item_entry_dialog.h"
 #include "item_records.h"
+#include "label_preview.h"
 #include "list_grid.h"
 #include "messages.h"
 #include "screen_style.h"
@@ -36,8 +37,6 @@ using namespace tushu::items;
 using namespace tushu::query;
 
 namespace {
-
-const QString kNoBarcodes = QStringLiteral("条码打印的功能尚未接入，暂不能使用");
 
 GridColumns listColumns()
 {
@@ -150,11 +149,10 @@ TfrmYinXiang::TfrmYinXiang(AppContext &ctx, QWidget *parent, bool queryMode)
     action(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
     m_grid->columnsAction()->setText(QStringLiteral("选择输出列"));
     tools->addAction(m_grid->columnsAction());
-    for (const QString &text : {QStringLiteral("打印条码"), QStringLiteral("条码设计")}) {
-        QAction *a = tools->addAction(text);
-        a->setEnabled(false);
-        a->setToolTip(kNoBarcodes);
-    }
+    ui::addLabelButtons(
+        tools, m_ctx, printing::LabelSource::Items,
+        {{QStringLiteral("打印条码"), QStringLiteral("条码设计"), QStringLiteral("yxCode")}},
+        [this] { return m_condition; }, this);
     m_grid->printAction()->setText(QStringLiteral("报表打印"));
     tools->addAction(m_grid->printAction());
     m_grid->exportAction()->setText(QStringLiteral("导出数据"));

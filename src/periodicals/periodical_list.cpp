@@ -6,6 +6,7 @@
 #include "contents_list.h"
 #include "cover_view.h"
 #include "export_progress.h"
+#include "label_preview.h"
 #include "list_grid.h"
 #include "messages.h"
 #include "periodical_entry_dialog.h"
@@ -41,7 +42,6 @@ using namespace tushu::query;
 namespace {
 
 const QColor kLent(0xFF, 0xCA, 0xCA);
-const QString kNoBarcodes = QStringLiteral("条码打印的功能尚未接入，暂不能使用");
 
 GridColumns listColumns()
 {
@@ -221,11 +221,10 @@ TfrmqiKan::TfrmqiKan(AppContext &ctx, QWidget *parent)
     menuButton(QStringLiteral("选中操作"), QStringLiteral("marks"), marks);
     action(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
     action(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
-    for (const QString &text : {QStringLiteral("打印条码"), QStringLiteral("条码设计")}) {
-        QAction *a = tools->addAction(text);
-        a->setEnabled(false);
-        a->setToolTip(kNoBarcodes);
-    }
+    ui::addLabelButtons(
+        tools, m_ctx, printing::LabelSource::Periodicals,
+        {{QStringLiteral("打印条码"), QStringLiteral("条码设计"), QStringLiteral("qikanCode")}},
+        [this] { return m_markedView ? QList<SqlFragment> {periodicalMarkedFilter()} : m_condition; }, this);
     m_grid->printAction()->setText(QStringLiteral("报表打印"));
     tools->addAction(m_grid->printAction());
     m_grid->exportAction()->setText(QStringLiteral("导出数据"));

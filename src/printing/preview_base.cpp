@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -46,12 +47,21 @@ PreviewDialog::PreviewDialog(RenderFn render, const QString &caption, QWidget *p
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
     m_pageLabel->setContentsMargins(6, 2, 6, 2);
 
+    m_noteLabel = new QLabel(this);
+    m_noteLabel->setObjectName(QStringLiteral("noteLabel"));
+    m_noteLabel->setContentsMargins(6, 2, 6, 2);
+    m_noteLabel->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_noteLabel->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_preview, 1);
-    layout->addWidget(m_pageLabel);
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(m_pageLabel);
+    footer->addWidget(m_noteLabel, 1);
+    layout->addLayout(footer);
 }
 
 PreviewDialog::~PreviewDialog()
@@ -75,6 +85,23 @@ QAction *PreviewDialog::addAction(const QString &name, const QString &text, cons
 QAction *PreviewDialog::action(const QString &name) const
 {
     return m_toolBar->findChild<QAction *>(name);
+}
+
+void PreviewDialog::setNote(const QString &note)
+{
+    m_noteLabel->setText(note);
+    m_noteLabel->setVisible(!note.isEmpty());
+}
+
+QString PreviewDialog::note() const
+{
+    return m_noteLabel->text();
+}
+
+void PreviewDialog::showPage(int page)
+{
+    m_preview->setCurrentPage(qBound(1, page, qMax(1, m_preview->pageCount())));
+    pagesChanged();
 }
 
 int PreviewDialog::pageCount() const

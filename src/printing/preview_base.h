@@ -42,6 +42,12 @@ public:
     // The tool bar actions by the objectName given to them ("next", "print", ...).
     QAction *action(const QString &name) const;
 
+    // A line under the pages beside the page number (what the rendering has to say).
+    void setNote(const QString &note);
+    QString note() const;
+    // Goes to a page (from 1) and shows it.
+    void showPage(int page);
+
 public slots:
     void firstPage();
     void previousPage();
@@ -74,6 +80,7 @@ private:
     QPrintPreviewWidget *m_preview;
     QToolBar *m_toolBar;
     QLabel *m_pageLabel;
+    QLabel *m_noteLabel;
     bool m_rendering = false;
     bool m_stop = false;
     bool m_closePending = false;

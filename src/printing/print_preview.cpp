@@ -1,8 +1,13 @@
 #include "print_preview.h"
 
+#include "error.h"
 #include "messages.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
@@ -89,9 +94,45 @@ void TfrmYulan::openReport()
     tushu::ui::info(QStringLiteral("本报表直接由系统数据生成，不能打开报表文件。"), this);
 }
 
+QString TfrmYulan::askFindText()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("查找"), QStringLiteral("查找内容："), QLineEdit::Normal, m_lastFind, &ok);
+    return ok ? text.trimmed() : QString();
+}
+
+bool TfrmYulan::findNext(const QString &text)
+{
+    if (!m_find || text.isEmpty())
+        return false;
+    m_lastFind = text;
+    QList<int> pages;
+    try {
+        pages = m_find(text);
+    } catch (const Error &e) {
+        tushu::ui::warn(e.message(), this);
+        return false;
+    }
+    if (pages.isEmpty())
+        return false;
+    const int current = currentPage();
+    auto next = std::find_if(pages.begin(), pages.end(), [current](int p) { return p > current; });
+    showPage(next != pages.end() ? *next : pages.first());
+    return true;
+}
+
 void TfrmYulan::findText()
 {
-    tushu::ui::info(QStringLiteral("报表预览暂不提供查找功能，请在列表中查找。"), this);
+    if (!m_find) {
+        tushu::ui::info(QStringLiteral("报表预览暂不提供查找功能，请在列表中查找。"), this);
+        return;
+    }
+    const QString text = askFindText();
+    if (text.isEmpty())
+        return;
+    if (!findNext(text))
+        tushu::ui::info(QStringLiteral("没有找到“%1”！").arg(text), this);
 }
 
 } // namespace tushu::ui

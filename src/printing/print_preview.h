@@ -20,11 +20,25 @@ public:
     void showTwoPages();
     void fitWidth();
 
+    // The pages (from 1) that show a text; what 查找 asks. Without one 查找 says that this
+    // report cannot be searched.
+    using FindFn = std::function<QList<int>(const QString &text)>;
+    void setFindFunction(FindFn find) { m_find = std::move(find); }
+    // Goes to the first page after the current one (round to the first) that shows the
+    // text; false when no page does.
+    bool findNext(const QString &text);
+
+protected:
+    // The text to look for; empty when the operator gives none.
+    virtual QString askFindText();
+
 private:
     void openReport();
     void findText();
 
     QAction *m_zoom;
+    FindFn m_find;
+    QString m_lastFind;
 };
 
 } // namespace tushu::ui

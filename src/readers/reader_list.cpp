@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "export_progress.h"
 #include "table_query_dialog.h"
+#include "label_preview.h"
 #include "list_grid.h"
 #include "messages.h"
 #include "readers.h"
@@ -200,6 +201,13 @@ Tfrmreader::Tfrmreader(AppContext &ctx, QWidget *parent)
     tools->addWidget(marksButton);
     add(QStringLiteral("高级查询"), "advancedQuery", [this] { advancedQuery(); });
     add(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
+    ui::addLabelButtons(
+        tools, m_ctx, printing::LabelSource::Readers,
+        {
+            {QStringLiteral("打印读者条形码"), QStringLiteral("设计读者条形码"), QStringLiteral("readercode")},
+            {QStringLiteral("打印读者借阅证"), QStringLiteral("设计读者借阅证"), QStringLiteral("reader")},
+        },
+        [this] { return m_shown.filters; }, this);
     m_grid->printAction()->setText(QStringLiteral("报表打印"));
     tools->addAction(m_grid->printAction());
     m_grid->exportAction()->setText(QStringLiteral("导出数据"));
@@ -330,6 +338,7 @@ QString Tfrmreader::currentNumber() const
 
 void Tfrmreader::run(const RecordQuery &query)
 {
+    m_shown = query;
     try {
         m_grid->setQuery(query);
     } catch (const Error &e) {

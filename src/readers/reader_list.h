@@ -93,6 +93,7 @@ private:
 
     AppContext &m_ctx;
     tushu::query::ListGrid *m_grid;
+    tushu::query::RecordQuery m_shown; // the query of the rows shown
     QTreeWidget *m_tree;
     QLineEdit *m_box;
     QButtonGroup *m_choice;

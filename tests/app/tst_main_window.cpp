@@ -57,6 +57,9 @@
 #include "reader_type_list.h"
 #include "record_query_screen.h"
 #include "renew_desk.h"
+#include "custom_barcode_screen.h"
+#include "label_designer.h"
+#include "label_print_screens.h"
 #include "reservation_days_dialog.h"
 #include "reservation_list.h"
 #include "schema.h"
@@ -124,7 +127,8 @@ QList<ScreenCase> everyScreen()
 {
     const QList<Right> settings {Right::SystemSettings}, administration {Right::SystemAdministration},
         basic {Right::BasicOperations}, query {Right::SystemQuery},
-        entry {Right::BasicOperations, Right::SystemAdministration}, statistics {Right::Statistics}, anyone;
+        entry {Right::BasicOperations, Right::SystemAdministration}, statistics {Right::Statistics},
+        printing {Right::ReportPrinting}, anyone;
     return {
         {"TfrmsysSet", made<TfrmsysSet>(), settings},
         {"TfrmSetNumLength", made<TfrmSetNumLength>(), settings},
@@ -228,6 +232,11 @@ QList<ScreenCase> everyScreen()
         {"TfrmAddYx", made<TfrmAddYx>(), administration},
         {"TfrmYinXiangLend", made<TfrmYinXiangLend>(), basic},
         {"TfrmYinXiangReturn", made<TfrmYinXiangReturn>(), basic},
+        {"TfrmAllBook", made<TfrmAllBook>(), printing},
+        {"TfrmAllqikan", made<TfrmAllqikan>(), printing},
+        {"TfrmAllreader", made<TfrmAllreader>(), printing},
+        {"TfrmpSelf", made<TfrmpSelf>(), printing},
+        {"TfrmLabelDesign", made<TfrmLabelDesign>(), printing},
         {"TfrmYinxiangLendFind", made<TfrmYinxiangLendFind>(), query},
         {"TfrmYinXiangReturnFind", made<TfrmYinXiangReturnFind>(), query},
         {"TfrmFindTy", made<TfrmFindTy>(), anyone},

@@ -115,7 +115,7 @@ void TestItemScreens::lendingDesk()
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::ClassColumn), QStringList({"电视剧", "动画", "其他"}));
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::PriceColumn), QStringList({"120.00", "45.50", "15.00"}));
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::DueColumn).first(), formatDate(kLendingDay.addDays(1000)));
-    keepScreenshot(desk, "item_lend_desk");
+    test::keepScreenshot(desk, "item_lend_desk");
     desk.pendingList()->setCurrentItem(desk.pendingList()->topLevelItem(1));
     press(desk, Qt::Key_F6);
     QCOMPARE(desk.pending().size(), 2);
@@ -276,7 +276,7 @@ void TestItemScreens::itemListFiltersAndColours()
     QCOMPARE(grid->rowCount(), 3);
     screen.tree()->expandAll();
     screen.showAll();
-    keepScreenshot(screen, "item_list");
+    test::keepScreenshot(screen, "item_list");
     emit screen.tree()->itemClicked(film, 0);
     screen.numberBox()->setText("y5");
     screen.searchNumber();
