@@ -6,7 +6,7 @@
 //
 //   bench_sheet_import [ROWS] [--pg "host=H port=P user=U dbname=D"]
 //
-// Prints figures and wall-clock time; asserts nothing.
+// Prints figures, wall-clock time and this program's processor time; asserts nothing.
 
 #include "bench_support.h"
 #include "operators.h"
@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 #include <xlsxwriter.h>
 
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     createSchema(db);
     const Operator admin {QStringLiteral("admin"), allRights()};
 
+    const std::clock_t cpuStart = std::clock();
     Sheet sheet;
     const double read = bench::time([&] { sheet = readSheetFile(path); });
     std::printf("read: %.0f ms (%d rows, %d columns)\n", read, sheet.rowCount(), sheet.columnCount);
@@ -85,6 +87,7 @@ int main(int argc, char *argv[])
         [&] { result = importSheet(db, admin, sheet, SheetTarget::Books, SheetImportMode::AllOrNothing); });
     std::printf("%s: checked and imported %d rows in %.0f ms (%s)\n", base.engine(), result.imported, imported,
         qPrintable(result.message()));
-    std::printf("%s: read + import %.1f s\n", base.engine(), (read + imported) / 1000.0);
+    std::printf("%s: read + import %.1f s (processor time of this program %.1f s)\n", base.engine(),
+        (read + imported) / 1000.0, double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
     return 0;
 }

@@ -383,8 +383,8 @@ Sheet readXlsx(const QByteArray &data)
         xml.readNext();
         if (xml.isStartElement()) {
             const QStringView name = xml.name();
-            const QXmlStreamAttributes attributes = xml.attributes();
             if (name == QLatin1String("row")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
                 const QStringView r = attributes.value(QLatin1String("r"));
                 bool ok = false;
                 const int n = r.toInt(&ok);
@@ -395,6 +395,7 @@ Sheet readXlsx(const QByteArray &data)
                     throw Error(xlsxError(QStringLiteral("行数太多")));
                 column = -1;
             } else if (name == QLatin1String("c")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
                 const QStringView ref = attributes.value(QLatin1String("r"));
                 int refRow = row;
                 if (ref.isEmpty()) {
