@@ -557,7 +557,12 @@ SheetImportResult SheetImporter::run()
         m_result.skipped = m_result.rows;
         return m_result;
     }
-    write();
+    try {
+        write();
+    } catch (const Error &e) {
+        // Rolled back with the transaction: the table is as it was.
+        throw Error(QStringLiteral("%1\n导入中断，没有导入任何数据！").arg(e.message()));
+    }
     if (m_result.cancelled) {
         m_result.imported = 0;
         return m_result;

@@ -276,6 +276,26 @@ private slots:
         QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
     }
 
+    // The database refuses a row the checks let through (here a unique index the program
+    // does not make): the rows stored before it are rolled back, the counter stays.
+    void failureHalfway()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        db->exec(QStringLiteral(R"(create unique index "one_isbn" on "书籍资料" ("标准ISBN"))"));
+        const qint64 counter = readNumberSettings(*db, NumberKind::Book).counter;
+        QStringList rows;
+        for (int i = 0; i < 120; ++i)
+            rows << QStringLiteral("书%1|%2").arg(i).arg(i == 110 ? 5 : i);
+        const QString error = test::errorOf([&] {
+            importSheet(*db, kAdmin, sheetOf({"书籍名称", "标准ISBN"}, rows), SheetTarget::Books,
+                SheetImportMode::AllOrNothing);
+        });
+        QVERIFY2(error.endsWith(QStringLiteral("导入中断，没有导入任何数据！")), qPrintable(error));
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
+        QCOMPARE(readNumberSettings(*db, NumberKind::Book).counter, counter);
+    }
+
     // The workbooks of other programs end to end: ID and unknown columns left alone,
     // ISBNs as shown, date cells as dates.
     void fixtureFiles_data()
