@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
   libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev libsodium-dev libxlsxwriter-dev
   python3-openpyxl poppler-utils
   postgresql postgresql-client

@@ -78,6 +78,7 @@ void addCatalogueCommands(std::vector<Command> &commands);
 void addImportCommands(std::vector<Command> &commands);
 void addCirculationCommands(std::vector<Command> &commands);
 void addPeriodicalCommands(std::vector<Command> &commands);
+void addStatisticsCommands(std::vector<Command> &commands);
 void addItemCommands(std::vector<Command> &commands);
 void addCameraCommands(std::vector<Command> &commands);
 void addUpgradeCommands(std::vector<Command> &commands);

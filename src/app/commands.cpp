@@ -199,7 +199,7 @@ std::vector<Command> makeCommands()
         c.push_back({QStringLiteral("skin:") + s.file, G::Skin, s.caption, kAnyone, skin(s.file), s.file == noSkin()});
     // The subsystems add their own commands; one with the id of an entry above takes its place.
     for (const auto &add : {addReaderCommands, addCatalogueCommands, addImportCommands, addCirculationCommands,
-             addPeriodicalCommands, addItemCommands, addCameraCommands, addUpgradeCommands}) {
+             addPeriodicalCommands, addItemCommands, addCameraCommands, addUpgradeCommands, addStatisticsCommands}) {
         std::vector<Command> more;
         add(more);
         for (Command &m : more) {

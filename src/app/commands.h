@@ -58,6 +58,8 @@ struct Command {
     std::optional<Right> guard;
     CommandHandler handler;
     bool separatorBefore = false;
+    // The caption of the sub-menu of its menu the entry sits in; empty: the menu itself.
+    QString subMenu = {};
 };
 
 // Every command, in menu order within each menu.

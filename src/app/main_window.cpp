@@ -147,8 +147,20 @@ void Tfrmmain::buildMenus()
         if (c.menu == MenuGroup::None)
             continue;
         QMenu *m = m_menus.value(c.menu);
-        if (c.separatorBefore && !m->isEmpty())
+        if (!c.subMenu.isEmpty()) {
+            QMenu *sub = nullptr;
+            for (QAction *a : m->actions())
+                if (a->menu() && a->text() == c.subMenu)
+                    sub = a->menu();
+            if (!sub) {
+                if (c.separatorBefore && !m->isEmpty())
+                    m->addSeparator();
+                sub = m->addMenu(c.subMenu);
+            }
+            m = sub;
+        } else if (c.separatorBefore && !m->isEmpty()) {
             m->addSeparator();
+        }
         QAction *action = makeCommandAction(c.caption, c.id);
         m->addAction(action);
         m_menuActions.insert(c.id, action);

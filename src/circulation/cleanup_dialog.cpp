@@ -25,14 +25,8 @@ TfrmClear::TfrmClear(AppContext &ctx, QWidget *parent)
     : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("旧数据清理"));
-    m_from = new QDateEdit(this);
-    m_from->setObjectName(QStringLiteral("from"));
-    m_to = new QDateEdit(this);
-    m_to->setObjectName(QStringLiteral("to"));
-    for (QDateEdit *d : {m_from, m_to}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    m_from = makeDateEdit(QStringLiteral("from"), this);
+    m_to = makeDateEdit(QStringLiteral("to"), this);
     m_books = new QCheckBox(QStringLiteral("书籍归还记录"), this);
     m_books->setObjectName(QStringLiteral("books"));
     m_periodicals = new QCheckBox(QStringLiteral("期刊归还记录"), this);

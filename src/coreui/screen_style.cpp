@@ -4,6 +4,7 @@
 #include "messages.h"
 
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -121,6 +122,25 @@ QPushButton *makeButton(const QString &text, QWidget *parent)
     auto *button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     return button;
+}
+
+QPushButton *addRowButton(QBoxLayout *row, const QString &name, const QString &text, QWidget *parent)
+{
+    QPushButton *button = makeButton(text, parent);
+    button->setObjectName(name);
+    row->addWidget(button);
+    return button;
+}
+
+QDateEdit *makeDateEdit(const QString &name, QWidget *parent, const QDate &date)
+{
+    auto *edit = new QDateEdit(parent);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid())
+        edit->setDate(date);
+    return edit;
 }
 
 QString inputText(const QWidget *input)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
 
+class QBoxLayout;
+class QDateEdit;
 class QPushButton;
 class QWidget;
 
@@ -23,6 +26,10 @@ void chainEnter(QWidget *screen, const QList<QWidget *> &order);
 void chainArrows(QWidget *screen, const QList<QWidget *> &order);
 // A push button that Enter never presses by default; screens wire Enter themselves.
 QPushButton *makeButton(const QString &text, QWidget *parent);
+// A button (as makeButton) named for tests, added to a row of buttons.
+QPushButton *addRowButton(QBoxLayout *row, const QString &name, const QString &text, QWidget *parent);
+// A date input as the screens show dates: yyyy-MM-dd with a calendar to drop down.
+QDateEdit *makeDateEdit(const QString &name, QWidget *parent, const QDate &date = QDate());
 
 // The text of an input as the entry screens read it: a line, a drop-down list's text, a
 // multi-line text, a date as yyyy-MM-dd. setInputText() is the reverse; both leave other

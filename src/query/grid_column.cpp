@@ -78,6 +78,7 @@ Qt::Alignment defaultAlignment(ColumnFormat format)
     switch (format) {
     case ColumnFormat::Money:
     case ColumnFormat::Integer:
+    case ColumnFormat::Percent:
         return Qt::AlignRight;
     case ColumnFormat::Date:
         return Qt::AlignHCenter;
@@ -127,6 +128,13 @@ QString formatValue(const QVariant &value, ColumnFormat format)
             return QString::number(std::llround(x));
         break;
     }
+    case ColumnFormat::Percent: {
+        bool ok = false;
+        const double x = value.toDouble(&ok);
+        if (ok && std::isfinite(x))
+            return QString::number(x, 'f', 2) + QLatin1Char('%');
+        break;
+    }
     }
     return value.toString();
 }
@@ -162,6 +170,7 @@ const NamePair kFormats[] = {
     {"money", int(ColumnFormat::Money)},
     {"date", int(ColumnFormat::Date)},
     {"integer", int(ColumnFormat::Integer)},
+    {"percent", int(ColumnFormat::Percent)},
 };
 
 const NamePair kAlignments[] = {

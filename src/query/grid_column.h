@@ -14,6 +14,7 @@ enum class ColumnFormat {
     Money, // "￥1,234.50": yuan with a thousands separator and two decimals
     Date, // yyyy-MM-dd
     Integer, // a whole number
+    Percent, // a share in per cent with two decimals: "12.50%"
 };
 
 // What the footer band shows under a column.

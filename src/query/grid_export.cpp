@@ -316,7 +316,8 @@ public:
             case ColumnFormat::Money:
                 check(worksheet_write_number(m_sheet, r, col, Money::fromVariant(v).fen() / 100.0, m_money));
                 break;
-            case ColumnFormat::Integer: {
+            case ColumnFormat::Integer:
+            case ColumnFormat::Percent: {
                 bool ok = false;
                 const double n = v.toDouble(&ok);
                 if (ok)

@@ -96,6 +96,7 @@ QString sumText(const QVariant &value, ColumnFormat format)
     case ColumnFormat::Money:
         return formatMoneyText(Money::fromVariant(value).fen());
     case ColumnFormat::Integer:
+    case ColumnFormat::Percent:
         return value.isNull() ? QStringLiteral("0") : formatValue(value, format);
     case ColumnFormat::Date:
     case ColumnFormat::Text:
@@ -305,6 +306,18 @@ void ListGrid::setQuery(const RecordQuery &query)
 {
     m_nextAscending.clear();
     m_model->setQuery(query);
+    rowsChanged();
+}
+
+void ListGrid::setRows(const QStringList &fields, QList<QVariantList> rows)
+{
+    m_nextAscending.clear();
+    m_model->setRows(fields, std::move(rows));
+    rowsChanged();
+}
+
+void ListGrid::rowsChanged()
+{
     if (m_pendingLayout) {
         const GridColumns layout = *m_pendingLayout;
         m_pendingLayout.reset();
@@ -415,6 +428,7 @@ void ListGrid::computeFooter() const
     const GridColumns &cols = m_model->columns();
     m_footerTexts = QStringList(cols.size(), QString());
     QStringList sums;
+    QList<QPair<QString, ColumnFormat>> heldSums;
     QList<int> sumColumns;
     for (int i = 0; i < cols.size(); ++i) {
         const GridColumn &c = cols.at(i);
@@ -430,6 +444,7 @@ void ListGrid::computeFooter() const
         case FooterKind::Sum:
             if (!c.isRowNumber()) {
                 sums << c.sqlExpression();
+                heldSums.append({c.field, c.format});
                 sumColumns << i;
             }
             break;
@@ -437,7 +452,7 @@ void ListGrid::computeFooter() const
     }
     if (!sums.isEmpty() && m_model->hasQuery()) {
         try {
-            const QVariantList totals = m_model->totals(sums);
+            const QVariantList totals = m_model->holdsRows() ? m_model->heldTotals(heldSums) : m_model->totals(sums);
             for (int k = 0; k < sumColumns.size(); ++k)
                 m_footerTexts[sumColumns.at(k)] = sumText(totals.value(k + 1), cols.at(sumColumns.at(k)).format);
         } catch (const Error &e) {

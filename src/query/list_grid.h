@@ -70,6 +70,8 @@ public:
     // --- Rows ---
     // Shows the rows of a query; throws DbError when it cannot be read.
     void setQuery(const RecordQuery &query);
+    // Shows rows computed in memory (see PagedQueryModel::setRows).
+    void setRows(const QStringList &fields, QList<QVariantList> rows);
     // Reads the rows again (after a change), keeping the current order.
     void reload();
     // A title click: the first click on a column sorts ascending, each further click on
@@ -119,6 +121,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // After new rows: the pending layout, the widths, the first row current.
+    void rowsChanged();
     void refreshFooter();
     void computeFooter() const;
     void applyWidthsAndVisibility();

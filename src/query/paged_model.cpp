@@ -3,8 +3,10 @@
 #include <QFont>
 
 #include "database.h"
+#include "money.h"
 
 #include <QSqlRecord>
+#include <algorithm>
 #include <climits>
 
 namespace tushu::query {
@@ -91,6 +93,7 @@ int PagedQueryModel::columnOf(const QString &field) const
 void PagedQueryModel::setQuery(const RecordQuery &query)
 {
     m_query = query;
+    m_held.reset();
     m_hasQuery = true;
     m_sortField.clear();
     m_sortAscending = true;
@@ -99,6 +102,40 @@ void PagedQueryModel::setQuery(const RecordQuery &query)
     load();
 }
 
+void PagedQueryModel::setRows(const QStringList &fields, QList<QVariantList> rows)
+{
+    m_query = RecordQuery();
+    m_held = std::move(rows);
+    m_hasQuery = true;
+    m_sortField.clear();
+    m_sortAscending = true;
+    auto index = std::make_shared<QHash<QString, int>>();
+    for (int i = 0; i < fields.size(); ++i)
+        if (!index->contains(fields.at(i)))
+            index->insert(fields.at(i), i);
+    m_fields = fields;
+    m_fieldIndex = std::move(index);
+    load();
+}
+
+namespace {
+
+// Numbers (and decimal text) by value, the rest as text; null before anything else.
+bool heldLess(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    bool okA = false;
+    bool okB = false;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    if (okA && okB)
+        return x < y;
+    return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
+}
+
+} // namespace
+
 void PagedQueryModel::reload()
 {
     load();
@@ -106,6 +143,18 @@ void PagedQueryModel::reload()
 
 void PagedQueryModel::sortBy(const QString &field, bool ascending)
 {
+    if (m_held) {
+        const int at = m_fieldIndex ? m_fieldIndex->value(field, -1) : -1;
+        if (at >= 0)
+            std::stable_sort(
+                m_held->begin(), m_held->end(), [at, ascending](const QVariantList &r, const QVariantList &s) {
+                    return ascending ? heldLess(r.value(at), s.value(at)) : heldLess(s.value(at), r.value(at));
+                });
+        m_sortField = field;
+        m_sortAscending = ascending;
+        load();
+        return;
+    }
     const int c = columnOf(field);
     const QString expression = c >= 0 ? m_columns.at(c).sqlExpression() : GridColumn(field, QString()).sqlExpression();
     m_query.orderBy = expression + (ascending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
@@ -120,7 +169,8 @@ void PagedQueryModel::load()
     m_pages.clear();
     m_failed = false;
     m_count = 0;
-    if (!m_hasQuery) {
+    if (!m_hasQuery || m_held) {
+        m_count = m_held ? m_held->size() : 0;
         endResetModel();
         emit loaded();
         return;
@@ -139,7 +189,7 @@ void PagedQueryModel::load()
 
 QStringList PagedQueryModel::resultFields() const
 {
-    if (m_fields.isEmpty() && m_hasQuery) {
+    if (m_fields.isEmpty() && m_hasQuery && !m_held) {
         try {
             const SqlFragment page = m_query.pageSql(0, 1);
             readFields(m_db.exec(page.sql, page.params));
@@ -170,6 +220,8 @@ const QVariantList *PagedQueryModel::rowValues(qint64 row) const
 {
     if (!m_hasQuery || row < 0 || row >= m_count)
         return nullptr;
+    if (m_held)
+        return &m_held->at(row);
     const qint64 pageNo = row / m_pageSize;
     auto it = m_pages.find(pageNo);
     if (it == m_pages.end()) {
@@ -234,10 +286,39 @@ QVariantList PagedQueryModel::totals(const QStringList &sumExpressions) const
     return out;
 }
 
+QVariantList PagedQueryModel::heldTotals(const QList<QPair<QString, ColumnFormat>> &fields) const
+{
+    QVariantList out;
+    if (!m_held)
+        return out;
+    out.append(qint64(m_held->size()));
+    for (const auto &[field, format] : fields) {
+        const int at = m_fieldIndex->value(field, -1);
+        if (format == ColumnFormat::Money) {
+            Money sum;
+            for (const QVariantList &r : *m_held)
+                sum += Money::fromVariant(r.value(at));
+            out.append(sum.toDb());
+        } else {
+            qint64 sum = 0;
+            for (const QVariantList &r : *m_held)
+                sum += r.value(at).toLongLong();
+            out.append(sum);
+        }
+    }
+    return out;
+}
+
 void PagedQueryModel::forEachRow(const std::function<bool(const GridRow &)> &visit, int batchSize) const
 {
     if (!m_hasQuery)
         return;
+    if (m_held) {
+        for (qint64 i = 0; i < m_held->size(); ++i)
+            if (!visit(GridRow(m_fieldIndex, m_held->at(i), i)))
+                return;
+        return;
+    }
     batchSize = qMax(1, batchSize);
     std::shared_ptr<const QHash<QString, int>> fields;
     qint64 offset = 0;

@@ -83,6 +83,11 @@ public:
     void setQuery(const RecordQuery &query);
     const RecordQuery &query() const { return m_query; }
     bool hasQuery() const { return m_hasQuery; }
+    // Shows rows already in memory (a computed result such as a statistics table) with
+    // the same columns, footers, export and printing as a query's rows. A new order
+    // sorts them in memory (stable: equal values keep their order).
+    void setRows(const QStringList &fields, QList<QVariantList> rows);
+    bool holdsRows() const { return m_held.has_value(); }
     // Reads the count again and drops the cached rows.
     void reload();
     // Orders the rows by a field (its column's expression) and reads them again.
@@ -98,6 +103,9 @@ public:
     GridRow row(qint64 row) const;
     // count(*) and the sum of each expression over the whole result, in one statement.
     QVariantList totals(const QStringList &sumExpressions) const;
+    // For rows held in memory: the count and the sum of each field, money summed in fen
+    // (given as decimal text), whole numbers as numbers.
+    QVariantList heldTotals(const QList<QPair<QString, ColumnFormat>> &fields) const;
     // Reads every row of the whole result in order, batchSize rows per statement, without
     // touching the cache; the visitor returns false to stop.
     void forEachRow(const std::function<bool(const GridRow &)> &visit, int batchSize = 1000) const;
@@ -141,6 +149,7 @@ private:
     Database &m_db;
     RecordQuery m_query;
     bool m_hasQuery = false;
+    std::optional<QList<QVariantList>> m_held;
     GridColumns m_columns;
     bool m_rowNumbers = true;
     QString m_sortField;

@@ -78,6 +78,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include "class_share_screen.h"
+#include "grouped_statistics_screen.h"
+#include "ranking_screen.h"
+#include "summary_screens.h"
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -121,7 +126,7 @@ QList<ScreenCase> everyScreen()
 {
     const QList<Right> settings {Right::SystemSettings}, administration {Right::SystemAdministration},
         basic {Right::BasicOperations}, query {Right::SystemQuery},
-        entry {Right::BasicOperations, Right::SystemAdministration}, anyone;
+        entry {Right::BasicOperations, Right::SystemAdministration}, statistics {Right::Statistics}, anyone;
     return {
         {"TfrmsysSet", made<TfrmsysSet>(), settings},
         {"TfrmSetNumLength", made<TfrmSetNumLength>(), settings},
@@ -232,6 +237,18 @@ QList<ScreenCase> everyScreen()
         {"TfrmFindTy", made<TfrmFindTy>(), anyone},
         {"TfrmZhtj", made<TfrmZhtj>(), anyone},
         {"TfrmZhaoxiang", made<TfrmZhaoxiang>(), anyone},
+        {"TfrmBookSort", made<TfrmBookSort>(), statistics},
+        {"Tfrmqikansort", made<Tfrmqikansort>(), statistics},
+        {"TfrmReaderSort", made<TfrmReaderSort>(), statistics},
+        {"TfrmReaderSortType", made<TfrmReaderSortType>(), statistics},
+        {"TfrmReaderSortDep", made<TfrmReaderSortDep>(), statistics},
+        {"Tfrmbookfenlei", made<Tfrmbookfenlei>(), statistics},
+        {"TfrmQikanFenLei", made<TfrmQikanFenLei>(), statistics},
+        {"TfrmReaderFenlei", made<TfrmReaderFenlei>(), statistics},
+        {"TfrmYinXiangFenlei", made<TfrmYinXiangFenlei>(), statistics},
+        {"TfrmBookZL", made<TfrmBookZL>(), statistics},
+        {"TfrmToday", made<TfrmToday>(), query},
+        {"TfrmFaKuan", made<TfrmFaKuan>(), statistics},
     };
 }
 
@@ -264,6 +281,7 @@ private slots:
     void presentation_data();
     void presentation();
     void skinCommands();
+    void statisticsMenu();
     void backgroundPicture();
     void everyScreenAsksItsOwnRight();
     void desksAndPlacedScreensOpenAtTheWorkArea();
@@ -601,6 +619,36 @@ void TestMainWindow::skinCommands()
     QVERIFY(main.runCommand("skin:无"));
     QCOMPARE(ctx.dm().config().skin(), QString("无"));
     QCOMPARE(qApp->styleSheet(), QString());
+}
+
+void TestMainWindow::statisticsMenu()
+{
+    APP_FOLDER(lib, "[SetUserInfo]\ntc=0\n");
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator {"张三", {Right::Statistics}});
+    main.applyOperator();
+    QStringList captions;
+    QMap<QString, QStringList> subMenus;
+    for (QAction *a : main.menu(MenuGroup::Ranking)->actions()) {
+        if (a->isSeparator())
+            continue;
+        captions << a->text();
+        if (a->menu())
+            for (QAction *entry : a->menu()->actions())
+                subMenus[a->text()] << entry->text();
+    }
+    QCOMPARE(captions,
+        QStringList({"书籍借出次数排行榜", "期刊借出次数排行榜", "读者借阅排行榜", "读者类型借阅排行榜", "读者部门借阅排行榜",
+            "书籍类型统计", "书籍资料分类统计", "期刊资料分类统计", "读者资料分类统计", "音像制品、电子出版物分类统计",
+            "租金罚款统计分析"}));
+    QCOMPARE(subMenus.value("书籍资料分类统计").size(), 8);
+    QCOMPARE(subMenus.value("期刊资料分类统计").value(6), QString("按期刊开本统计"));
+    QCOMPARE(subMenus.value("读者资料分类统计"), QStringList({"按读者性别统计", "按读者类型统计", "按单位部门统计"}));
+    // 今日数据 asks for 系统查询, not for 统计分析.
+    QVERIFY(!main.canRun("todayData"));
+    QVERIFY(main.canRun("moneySummary"));
+    QVERIFY(main.canRun("loanRanking"));
 }
 
 void TestMainWindow::backgroundPicture()

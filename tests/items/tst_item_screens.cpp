@@ -68,18 +68,6 @@ QString field(QWidget &desk, const char *name)
     return box ? box->text() : QStringLiteral("<none>");
 }
 
-// With TUSHU_SCREENSHOTS naming a folder, keeps a picture of a window there (run under Xvfb
-// with QT_QPA_PLATFORM=xcb for the real look).
-void keepScreenshot(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TUSHU_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QApplication::processEvents();
-    window.grab().save(QDir(folder).filePath(name + ".png"));
-}
-
 int loans(Database &db, const QString &reader)
 {
     return db.scalar(R"(select count(*) from "音像借阅清单" where "读者索引"=?)", {reader}).toInt();
