@@ -190,14 +190,10 @@ void TfrmDr::openFile(const QString &path)
     showMapping();
 }
 
-void TfrmDr::chooseTable(int index)
+void TfrmDr::chooseTable(int)
 {
-    m_fields->clear();
+    // The choice itself is read by target(); the lists follow it.
     showProblems({});
-    if (index < 0) {
-        showMapping();
-        return;
-    }
     showMapping();
 }
 

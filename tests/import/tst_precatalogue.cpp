@@ -3,7 +3,6 @@
 
 #include "screen_test.h"
 #include "app_library.h"
-#include "screenshot.h"
 #include "list_grid.h"
 #include "money.h"
 #include "precatalogue.h"

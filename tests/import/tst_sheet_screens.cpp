@@ -4,7 +4,6 @@
 
 #include "screen_test.h"
 #include "app_library.h"
-#include "screenshot.h"
 #include "sheet_import_dialog.h"
 
 #include <QComboBox>
@@ -114,7 +113,7 @@ private slots:
         QCOMPARE(books(ctx.db()), 4);
     }
 
-    void refusedFile()
+    void refusedAndEmptyFiles()
     {
         APP_LIBRARY(lib);
         AppContext &ctx = lib.start();
@@ -131,6 +130,19 @@ private slots:
         QVERIFY2(messages.shown.first().text.contains(QStringLiteral("Excel文件无法读取")),
             qPrintable(messages.shown.first().text));
         QVERIFY(screen.findChild<QLineEdit *>(QStringLiteral("path"))->text().isEmpty());
+
+        // Only the header row: nothing to import, and that is a success.
+        const QString headerOnly = lib.path(QStringLiteral("excel/header.csv"));
+        QFile h(headerOnly);
+        QVERIFY(h.open(QIODevice::WriteOnly));
+        h.write("书籍编号,书籍名称\r\n");
+        h.close();
+        messages.shown.clear();
+        screen.openFile(headerOnly);
+        screen.findChild<QComboBox *>(QStringLiteral("table"))->setCurrentIndex(0);
+        screen.importToDatabase();
+        QCOMPARE(messages.texts(), QStringList {"导入数据成功！"});
+        QCOMPARE(books(ctx.db()), 0);
     }
 };
 
