@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-noto-cjk xvfb xauth
   yaz
   libzint-dev zbar-tools fonts-dejavu-core
+  libzip-dev libfreexl-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "backup.h"
 #include "config.h"
 #include "desk_commands.h"
+#include "import_sheet_command.h"
 #include "item_desk_commands.h"
 #include "library.h"
 #include "library_start.h"
@@ -59,6 +60,7 @@ int usage()
              "  overdue [--periodicals]  列出超期未还的书籍（期刊），以制表符分隔\n";
     err() << serverUsage();
     err() << admin::marcUsage();
+    err() << admin::importSheetUsage();
     err() << admin::statsUsage();
     err() << admin::printUsage();
     err().flush();
@@ -210,6 +212,8 @@ int cmdMarc(const Library &library, const QString &command, QStringList args)
     Database *db = dm->db();
     try {
         const Operator actor = login(*db, name, readPassword());
+        if (command == QLatin1String("import-sheet"))
+            return admin::importSheetCommand(*db, actor, args, out(), err());
         if (command == QLatin1String("import-marc"))
             return admin::importMarcCommand(*db, actor, loadLoginSettings(*db).titleColumns, args, out(), err());
         return admin::exportMarcCommand(*db, actor, args, out(), err());
@@ -279,7 +283,8 @@ int main(int argc, char *argv[])
         rc = cmdBackup(library, args);
     else if (command == QLatin1String("upgrade") && args.isEmpty())
         rc = cmdUpgrade(library);
-    else if (command == QLatin1String("import-marc") || command == QLatin1String("export-marc"))
+    else if (command == QLatin1String("import-marc") || command == QLatin1String("export-marc")
+        || command == QLatin1String("import-sheet"))
         rc = cmdMarc(library, command, args);
     else if (command == QLatin1String("marc-dump"))
         rc = admin::marcDump(args, out(), err());

@@ -595,14 +595,16 @@ namespace {
 
 // Walks the rows of a statement in ID order, a batch per transaction, and writes the
 // new value of a column where fix() gives one.
-qint64 correctRows(Database &db, const QString &column, const QString &condition, const Progress &progress, int batch,
-    const std::function<std::optional<QString>(const QString &)> &fix)
+qint64 correctRows(Database &db, const QString &table, const QString &column, const QString &condition,
+    const Progress &progress, int batch, const std::function<std::optional<QString>(const QString &)> &fix)
 {
+    const QString quotedTable = quoteIdentifier(table);
     const qint64 total
-        = db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1)").arg(condition)).toLongLong();
-    const QString read = QStringLiteral(R"(select "ID",%1 from "书籍资料" where %2 and "ID">? order by "ID" limit ?)")
-                             .arg(quoteIdentifier(column), condition);
-    const QString write = QStringLiteral(R"(update "书籍资料" set %1=? where "ID"=?)").arg(quoteIdentifier(column));
+        = db.scalar(QStringLiteral(R"(select count(*) from %1 where %2)").arg(quotedTable, condition)).toLongLong();
+    const QString read = QStringLiteral(R"(select "ID",%1 from %2 where %3 and "ID">? order by "ID" limit ?)")
+                             .arg(quoteIdentifier(column), quotedTable, condition);
+    const QString write
+        = QStringLiteral(R"(update %1 set %2=? where "ID"=?)").arg(quotedTable, quoteIdentifier(column));
     qint64 last = 0; // IDs start at 1
     qint64 done = 0;
     qint64 changed = 0;
@@ -674,11 +676,12 @@ qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progre
     return changed;
 }
 
-qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progress, int batch)
+qint64 normalizeIsbns(
+    Database &db, const Operator &actor, const Progress &progress, int batch, const CatalogueTables &t)
 {
     requireRight(actor, Right::SystemAdministration);
-    return correctRows(db, QStringLiteral("标准ISBN"), QStringLiteral(R"("标准ISBN" like '%-%')"), progress, batch,
-        [](const QString &isbn) -> std::optional<QString> {
+    return correctRows(db, t.records, QStringLiteral("标准ISBN"), QStringLiteral(R"("标准ISBN" like '%-%')"), progress,
+        batch, [](const QString &isbn) -> std::optional<QString> {
             const std::optional<QString> fixed = normalizeIsbn(isbn.trimmed());
             if (!fixed || *fixed == isbn)
                 return std::nullopt;

@@ -175,6 +175,7 @@ void clearMarks(Database &db, const Operator &actor, const CatalogueTables &t = 
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 qint64 refreshPinyin(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000,
     const CatalogueTables &t = bookTables());
-qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000);
+qint64 normalizeIsbns(Database &db, const Operator &actor, const Progress &progress = {}, int batch = 1000,
+    const CatalogueTables &t = bookTables());
 
 } // namespace tushu::catalogue

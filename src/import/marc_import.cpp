@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "dates.h"
 #include "money.h"
+#include "number_pool.h"
 #include "numbering.h"
 #include "pinyin.h"
 #include "schema.h"
@@ -146,76 +147,6 @@ bool hasDirectory(const marc::RawRecord &raw)
     const int base = raw.leader.mid(12, 5).toInt(&ok);
     return ok && base >= 24 + 12 + 1;
 }
-
-// The next free record numbers of a kind, as takeNextNumber hands them out, checked
-// against the table in chunks instead of one query per number.
-class NumberPool {
-public:
-    NumberPool(Database &db, NumberKind kind, const QString &table, const QString &column)
-        : m_db(db),
-          m_table(table),
-          m_column(column),
-          m_settings(readNumberSettings(db, kind)),
-          m_first(m_settings.counter)
-    {
-    }
-
-    QString peek()
-    {
-        for (;;) {
-            if (m_settings.counter >= m_checkedUpTo)
-                refill();
-            const QString number = formatNumber(m_settings);
-            if (!m_taken.contains(number))
-                return number;
-            ++m_settings.counter;
-        }
-    }
-    void consume() { ++m_settings.counter; }
-    qint64 counter() const { return m_settings.counter; }
-    bool moved() const { return m_settings.counter != m_first; }
-
-private:
-    void refill()
-    {
-        constexpr int kChunk = 1000;
-        NumberSettings s = m_settings;
-        const QString first = formatNumber(s);
-        s.counter += kChunk - 1;
-        const QString last = formatNumber(s);
-        QSqlQuery found;
-        if (first.size() == last.size()) {
-            // Numbers of one width differ only in their digits: the chunk is a range of
-            // the number index (what else lies in it is never asked for).
-            found = m_db.exec(QStringLiteral("select %1 from %2 where %1 between ? and ?")
-                                  .arg(quoteIdentifier(m_column), quoteIdentifier(m_table)),
-                {first, last});
-        } else {
-            s = m_settings;
-            QStringList marks;
-            QVariantList numbers;
-            for (int i = 0; i < kChunk; ++i, ++s.counter) {
-                marks << QStringLiteral("?");
-                numbers << formatNumber(s);
-            }
-            found
-                = m_db.exec(QStringLiteral("select %1 from %2 where %1 in (%3)")
-                                .arg(quoteIdentifier(m_column), quoteIdentifier(m_table), marks.join(QLatin1Char(','))),
-                    numbers);
-        }
-        while (found.next())
-            m_taken.insert(found.value(0).toString());
-        m_checkedUpTo = m_settings.counter + kChunk;
-    }
-
-    Database &m_db;
-    QString m_table;
-    QString m_column;
-    NumberSettings m_settings;
-    qint64 m_first;
-    qint64 m_checkedUpTo = 0;
-    QSet<QString> m_taken;
-};
 
 // The next accession numbers (种次号) of the classes an import touches, as getSsh counts
 // them: the titles of the class (distinct values of the title-count columns) plus one.

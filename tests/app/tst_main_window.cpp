@@ -46,6 +46,8 @@
 #include "periodical_picker.h"
 #include "periodical_desks.h"
 #include "periodical_marc_import_dialog.h"
+#include "precatalogue_list.h"
+#include "sheet_import_dialog.h"
 #include "publisher_dialog.h"
 #include "publisher_list.h"
 #include "reader_cancel_dialog.h"
@@ -216,6 +218,8 @@ QList<ScreenCase> everyScreen()
         {"TfrmshowqkCq", made<TfrmshowqkCq>(), query},
         {"TfrmShowYd", made<TfrmShowYd>(), administration},
         {"TfrmDrMarc", made<TfrmDrMarc>(), administration},
+        {"TfrmDr", made<TfrmDr>(), administration},
+        {"TfrmbookYb", made<TfrmbookYb>(), administration},
         {"TfrmDrMarcQk", made<TfrmDrMarcQk>(), administration},
         {"Tfrmbookfind", made<Tfrmbookfind>(), query},
         {"Tfrmqikanfind", made<Tfrmqikanfind>(), query},

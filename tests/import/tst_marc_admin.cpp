@@ -1,5 +1,6 @@
 // tushu-admin import-marc, export-marc and marc-dump, run as a script would run them.
 
+#include "admin_run.h"
 #include "app_library.h"
 #include "iso2709.h"
 
@@ -12,28 +13,12 @@ using namespace tushu;
 
 namespace {
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
+using Run = test::AdminRun;
 
 Run admin(const QString &home, const QStringList &args, const QString &password = QStringLiteral("secret"),
     int timeoutMs = 120000)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TUSHU_PASSWORD"), password);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TUSHU_ADMIN), QStringList {"--home", home} + args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {-2, {}, {}};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError())};
+    return test::runAdmin(home, args, password, timeoutMs);
 }
 
 QByteArray books(int count)

@@ -1,0 +1,514 @@
+#include "precatalogue_list.h"
+
+#include "app_context.h"
+#include "class_tree_view.h"
+#include "export_progress.h"
+#include "list_grid.h"
+#include "messages.h"
+#include "money.h"
+#include "precatalogue.h"
+#include "screen_style.h"
+#include "table_query_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tushu::ui {
+
+using namespace tushu::catalogue;
+using namespace tushu::query;
+
+namespace {
+
+// Rows looked through for a record to put the cursor back on after a change.
+constexpr int kFollowRows = 5000;
+
+GridColumns preCatalogueGridColumns()
+{
+    using F = ColumnFormat;
+    auto col = [](const char *field, int width, F format = F::Text, const char *title = nullptr) {
+        return GridColumn(QString::fromUtf8(field), QString::fromUtf8(title ? title : field), width, format);
+    };
+    GridColumns c;
+    c << col("选中", 40).withAlignment(Qt::AlignCenter)
+      << col("标准ISBN", 120, F::Text, "ISBN").withFooter(FooterKind::Text, QStringLiteral("合计"))
+      << col("书籍名称", 200).withFooter(FooterKind::Count) << col("当前本数", 60, F::Text, "卷册号")
+      << col("作者信息", 100) << col("中图分类", 70, F::Text, "分类号") << col("分类名称", 100)
+      << col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum) << col("出版社名", 120) << col("出版地点", 100)
+      << col("出版日期", 90) << col("书籍页码", 60) << col("书籍开本", 60) << col("所属语种", 60)
+      << col("配送物品", 100) << col("书籍版次", 80) << col("所属丛书", 100) << col("印刷版面", 80)
+      << col("内容简介", 300);
+    return c;
+}
+
+} // namespace
+
+TfrmbookYb::TfrmbookYb(AppContext &ctx, QWidget *parent)
+    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx)
+{
+    setWindowTitle(QStringLiteral("书籍预编管理"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(1200, 720);
+
+    auto *bar = new QHBoxLayout;
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(QStringLiteral("searchBox"));
+    bar->addWidget(new QLabel(QStringLiteral("查询内容："), this));
+    bar->addWidget(m_searchBox, 1);
+    m_byIsbn = new QRadioButton(QStringLiteral("按ISBN查询"), this);
+    m_byIsbn->setObjectName(QStringLiteral("byIsbn"));
+    m_byIsbn->setChecked(true);
+    auto *byTitle = new QRadioButton(QStringLiteral("按书籍名称"), this);
+    byTitle->setObjectName(QStringLiteral("byTitle"));
+    auto *choice = new QButtonGroup(this);
+    choice->addButton(m_byIsbn);
+    choice->addButton(byTitle);
+    bar->addWidget(m_byIsbn);
+    bar->addWidget(byTitle);
+    m_fuzzy = new QCheckBox(QStringLiteral("模糊查询"), this);
+    m_fuzzy->setObjectName(QStringLiteral("fuzzy"));
+    m_fuzzy->setChecked(true);
+    bar->addWidget(m_fuzzy);
+    QPushButton *go = ui::makeButton(QStringLiteral("查询"), this);
+    go->setObjectName(QStringLiteral("search"));
+    bar->addWidget(go);
+    auto runSearch = [this] { search(m_searchBox->text(), m_byIsbn->isChecked(), m_fuzzy->isChecked()); };
+    connect(go, &QPushButton::clicked, this, runSearch);
+    connect(m_searchBox, &QLineEdit::returnPressed, this, runSearch);
+
+    m_grid = new ListGrid(ctx.db(), this);
+    m_grid->setColumns(preCatalogueGridColumns());
+    // A layout of its own: the book list's columns are not these.
+    m_grid->setLayoutFile(ctx.dm().library(), QStringLiteral("precatalogue"));
+    m_grid->setSelection(ListGrid::Selection::Cells);
+    m_grid->setReportTitle(QStringLiteral("书籍预编报表"));
+    QTableView *view = m_grid->view();
+    view->installEventFilter(this);
+    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { editCell(index.column()); });
+    connect(view, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == m_grid->model()->columnOf(QStringLiteral("选中")))
+            toggleMark();
+    });
+
+    QToolBar *tools = m_grid->toolBar();
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [&](const QString &text, const QString &name, auto slot) {
+        QAction *a = tools->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(QStringLiteral("添加预编"), QStringLiteral("addRecord"), [this] { addRecord(); });
+    add(QStringLiteral("保存资料"), QStringLiteral("save"), [this] { commitEdit(true); });
+    add(QStringLiteral("删除书籍"), QStringLiteral("deleteRecord"), [this] { deleteCurrent(); });
+    add(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
+    auto *marks = new QMenu(this);
+    marks->setObjectName(QStringLiteral("marksMenu"));
+    connect(
+        marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
+    connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
+    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this,
+        [this] { clearMarks(); });
+    connect(marks->addAction(QStringLiteral("【批量修改ISBN为标准13位】")), &QAction::triggered, this,
+        [this] { normalizeIsbns(); });
+    auto *marksButton = new QToolButton(tools);
+    marksButton->setText(QStringLiteral("选中操作"));
+    marksButton->setObjectName(QStringLiteral("marks"));
+    marksButton->setMenu(marks);
+    marksButton->setPopupMode(QToolButton::InstantPopup);
+    tools->addWidget(marksButton);
+    add(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
+    add(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
+    m_grid->printAction()->setText(QStringLiteral("报表打印"));
+    tools->addAction(m_grid->printAction());
+    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
+    tools->addAction(m_grid->exportAction());
+    add(QStringLiteral("退出操作"), QStringLiteral("exit"), [this] { close(); });
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("tree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setMinimumWidth(180);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
+
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addLayout(bar);
+    rightLayout->addWidget(m_grid, 1);
+    auto *split = new QSplitter(this);
+    split->addWidget(m_tree);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 980});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(split);
+}
+
+TfrmbookYb::~TfrmbookYb() = default;
+
+void TfrmbookYb::showEvent(QShowEvent *event)
+{
+    ScreenDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    ui::attempt(this, [this] { fillBookClassTree(m_ctx, m_tree, true); });
+    showAll();
+    m_searchBox->clear();
+}
+
+void TfrmbookYb::done(int result)
+{
+    // Closing discards the cell being typed, and a record added but never typed into.
+    cancelEdit();
+    discardUntypedRecord();
+    ScreenDialog::done(result);
+}
+
+void TfrmbookYb::discardUntypedRecord()
+{
+    if (m_newId == 0)
+        return;
+    const qint64 id = m_newId;
+    m_newId = 0;
+    try {
+        if (isEmptyPreCatalogueRecord(m_ctx.db(), id))
+            deletePreCatalogueRecord(m_ctx.db(), m_ctx.op(), id);
+    } catch (const Error &) {
+        // The record stays: an empty row is harmless.
+    }
+}
+
+void TfrmbookYb::treeClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (item->data(0, ClassAllRole).toBool())
+        showAll();
+    else
+        showClass(classOfItem(item).code);
+}
+
+void TfrmbookYb::showQuery(const QList<SqlFragment> &filters)
+{
+    commitEdit(true);
+    m_filters = filters;
+    RecordQuery q = preCatalogueQuery();
+    for (const SqlFragment &f : filters)
+        q.where(f);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_grid->setQuery(q);
+    } catch (const Error &e) {
+        QApplication::restoreOverrideCursor();
+        ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmbookYb::showAll()
+{
+    showQuery({});
+}
+
+bool TfrmbookYb::search(const QString &text, bool byIsbn, bool fuzzy)
+{
+    if (text.trimmed().isEmpty()) {
+        ui::warn(QStringLiteral("请输入查询内容！"), this);
+        m_searchBox->setFocus();
+        return false;
+    }
+    showQuery({preCatalogueSearchFilter(m_ctx.db().kind(), text, byIsbn, fuzzy)});
+    return true;
+}
+
+void TfrmbookYb::showClass(const QString &code)
+{
+    if (!code.trimmed().isEmpty())
+        showQuery({preCatalogueClassFilter(code)});
+}
+
+void TfrmbookYb::showMarked()
+{
+    showQuery({markedFilter(preCatalogueTables())});
+}
+
+qint64 TfrmbookYb::currentId() const
+{
+    return m_grid->currentRow() < 0 ? 0 : m_grid->currentValue(QStringLiteral("ID")).toLongLong();
+}
+
+int TfrmbookYb::firstEditableColumn() const
+{
+    return m_grid->model()->columnOf(QStringLiteral("标准ISBN"));
+}
+
+int TfrmbookYb::lastEditableColumn() const
+{
+    const GridColumns &columns = m_grid->columns();
+    for (int c = int(columns.size()) - 1; c >= 0; --c) {
+        if (columns.at(c).visible && preCatalogueColumns().contains(columns.at(c).field))
+            return c;
+    }
+    return -1;
+}
+
+// Reads the rows again and puts the cursor on a record (its position may have changed
+// with the order), in a column.
+void TfrmbookYb::reloadAt(qint64 id, int column)
+{
+    const int before = m_grid->currentRow();
+    try {
+        m_grid->reload();
+    } catch (const Error &e) {
+        ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
+        return;
+    }
+    int row = -1;
+    const PagedQueryModel *model = m_grid->model();
+    const qint64 rows = qMin<qint64>(model->totalRows(), kFollowRows);
+    for (qint64 r = 0; r < rows && row < 0; ++r) {
+        if (model->row(r).value(QStringLiteral("ID")).toLongLong() == id)
+            row = int(r);
+    }
+    if (row < 0)
+        row = qMin(before, int(model->totalRows()) - 1);
+    if (row < 0)
+        return;
+    QTableView *view = m_grid->view();
+    view->setCurrentIndex(model->index(row, column >= 0 ? column : 0));
+    view->scrollTo(view->currentIndex());
+}
+
+void TfrmbookYb::addRecord()
+{
+    if (!commitEdit())
+        return;
+    discardUntypedRecord();
+    qint64 id = 0;
+    if (!ui::attempt(this, [&] { id = addPreCatalogueRecord(m_ctx.db(), m_ctx.op()); }))
+        return;
+    m_newId = id;
+    reloadAt(id, firstEditableColumn());
+    if (currentId() == id)
+        editCell(firstEditableColumn());
+}
+
+void TfrmbookYb::editCell(int column)
+{
+    const qint64 id = currentId();
+    if (id == 0 || column < 0 || column >= m_grid->columns().size())
+        return;
+    const QString field = m_grid->columns().at(column).field;
+    if (!preCatalogueColumns().contains(field) || field == QStringLiteral("选中"))
+        return;
+    if (!commitEdit())
+        return;
+    QTableView *view = m_grid->view();
+    const QModelIndex index = m_grid->model()->index(m_grid->currentRow(), column);
+    view->setCurrentIndex(index);
+    view->scrollTo(index);
+    m_editId = id;
+    m_editField = field;
+    m_editor = new QLineEdit(view->viewport());
+    m_editor->setObjectName(QStringLiteral("cellEditor"));
+    QVariant value = m_grid->currentValue(field);
+    if (field == QStringLiteral("书籍价格") && !value.isNull())
+        value = Money::fromVariant(value).toString();
+    m_editor->setText(value.toString());
+    m_editor->setGeometry(view->visualRect(index));
+    m_editor->installEventFilter(this);
+    m_editor->show();
+    m_editor->setFocus();
+    m_editor->selectAll();
+}
+
+void TfrmbookYb::cancelEdit()
+{
+    if (!m_editor)
+        return;
+    QLineEdit *editor = m_editor;
+    m_editor = nullptr;
+    editor->hide();
+    editor->deleteLater();
+    m_grid->view()->setFocus();
+}
+
+bool TfrmbookYb::commitEdit(bool quiet)
+{
+    if (!m_editor)
+        return true;
+    const QString text = m_editor->text();
+    const qint64 id = m_editId;
+    const QString field = m_editField;
+    QString refusal;
+    try {
+        setPreCatalogueValue(m_ctx.db(), m_ctx.op(), id, field, text);
+    } catch (const Error &e) {
+        refusal = e.message();
+    }
+    if (!refusal.isEmpty() && !quiet) {
+        ui::warn(refusal, this);
+        m_editor->setFocus();
+        return false;
+    }
+    const int column = m_grid->model()->columnOf(field);
+    cancelEdit();
+    if (refusal.isEmpty() && id == m_newId)
+        m_newId = 0; // typed into: it stays
+    reloadAt(id, column);
+    return true;
+}
+
+void TfrmbookYb::enterPressed()
+{
+    const int column = m_grid->view()->currentIndex().column();
+    if (!commitEdit())
+        return;
+    if (column >= lastEditableColumn()) {
+        addRecord();
+        return;
+    }
+    // The next visible column of the record.
+    const GridColumns &columns = m_grid->columns();
+    int next = column + 1;
+    while (next < columns.size() && !columns.at(next).visible)
+        ++next;
+    if (next >= columns.size())
+        return;
+    editCell(next);
+}
+
+bool TfrmbookYb::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == m_editor) {
+            if (enter) {
+                enterPressed();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                cancelEdit();
+                return true;
+            }
+        } else if (watched == m_grid->view()) {
+            if (enter) {
+                enterPressed();
+                return true;
+            }
+            if (key->key() == Qt::Key_F2) {
+                editCell(m_grid->view()->currentIndex().column());
+                return true;
+            }
+            if (!key->text().isEmpty() && key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
+                // Typing into a cell opens it with what was typed.
+                editCell(m_grid->view()->currentIndex().column());
+                if (m_editor) {
+                    m_editor->setText(key->text());
+                    return true;
+                }
+            }
+        }
+    }
+    return ScreenDialog::eventFilter(watched, event);
+}
+
+bool TfrmbookYb::deleteCurrent()
+{
+    cancelEdit();
+    const qint64 id = currentId();
+    if (id == 0)
+        return false;
+    if (!ui::ask(
+            QStringLiteral("提示"), QStringLiteral("是否确定删除？"), this, false, ui::MessageKind::WarningQuestion))
+        return false;
+    const int row = m_grid->currentRow();
+    if (!ui::attempt(this, [&] { deletePreCatalogueRecord(m_ctx.db(), m_ctx.op(), id); }))
+        return false;
+    if (id == m_newId)
+        m_newId = 0;
+    reloadAt(0, -1);
+    m_grid->setCurrentRow(qMin(row, int(m_grid->rowCount()) - 1));
+    return true;
+}
+
+bool TfrmbookYb::deleteMarked()
+{
+    if (m_grid->rowCount() == 0)
+        return false;
+    commitEdit(true);
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定批量删除所选中的记录？"), this, false,
+            ui::MessageKind::WarningQuestion))
+        return false;
+    if (!ui::ask(QStringLiteral("提示"), QStringLiteral("请再次确认是否批量删除所选中的记录？删除后将不能恢复！"), this,
+            false, ui::MessageKind::InformationQuestion))
+        return false;
+    if (!ui::attempt(this, [&] { deleteMarkedPreCatalogue(m_ctx.db(), m_ctx.op()); }))
+        return false;
+    showAll();
+    return true;
+}
+
+void TfrmbookYb::markAll()
+{
+    if (ui::attempt(this, [this] { catalogue::markAll(m_ctx.db(), m_ctx.op(), preCatalogueTables()); }))
+        showAll();
+}
+
+void TfrmbookYb::clearMarks()
+{
+    if (ui::attempt(this, [this] { catalogue::clearMarks(m_ctx.db(), m_ctx.op(), preCatalogueTables()); }))
+        showAll();
+}
+
+void TfrmbookYb::toggleMark()
+{
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    const bool marked = !m_grid->currentValue(QStringLiteral("选中")).toString().isEmpty();
+    const int column = m_grid->model()->columnOf(QStringLiteral("选中"));
+    if (ui::attempt(this, [&] { setMarked(m_ctx.db(), m_ctx.op(), id, !marked, preCatalogueTables()); }))
+        reloadAt(id, column);
+}
+
+void TfrmbookYb::normalizeIsbns()
+{
+    commitEdit(true);
+    runBatch(this, QStringLiteral("是否确定执行【批量修改ISBN为13位】？"), QStringLiteral("系统正在执行操作... "),
+        [this](const catalogue::Progress &p) {
+            return catalogue::normalizeIsbns(m_ctx.db(), m_ctx.op(), p, 1000, preCatalogueTables());
+        });
+    showQuery(m_filters);
+}
+
+void TfrmbookYb::advancedQuery()
+{
+    commitEdit(true);
+    TfrmFindTy builder(m_ctx, this);
+    builder.setTableText(QStringLiteral("书籍预编"));
+    builder.exec();
+    if (builder.confirmed() && !builder.condition().isEmpty())
+        showQuery({builder.condition().sql()});
+}
+
+} // namespace tushu::ui
