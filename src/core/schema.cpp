@@ -383,6 +383,20 @@ void checkCaselessUnique(Database &db, const TableDef &t)
     }
 }
 
+// Runs statements that make something the program can go without, in a savepoint: when
+// one fails (a server without an extension) the rest are undone and a warning is logged.
+void runOptional(Database &db, const QStringList &sql, const QString &what)
+{
+    Transaction savepoint(db);
+    try {
+        for (const QString &s : sql)
+            db.exec(s);
+        savepoint.commit();
+    } catch (const DbError &e) {
+        qWarning("%s: %s", qUtf8Printable(what), e.what());
+    }
+}
+
 // The pair table of a column (see pairSearchTable()): contentless, so it holds only the
 // index of the pairs, filled from the rows there are and kept by triggers. Made in a
 // savepoint; without it two-character searches read the table.
@@ -415,14 +429,7 @@ void ensurePairSearch(Database &db, const QString &table, const QString &column)
                     .arg(p, c)),
         QStringLiteral(R"(insert into %1(rowid, "b") select "ID", tushu_bigrams(%2) from %3 where %2 is not null)")
             .arg(p, c, tb)};
-    Transaction savepoint(db);
-    try {
-        for (const QString &s : sql)
-            db.exec(s);
-        savepoint.commit();
-    } catch (const DbError &e) {
-        qWarning("pair search on %s.%s: %s", qUtf8Printable(table), qUtf8Printable(column), e.what());
-    }
+    runOptional(db, sql, QStringLiteral("pair search on %1.%2").arg(table, column));
 }
 
 // Makes the substring-search structures the database lacks, each in a savepoint: a server
@@ -462,14 +469,7 @@ void ensureSubstringSearch(Database &db)
                     << QStringLiteral("create index if not exists %1 on %2 using gin (%3 gin_trgm_ops)")
                            .arg(quoteIdentifier(QStringLiteral("ixs_%1_%2").arg(table, column)), tb, c);
             }
-            Transaction savepoint(db);
-            try {
-                for (const QString &s : sql)
-                    db.exec(s);
-                savepoint.commit();
-            } catch (const DbError &e) {
-                qWarning("substring search on %s.%s: %s", qUtf8Printable(table), qUtf8Printable(column), e.what());
-            }
+            runOptional(db, sql, QStringLiteral("substring search on %1.%2").arg(table, column));
         }
     }
 }
