@@ -13,6 +13,7 @@ PACKAGES=(
   postgresql postgresql-client
   fonts-noto-cjk xvfb xauth
   yaz
+  libyaz-dev
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "item_desk_commands.h"
 #include "library.h"
 #include "library_start.h"
+#include "lookup_command.h"
 #include "marc_admin.h"
 #include "operators.h"
 #include "schema.h"
@@ -56,6 +57,7 @@ int usage()
     err() << serverUsage();
     err() << admin::marcUsage();
     err() << admin::statsUsage();
+    err() << admin::lookupUsage();
     err().flush();
     return 2;
 }
@@ -222,6 +224,15 @@ int cmdStats(const Library &library, const QStringList &args)
     return admin::statsCommand(*dm->db(), args, out(), err());
 }
 
+// lookup: what each look-up source finds for the ISBNs, read-only.
+int cmdLookup(const Library &library, const QStringList &args)
+{
+    const auto dm = startLibrary(library, err());
+    if (!dm)
+        return 1;
+    return admin::lookupCommand(*dm, args, out(), err());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -263,6 +274,8 @@ int main(int argc, char *argv[])
         rc = runItemDeskCommand(library, command, args, readPassword);
     else if (command == QLatin1String("stats"))
         rc = cmdStats(library, args);
+    else if (command == QLatin1String("lookup"))
+        rc = cmdLookup(library, args);
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else

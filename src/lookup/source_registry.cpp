@@ -1,0 +1,55 @@
+#include "source_registry.h"
+
+#include "catalogue_sources.h"
+#include "lookup_settings.h"
+#include "z3950_source.h"
+
+namespace tushu::lookup {
+
+namespace {
+
+using Kind = CatalogueSource::Kind;
+
+} // namespace
+
+QStringList sourceNames(const Tdm &dm)
+{
+    QStringList names {CatalogueSource::sourceName(Kind::Books), CatalogueSource::sourceName(Kind::PreCatalogue)};
+    if (dm.remoteCatalogueDb())
+        names << CatalogueSource::sourceName(Kind::Remote);
+    if (dm.extendedCatalogue())
+        names << CatalogueSource::sourceName(Kind::Extended);
+    for (const Z3950Target &t : loadTargets(const_cast<Tdm &>(dm).config()))
+        names << t.name;
+    return names;
+}
+
+std::vector<std::unique_ptr<LookupSource>> makeSources(Tdm &dm, const QStringList &names)
+{
+    const QStringList wanted = names.isEmpty() ? sourceNames(dm) : names;
+    const QList<Z3950Target> targets = loadTargets(dm.config());
+    const int timeout = loadServices(dm.config()).timeoutSeconds * 1000;
+    std::vector<std::unique_ptr<LookupSource>> out;
+    for (const QString &name : wanted) {
+        std::unique_ptr<LookupSource> source;
+        if (name == CatalogueSource::sourceName(Kind::Books) && dm.db())
+            source = std::make_unique<CatalogueSource>(Kind::Books, dm.db());
+        else if (name == CatalogueSource::sourceName(Kind::PreCatalogue) && dm.db())
+            source = std::make_unique<CatalogueSource>(Kind::PreCatalogue, dm.db());
+        else if (name == CatalogueSource::sourceName(Kind::Remote))
+            source = std::make_unique<CatalogueSource>(Kind::Remote, dm.remoteCatalogueDb());
+        else if (name == CatalogueSource::sourceName(Kind::Extended))
+            source = std::make_unique<CatalogueSource>(Kind::Extended, dm.extendedCatalogue());
+        for (const Z3950Target &t : targets) {
+            if (!source && t.name == name)
+                source = std::make_unique<Z3950Source>(t);
+        }
+        if (!source)
+            throw Error(QStringLiteral("没有这个查询来源：%1").arg(name));
+        source->setTimeLimit(timeout);
+        out.push_back(std::move(source));
+    }
+    return out;
+}
+
+} // namespace tushu::lookup
