@@ -2,6 +2,7 @@
 
 #include "catalogue_sources.h"
 #include "lookup_settings.h"
+#include "web_sources.h"
 #include "z3950_source.h"
 
 namespace tushu::lookup {
@@ -19,6 +20,11 @@ QStringList sourceNames(const Tdm &dm)
         names << CatalogueSource::sourceName(Kind::Remote);
     if (dm.extendedCatalogue())
         names << CatalogueSource::sourceName(Kind::Extended);
+    const OnlineServices services = loadServices(const_cast<Tdm &>(dm).config());
+    if (!services.catalogue.isEmpty())
+        names << QStringLiteral("nlc");
+    if (!services.marcSearch.isEmpty())
+        names << QStringLiteral("marcsearch");
     for (const Z3950Target &t : loadTargets(const_cast<Tdm &>(dm).config()))
         names << t.name;
     return names;
@@ -28,7 +34,8 @@ std::vector<std::unique_ptr<LookupSource>> makeSources(Tdm &dm, const QStringLis
 {
     const QStringList wanted = names.isEmpty() ? sourceNames(dm) : names;
     const QList<Z3950Target> targets = loadTargets(dm.config());
-    const int timeout = loadServices(dm.config()).timeoutSeconds * 1000;
+    const OnlineServices services = loadServices(dm.config());
+    const int timeout = services.timeoutSeconds * 1000;
     std::vector<std::unique_ptr<LookupSource>> out;
     for (const QString &name : wanted) {
         std::unique_ptr<LookupSource> source;
@@ -40,6 +47,13 @@ std::vector<std::unique_ptr<LookupSource>> makeSources(Tdm &dm, const QStringLis
             source = std::make_unique<CatalogueSource>(Kind::Remote, dm.remoteCatalogueDb());
         else if (name == CatalogueSource::sourceName(Kind::Extended))
             source = std::make_unique<CatalogueSource>(Kind::Extended, dm.extendedCatalogue());
+        else if (name == QLatin1String("nlc") && !services.catalogue.isEmpty())
+            source = std::make_unique<CatalogueWebSource>(services.catalogue);
+        else if (name == QLatin1String("marcsearch") && !services.marcSearch.isEmpty())
+            source = std::make_unique<MarcSearchSource>(services.marcSearch, services.siteCode);
+        else if (name == QLatin1String("cover") && !services.cover.isEmpty())
+            source = std::make_unique<CoverSource>(services.cover, dm.library().path(QStringLiteral("bookpic")),
+                dm.library().path(QStringLiteral("bookpic/x")));
         for (const Z3950Target &t : targets) {
             if (!source && t.name == name)
                 source = std::make_unique<Z3950Source>(t);
