@@ -171,6 +171,7 @@ QHash<QString, QString> periodicalValues(const QHash<QString, QString> &s)
     put(out, QStringLiteral("出版日期"), s.value(QStringLiteral("210d")));
     put(out, QStringLiteral("书籍版次"), s.value(QStringLiteral("205a")));
     put(out, QStringLiteral("内容简介"), s.value(QStringLiteral("330a")));
+    put(out, QStringLiteral("当前本数"), s.value(QStringLiteral("200h")));
     return out;
 }
 

@@ -43,8 +43,14 @@ void WebSource::fetch(const QUrl &url, qint64 maxBytes, PageHandler done)
     if (!sameService(url, m_service)) {
         Page refused;
         refused.error = QStringLiteral("refused address");
+        const int generation = m_generation;
         QMetaObject::invokeMethod(
-            this, [done, refused] { done(refused); }, Qt::QueuedConnection);
+            this,
+            [this, done, refused, generation] {
+                if (generation == m_generation && isRunning())
+                    done(refused);
+            },
+            Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(url);

@@ -28,6 +28,8 @@ inline const QString kUnknownPage = QStringLiteral("9787000000555");
 inline const QString kBrokenCover = QStringLiteral("9787000000444");
 inline const QString kDefaultCover = QStringLiteral("9787000000333");
 inline const QString kForeignLink = QStringLiteral("9787000000222");
+// An ISSN only the MARC search service knows.
+inline const QString kIssn = QStringLiteral("1009-6337");
 
 // Ten lines of page head: the rules that look "from line 11 on" start after them.
 inline QByteArray pageHead()
@@ -138,7 +140,7 @@ inline Answer servicePage(const QString &base, const QString &target)
 
     // The MARC search service.
     if (path == QLatin1String("/demo/MARCSearch.aspx")) {
-        if (number == kOneRecord || number == kThreeRecords)
+        if (number == kOneRecord || number == kThreeRecords || number == QStringLiteral("10096337"))
             return html(pageHead()
                 + "<TD class=TextContent width=\"100%\">&nbsp;<IMG src=\"images/doctype1.gif\">&nbsp;<A "
                   "class=LinkContent "
