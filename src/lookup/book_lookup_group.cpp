@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "catalogue_sources.h"
+#include "lookup_settings.h"
 #include "lookup_store.h"
 #include "messages.h"
 #include "screen_style.h"
@@ -9,6 +10,7 @@
 #include "web_result_picker.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,6 +46,7 @@ BookLookupGroup::BookLookupGroup(AppContext &ctx, QWidget *parent)
     m_title->setObjectName(QStringLiteral("titleLookup"));
     QPushButton *search = button(QStringLiteral("查找"), QStringLiteral("isbnSearch"));
     QPushButton *cover = button(QStringLiteral("封面"), QStringLiteral("coverSearch"));
+    QPushButton *images = button(QStringLiteral("网上搜图"), QStringLiteral("imageSearch"));
     QPushButton *titleSearch = button(QStringLiteral("点击搜书名"), QStringLiteral("titleSearch"));
     m_stop = button(QStringLiteral("停止"), QStringLiteral("stopLookup"));
     m_main = new QRadioButton(QStringLiteral("主服务器"), this);
@@ -72,7 +75,8 @@ BookLookupGroup::BookLookupGroup(AppContext &ctx, QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("ISBN号码："), this), 0, 0);
     grid->addWidget(m_isbn, 0, 1);
     auto *row = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *> {search, m_main, m_backup1, m_backup2, m_preCatalogue, cover})
+    for (QWidget *w :
+        std::initializer_list<QWidget *> {search, m_main, m_backup1, m_backup2, m_preCatalogue, cover, images})
         row->addWidget(w);
     row->addStretch();
     grid->addLayout(row, 0, 2);
@@ -96,6 +100,7 @@ BookLookupGroup::BookLookupGroup(AppContext &ctx, QWidget *parent)
     connect(titleSearch, &QPushButton::clicked, this, &BookLookupGroup::searchTitle);
     connect(m_title, &QLineEdit::returnPressed, this, &BookLookupGroup::searchTitle);
     connect(cover, &QPushButton::clicked, this, &BookLookupGroup::searchCover);
+    connect(images, &QPushButton::clicked, this, &BookLookupGroup::openImageSearch);
     connect(m_stop, &QPushButton::clicked, this, &BookLookupGroup::stop);
     connect(m_fuzzy, &QCheckBox::clicked, this, [this](bool on) {
         if (on)
@@ -284,6 +289,14 @@ void BookLookupGroup::searchCover()
     connect(m_cover.get(), &LookupSource::finished, this, [this] { m_stop->setEnabled(isBusy()); });
     m_stop->setEnabled(true);
     m_cover->start(LookupKey::Isbn, {m_lastIsbn});
+}
+
+bool BookLookupGroup::openImageSearch()
+{
+    if (!m_isbn->text().trimmed().isEmpty())
+        m_lastIsbn = m_isbn->text().trimmed();
+    const QUrl url = imageSearchAddress(loadServices(m_ctx.dm().config()), m_lastIsbn);
+    return !url.isEmpty() && QDesktopServices::openUrl(url);
 }
 
 } // namespace tushu::ui

@@ -43,6 +43,8 @@ public:
     void searchIsbn();
     void searchTitle();
     void searchCover();
+    // 网上搜图: the image search of the last ISBN in the desktop's browser (nothing is run here).
+    bool openImageSearch();
     void stop();
     bool isBusy() const;
     // The last ISBN looked up, the key of the cover search.

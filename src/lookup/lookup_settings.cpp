@@ -1,5 +1,7 @@
 #include "lookup_settings.h"
 
+#include <QUrlQuery>
+
 namespace tushu::lookup {
 
 namespace {
@@ -99,6 +101,7 @@ OnlineServices loadServices(const Config &config)
     s.marcSearch = serviceAddress(ini.value(kLookup, QStringLiteral("marcsearch"), QString()));
     s.siteCode = ini.value(kLookup, QStringLiteral("sitecode"), QString()).trimmed().left(64);
     s.cover = serviceAddress(ini.value(kLookup, QStringLiteral("cover"), QString()));
+    s.imageSearch = serviceAddress(ini.value(kLookup, QStringLiteral("imagesearch"), QString()));
     s.timeoutSeconds = qBound(2, ini.intValue(kLookup, QStringLiteral("timeout"), 20), 300);
     return s;
 }
@@ -110,7 +113,20 @@ bool saveServices(Config &config, const OnlineServices &s)
         && ini.setValue(kLookup, QStringLiteral("marcsearch"), s.marcSearch.toString())
         && ini.setValue(kLookup, QStringLiteral("sitecode"), s.siteCode.trimmed())
         && ini.setValue(kLookup, QStringLiteral("cover"), s.cover.toString())
+        && ini.setValue(kLookup, QStringLiteral("imagesearch"), s.imageSearch.toString())
         && ini.setValue(kLookup, QStringLiteral("timeout"), QString::number(s.timeoutSeconds));
+}
+
+QUrl imageSearchAddress(const OnlineServices &services, const QString &isbn)
+{
+    const QString value = isbn.trimmed();
+    if (services.imageSearch.isEmpty() || value.isEmpty() || value.size() > 20)
+        return {};
+    QUrl url = services.imageSearch;
+    QUrlQuery q(url);
+    q.addQueryItem(QStringLiteral("word"), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    url.setQuery(q);
+    return url;
 }
 
 } // namespace tushu::lookup

@@ -31,6 +31,7 @@ struct OnlineServices {
     QUrl marcSearch; // the MARC search service
     QString siteCode; // its 16-character site code
     QUrl cover; // the cover service
+    QUrl imageSearch; // a web image search, opened in the desktop's browser with word=<ISBN>
     int timeoutSeconds = 20; // a whole run of a service
 };
 
@@ -39,11 +40,15 @@ struct OnlineServices {
 QList<Z3950Target> loadTargets(const Config &config);
 bool saveTargets(Config &config, const QList<Z3950Target> &targets);
 
-// [lookup] catalogue, marcsearch, sitecode, cover, timeout.
+// [lookup] catalogue, marcsearch, sitecode, cover, imagesearch, timeout.
 OnlineServices loadServices(const Config &config);
 bool saveServices(Config &config, const OnlineServices &services);
 
 // An address typed for a service: only http and https with a host are taken.
 QUrl serviceAddress(const QString &text);
+
+// The image search address of an ISBN: the configured address with word=<ISBN>, URL-encoded;
+// empty without an address or an ISBN.
+QUrl imageSearchAddress(const OnlineServices &services, const QString &isbn);
 
 } // namespace tushu::lookup

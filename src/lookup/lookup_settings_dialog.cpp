@@ -49,6 +49,7 @@ TfrmLookupSettings::TfrmLookupSettings(AppContext &ctx, QWidget *parent)
     m_siteCode = line(QStringLiteral("sitecode"));
     m_siteCode->setMaxLength(64);
     m_cover = line(QStringLiteral("cover"));
+    m_imageSearch = line(QStringLiteral("imagesearch"));
     m_timeout = new QSpinBox(this);
     m_timeout->setObjectName(QStringLiteral("timeout"));
     m_timeout->setRange(2, 300);
@@ -60,6 +61,7 @@ TfrmLookupSettings::TfrmLookupSettings(AppContext &ctx, QWidget *parent)
     form->addRow(QStringLiteral("MARC检索服务："), m_marcSearch);
     form->addRow(QStringLiteral("站点代码："), m_siteCode);
     form->addRow(QStringLiteral("封面图片服务："), m_cover);
+    form->addRow(QStringLiteral("网上图片搜索："), m_imageSearch);
     form->addRow(QStringLiteral("每次查找最长："), m_timeout);
 
     auto *targetBox = new QGroupBox(QStringLiteral("Z39.50 / SRU 服务器（备用2）"), this);
@@ -123,6 +125,7 @@ void TfrmLookupSettings::load()
     m_marcSearch->setText(s.marcSearch.toString());
     m_siteCode->setText(s.siteCode);
     m_cover->setText(s.cover.toString());
+    m_imageSearch->setText(s.imageSearch.toString());
     m_timeout->setValue(s.timeoutSeconds);
     m_targets->setRowCount(0);
     for (const Z3950Target &t : loadTargets(m_ctx.dm().config()))
@@ -190,8 +193,8 @@ QList<Z3950Target> TfrmLookupSettings::targetList() const
 bool TfrmLookupSettings::save()
 {
     OnlineServices s;
-    const QList<QPair<QLineEdit *, QUrl *>> addresses
-        = {{m_catalogue, &s.catalogue}, {m_marcSearch, &s.marcSearch}, {m_cover, &s.cover}};
+    const QList<QPair<QLineEdit *, QUrl *>> addresses = {{m_catalogue, &s.catalogue}, {m_marcSearch, &s.marcSearch},
+        {m_cover, &s.cover}, {m_imageSearch, &s.imageSearch}};
     for (const auto &[input, url] : addresses) {
         const QString text = input->text().trimmed();
         *url = serviceAddress(text);

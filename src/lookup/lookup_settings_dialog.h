@@ -37,6 +37,7 @@ private:
     QLineEdit *m_marcSearch;
     QLineEdit *m_siteCode;
     QLineEdit *m_cover;
+    QLineEdit *m_imageSearch;
     QSpinBox *m_timeout;
     QTableWidget *m_targets;
 };

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QSpinBox>
 #include <QDir>
 #include <QLabel>
@@ -38,6 +39,7 @@ private slots:
     void faultyPagesEndAsNotFound();
     void issnLookup();
     void settingsScreen();
+    void imageSearchOpensTheBrowser();
 
 private:
     // Types an ISBN into the look-up box and runs the chain to its end.
@@ -55,7 +57,7 @@ void TestLookupScreens::init()
         [this](const QString &target) { return servicePage(m_server->base(), target); });
     m_lib = std::make_unique<apptest::AppLibrary>(
         QStringLiteral("[allmarc]\ndriver=QSQLITE\ndatabase=allmarc.db\n[lookup]\ncatalogue=%1\ncover=%1\n"
-                       "marcsearch=%1\nsitecode=0123456789ABCDEF\ntimeout=5\n")
+                       "marcsearch=%1\nsitecode=0123456789ABCDEF\nimagesearch=%1/images?tn=x\ntimeout=5\n")
             .arg(m_server->base())
             .toUtf8());
     if (!m_lib->ok())
@@ -295,6 +297,30 @@ void TestLookupScreens::settingsScreen()
     QVERIFY(again.save());
     QCOMPARE(lookup::loadTargets(m_ctx->dm().config()).size(), 1);
     QCOMPARE(lookup::loadTargets(m_ctx->dm().config()).first().name, QStringLiteral("本地SRU"));
+}
+
+// Stands for the desktop's browser.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+void TestLookupScreens::imageSearchOpensTheBrowser()
+{
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler("http", &browser, "open");
+    TfrmAddBook dialog(*m_ctx);
+    dialog.startAdd();
+    QVERIFY(!dialog.lookupGroup()->openImageSearch()); // no ISBN yet
+    dialog.lookupGroup()->isbnBox()->setText("978-7-5366 &x");
+    QVERIFY(dialog.lookupGroup()->openImageSearch());
+    QDesktopServices::unsetUrlHandler("http");
+    QCOMPARE(browser.opened.size(), 1);
+    QCOMPARE(
+        browser.opened.first().toString(QUrl::FullyEncoded), m_server->base() + "/images?tn=x&word=978-7-5366%20%26x");
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestLookupScreens)
