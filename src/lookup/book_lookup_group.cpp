@@ -249,7 +249,7 @@ void BookLookupGroup::chainFinished(const ChainOutcome &outcome)
     }
     // What the main service found is kept for the next time.
     if (outcome.source == QLatin1String("nlc"))
-        ui::attempt(this, [&] { storeInPreCatalogue(m_ctx.db(), m_typed.trimmed(), outcome.records); });
+        ui::attempt(this, [&] { storeInPreCatalogue(m_ctx.db(), m_ctx.op(), m_typed.trimmed(), outcome.records); });
     m_bar->setValue(100);
     take(outcome.records, m_key == LookupKey::Isbn);
 }

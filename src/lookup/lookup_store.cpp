@@ -16,8 +16,10 @@ const QStringList kPreCatalogueColumns = {QStringLiteral("书籍名称"), QStrin
 
 } // namespace
 
-int storeInPreCatalogue(Database &db, const QString &isbn, const QList<LookupRecord> &records)
+int storeInPreCatalogue(Database &db, const Operator &actor, const QString &isbn, const QList<LookupRecord> &records)
 {
+    if (!actor.has(Right::BasicOperations) && !actor.has(Right::SystemAdministration))
+        throw Error(noRightMessage());
     if (records.isEmpty())
         return 0;
     QStringList columns {QStringLiteral("标准ISBN"), QStringLiteral("书籍价格")};

@@ -259,7 +259,13 @@ void TestLookup::localAndPreCatalogue()
     TMarc m;
     QVERIFY(m.setRecordBytes(cnmarc(kNovel)));
     const LookupRecord online = recordFromMarc(m, LookupKey::Isbn, "9787020002207", "nlc");
-    QCOMPARE(storeInPreCatalogue(*db, "9787020002207", {online, online}), 2);
+    // Only an operator who may enter books keeps records.
+    QCOMPARE(test::errorOf([&] {
+        storeInPreCatalogue(*db, Operator {"查询员", {Right::SystemQuery}}, "9", {online});
+    }),
+        noRightMessage());
+    QCOMPARE(
+        storeInPreCatalogue(*db, Operator {"录入员", {Right::BasicOperations}}, "9787020002207", {online, online}), 2);
     CatalogueSource pre(CatalogueSource::Kind::PreCatalogue, db.get());
     out = runToEnd(pre, LookupKey::Isbn, {"9787020002207"});
     QCOMPARE(out.records.size(), 2);
