@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "catalogue_sources.h"
+#include "extended_book_search.h"
 #include "lookup_settings.h"
 #include "lookup_store.h"
 #include "messages.h"
@@ -47,6 +48,9 @@ BookLookupGroup::BookLookupGroup(AppContext &ctx, QWidget *parent)
     QPushButton *search = button(QStringLiteral("查找"), QStringLiteral("isbnSearch"));
     QPushButton *cover = button(QStringLiteral("封面"), QStringLiteral("coverSearch"));
     QPushButton *images = button(QStringLiteral("网上搜图"), QStringLiteral("imageSearch"));
+    m_extended = button(QStringLiteral("超强版"), QStringLiteral("extendedSearch"));
+    m_extended->setVisible(ctx.dm().cqb() == 1 && ctx.dm().extendedCatalogue());
+    connect(m_extended, &QPushButton::clicked, this, &BookLookupGroup::searchExtendedCatalogue);
     QPushButton *titleSearch = button(QStringLiteral("点击搜书名"), QStringLiteral("titleSearch"));
     m_stop = button(QStringLiteral("停止"), QStringLiteral("stopLookup"));
     m_main = new QRadioButton(QStringLiteral("主服务器"), this);
@@ -85,6 +89,7 @@ BookLookupGroup::BookLookupGroup(AppContext &ctx, QWidget *parent)
     auto *row2 = new QHBoxLayout;
     row2->addWidget(titleSearch);
     row2->addWidget(m_fuzzy);
+    row2->addWidget(m_extended);
     row2->addStretch();
     grid->addLayout(row2, 1, 2);
     auto *row3 = new QHBoxLayout;
@@ -289,6 +294,20 @@ void BookLookupGroup::searchCover()
     connect(m_cover.get(), &LookupSource::finished, this, [this] { m_stop->setEnabled(isBusy()); });
     m_stop->setEnabled(true);
     m_cover->start(LookupKey::Isbn, {m_lastIsbn});
+}
+
+void BookLookupGroup::searchExtendedCatalogue()
+{
+    Database *catalogue = m_ctx.dm().extendedCatalogue();
+    if (!catalogue) {
+        ui::warn(QStringLiteral("超强版数据库连接错误！"), this);
+        return;
+    }
+    TfrmFindCqbBook search(m_ctx, *catalogue, this);
+    if (search.exec() != QDialog::Accepted || !search.chosen())
+        return;
+    emit recordChosen(*search.chosen(), search.chosen()->value(QStringLiteral("条形码")));
+    emit lookupDone();
 }
 
 bool BookLookupGroup::openImageSearch()

@@ -43,6 +43,10 @@ public:
     void searchIsbn();
     void searchTitle();
     void searchCover();
+    // 超强版 (shown when the extended catalogue is open): its book search; the row chosen is taken
+    // over with 标准ISBN = its 条形码.
+    void searchExtendedCatalogue();
+    QPushButton *extendedButton() const { return m_extended; }
     // 网上搜图: the image search of the last ISBN in the desktop's browser (nothing is run here).
     bool openImageSearch();
     void stop();
@@ -76,6 +80,7 @@ private:
     QCheckBox *m_preCatalogue;
     QCheckBox *m_fuzzy;
     QPushButton *m_stop;
+    QPushButton *m_extended;
     QProgressBar *m_bar;
     QLabel *m_status;
     std::unique_ptr<tushu::lookup::LookupChain> m_chain;

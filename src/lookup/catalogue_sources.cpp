@@ -173,6 +173,20 @@ QList<LookupRecord> findInExtendedCatalogue(Database &db, LookupKey key, const Q
     return readRecords(q, kMasterColumns, value, source, QStringLiteral("书籍价格"));
 }
 
+QList<LookupRecord> searchExtendedBooks(Database &db, ExtendedBookKey key, const QString &text, bool fuzzy)
+{
+    static const QHash<ExtendedBookKey, QString> columns = {{ExtendedBookKey::BarCode, QStringLiteral("BarCode")},
+        {ExtendedBookKey::Pinyin, QStringLiteral("TitleFirst")}, {ExtendedBookKey::Title, QStringLiteral("Title")},
+        {ExtendedBookKey::Isbn, QStringLiteral("ISBN")}};
+    const QString column = quoteIdentifier(columns.value(key));
+    QSqlQuery q = fuzzy
+        ? db.exec(QStringLiteral(R"(select * from "masterdb" where %1 like ? escape '\' limit 1000)").arg(column),
+            {QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')})
+        : db.exec(QStringLiteral(R"(select * from "masterdb" where %1=? limit 1000)").arg(column), {text});
+    return readRecords(q, kMasterColumns, text, CatalogueSource::sourceName(CatalogueSource::Kind::Extended),
+        QStringLiteral("书籍价格"));
+}
+
 CatalogueSource::CatalogueSource(Kind kind, Database *db, QObject *parent)
     : LookupSource(sourceName(kind), parent), m_kind(kind), m_db(db)
 {

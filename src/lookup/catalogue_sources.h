@@ -28,6 +28,12 @@ void reportToNotFind(Database &db, const QString &isbn, const QDateTime &when);
 // Rows of masterdb (ISBN, or Title) or of masterdbqk (ISSN).
 QList<LookupRecord> findInExtendedCatalogue(Database &db, LookupKey key, const QString &text);
 
+// The book search of the extended catalogue (超强版): masterdb rows whose 条形码 (BarCode), 书名拼音
+// (TitleFirst), 书籍名称 (Title) or ISBN equals the text, or holds it anywhere when fuzzy. At most
+// 1000 rows; each has the book's values and 条形码.
+enum class ExtendedBookKey { BarCode, Pinyin, Title, Isbn };
+QList<LookupRecord> searchExtendedBooks(Database &db, ExtendedBookKey key, const QString &text, bool fuzzy);
+
 // A database look-up as a source. The database may be missing (the remote catalogue is not
 // reachable, the extended one not configured): the run then fails with the system's message.
 class CatalogueSource : public LookupSource {

@@ -8,6 +8,7 @@
 #include "book_entry_dialog.h"
 #include "book_lookup_group.h"
 #include "money.h"
+#include "extended_book_search.h"
 #include "lookup_settings_dialog.h"
 #include "periodical_entry_dialog.h"
 #include "screen_test.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
@@ -40,6 +42,7 @@ private slots:
     void issnLookup();
     void settingsScreen();
     void imageSearchOpensTheBrowser();
+    void extendedCatalogueSearch();
 
 private:
     // Types an ISBN into the look-up box and runs the chain to its end.
@@ -56,7 +59,8 @@ void TestLookupScreens::init()
     m_server = std::make_unique<HttpTestServer>(
         [this](const QString &target) { return servicePage(m_server->base(), target); });
     m_lib = std::make_unique<apptest::AppLibrary>(
-        QStringLiteral("[allmarc]\ndriver=QSQLITE\ndatabase=allmarc.db\n[lookup]\ncatalogue=%1\ncover=%1\n"
+        QStringLiteral("cqb=1\n[masternew]\ndriver=QSQLITE\ndatabase=masternew.db\n[allmarc]\ndriver=QSQLITE\ndatabase="
+                       "allmarc.db\n[lookup]\ncatalogue=%1\ncover=%1\n"
                        "marcsearch=%1\nsitecode=0123456789ABCDEF\nimagesearch=%1/images?tn=x\ntimeout=5\n")
             .arg(m_server->base())
             .toUtf8());
@@ -71,6 +75,18 @@ void TestLookupScreens::init()
         remote->exec(R"(create table "NotFind" ("ISBN" text, "GetTime" text))");
         remote->exec(R"(insert into "bookinfo" values ('9787111075752','计算机网络','谢希仁','机械工业出版社',
             'CNY33.00','TP393','计算机网络'))");
+    }
+    {
+        QString error;
+        auto master = Database::openSqlite(m_lib->path("masternew.db"), true, &error);
+        QVERIFY2(master, qPrintable(error));
+        master->exec(R"(create table "masterdb" ("BarCode" text, "TitleFirst" text, "Title" text, "ISBN" text,
+            "Author" text, "Price" text, "ClassCode" text, "Keywords" text, "Publisher" text, "PubPlace" text,
+            "Pubdate" text, "Page" text, "Abstract" text))");
+        master->exec(R"(insert into "masterdb" values ('9787544253994','BNGD','百年孤独','978-7-5442-5399-4',
+            '马尔克斯','39.50元','I775.45','长篇小说','南海出版公司','海口','2011','360','魔幻现实主义'),
+            ('9787000000011','BN','百年','9787000000011','某','1','K','历史','某社','某地','2000','1','')
+            )");
     }
     m_ctx = &m_lib->start();
     m_ctx->setOperator(Operator {"管理员", allRights()});
@@ -321,6 +337,44 @@ void TestLookupScreens::imageSearchOpensTheBrowser()
     QCOMPARE(browser.opened.size(), 1);
     QCOMPARE(
         browser.opened.first().toString(QUrl::FullyEncoded), m_server->base() + "/images?tn=x&word=978-7-5366%20%26x");
+}
+
+void TestLookupScreens::extendedCatalogueSearch()
+{
+    apptest::MessageRecorder messages;
+    TfrmAddBook dialog(*m_ctx);
+    dialog.startAdd();
+    dialog.show();
+    QVERIFY(dialog.lookupGroup()->extendedButton()->isVisible()); // cqb is 1
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *search = qobject_cast<TfrmFindCqbBook *>(QApplication::activeModalWidget());
+        if (!search)
+            return;
+        poll.stop();
+        search->setCriterion(lookup::ExtendedBookKey::Title, "孤", true);
+        search->search();
+        QCOMPARE(search->table()->rowCount(), 1);
+        search->setCriterion(lookup::ExtendedBookKey::Title, "百年");
+        search->search();
+        QCOMPARE(search->table()->rowCount(), 1);
+        search->setCriterion(lookup::ExtendedBookKey::Pinyin, "BN", true);
+        search->search();
+        QCOMPARE(search->table()->rowCount(), 2);
+        search->table()->selectRow(0);
+        search->choose();
+    });
+    poll.start(20);
+    dialog.lookupGroup()->searchExtendedCatalogue();
+    QCOMPARE(messages.texts(), QStringList({"共找到 1 条图书！", "共找到 1 条图书！", "共找到 2 条图书！"}));
+    QCOMPARE(dialog.text("书籍名称"), QStringLiteral("百年孤独"));
+    QCOMPARE(dialog.text("标准ISBN"), QStringLiteral("9787544253994"));
+    QCOMPARE(dialog.text("作者信息"), QStringLiteral("马尔克斯"));
+    QCOMPARE(dialog.text("书籍价格"), QStringLiteral("39.50"));
+    QCOMPARE(dialog.text("内容简介"), QStringLiteral("魔幻现实主义"));
+    QCOMPARE(dialog.text("中图分类"), QStringLiteral("I775.45"));
+    QCOMPARE(dialog.text("分类名称"), QStringLiteral("长篇小说"));
+    QCOMPARE(dialog.text("索书号"), QStringLiteral("I775.45/1"));
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestLookupScreens)
