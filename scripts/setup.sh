@@ -16,6 +16,7 @@ PACKAGES=(
   yaz
   libzint-dev zbar-tools fonts-dejavu-core
   libzip-dev libfreexl-dev
+  libyaz-dev
 )
 
 missing=()

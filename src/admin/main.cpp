@@ -8,6 +8,7 @@
 #include "item_desk_commands.h"
 #include "library.h"
 #include "library_start.h"
+#include "lookup_command.h"
 #include "marc_admin.h"
 #include "operators.h"
 #include "label_template.h"
@@ -63,6 +64,7 @@ int usage()
     err() << admin::importSheetUsage();
     err() << admin::statsUsage();
     err() << admin::printUsage();
+    err() << admin::lookupUsage();
     err().flush();
     return 2;
 }
@@ -241,6 +243,15 @@ int cmdPrint(const Library &library, const QStringList &args)
     return admin::printCommand(library, *dm->db(), args, out(), err());
 }
 
+// lookup: what each look-up source finds for the ISBNs, read-only.
+int cmdLookup(const Library &library, const QStringList &args)
+{
+    const auto dm = startLibrary(library, err());
+    if (!dm)
+        return 1;
+    return admin::lookupCommand(*dm, args, out(), err());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -294,6 +305,8 @@ int main(int argc, char *argv[])
         rc = cmdStats(library, args);
     else if (command == QLatin1String("print"))
         rc = cmdPrint(library, args);
+    else if (command == QLatin1String("lookup"))
+        rc = cmdLookup(library, args);
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else

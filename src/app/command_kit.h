@@ -70,7 +70,7 @@ template<class Screen, class Base, void (Base::*Prepare)()> void openPresetQuery
 // The command tables of the subsystems, each in a file of its own
 // (reader_commands.cpp, catalogue_commands.cpp, import_commands.cpp,
 // circulation_commands.cpp, periodical_commands.cpp, item_commands.cpp, camera_command.cpp,
-// upgrade_command.cpp, print_commands.cpp). A command whose id
+// upgrade_command.cpp, print_commands.cpp, lookup_commands.cpp). A command whose id
 // is already in the main table replaces it there (the tool buttons and function keys
 // point at those ids).
 void addReaderCommands(std::vector<Command> &commands);
@@ -83,5 +83,6 @@ void addItemCommands(std::vector<Command> &commands);
 void addCameraCommands(std::vector<Command> &commands);
 void addUpgradeCommands(std::vector<Command> &commands);
 void addPrintCommands(std::vector<Command> &commands);
+void addLookupCommands(std::vector<Command> &commands);
 
 } // namespace tushu::app

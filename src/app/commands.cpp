@@ -110,6 +110,7 @@ std::vector<Command> makeCommands()
         {"libraryName", G::SystemSettings, "图书馆名称设置", Right::SystemSettings, openScreen<TfrmName>},
         {"reservationDays", G::SystemSettings, "预约天数设置", Right::SystemSettings, openScreen<TfrmyyDay>},
         {"operators", G::SystemSettings, "图书管理员设置", Right::SystemSettings, openScreen<TfrmSetMan>},
+        {"lookupSettings", G::SystemSettings, "联机查询设置", Right::SystemSettings, nullptr},
         {"exit", G::SystemSettings, "退出本系统", kAnyone, quit, separator},
 
         // 【系统查询】
@@ -200,7 +201,7 @@ std::vector<Command> makeCommands()
     // The subsystems add their own commands; one with the id of an entry above takes its place.
     for (const auto &add : {addReaderCommands, addCatalogueCommands, addImportCommands, addCirculationCommands,
              addPeriodicalCommands, addItemCommands, addCameraCommands, addUpgradeCommands, addStatisticsCommands,
-             addPrintCommands}) {
+             addPrintCommands, addLookupCommands}) {
         std::vector<Command> more;
         add(more);
         for (Command &m : more) {

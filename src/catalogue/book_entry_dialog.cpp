@@ -1,6 +1,7 @@
 #include "book_entry_dialog.h"
 
 #include "app_context.h"
+#include "book_lookup_group.h"
 #include "book_rules.h"
 #include "book_class_picker.h"
 #include "camera_window.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -301,7 +303,32 @@ void TfrmAddBook::buildInputs()
     bottom->addWidget(save);
     bottom->addWidget(cancel);
 
+    // The look-ups of other catalogues and of the online services.
+    m_lookup = new BookLookupGroup(m_ctx, this);
+    m_lookup->setLocalRecall([this](const QString &isbn) {
+        return recall(RecallBy::Isbn, QStringLiteral("标准ISBN"), isbn,
+            QStringLiteral("检测到系统中已经存在相同的ISBN,是否调出相应信息？"));
+    });
+    connect(m_lookup, &BookLookupGroup::recordChosen, this, &TfrmAddBook::applyLookup);
+    connect(m_lookup, &BookLookupGroup::lookupDone, this, [this] { focus(QStringLiteral("书籍编号")); });
+    connect(m_lookup, &BookLookupGroup::coverFound, this, [this](const QString &file, const QString &fileName) {
+        const QByteArray jpeg = pictureFileAsJpeg(file);
+        if (jpeg.isEmpty() || !m_cover->setPicture(jpeg)) {
+            m_cover->clearPicture();
+            return;
+        }
+        m_record.set(QStringLiteral("bookimage"), jpeg);
+        m_record.set(QStringLiteral("图片"), fileName);
+    });
+    auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    f2->setContext(Qt::WindowShortcut);
+    connect(f2, &QShortcut::activated, this, [this] {
+        m_lookup->isbnBox()->setFocus(Qt::ShortcutFocusReason);
+        m_lookup->isbnBox()->selectAll();
+    });
+
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_lookup);
     layout->addLayout(grid);
     layout->addLayout(texts);
     layout->addLayout(switches);
@@ -576,8 +603,9 @@ void TfrmAddBook::titleEntered()
     focus(QStringLiteral("当前本数"));
 }
 
-void TfrmAddBook::recall(RecallBy by, const QString &column, const QString &value, const QString &question)
+bool TfrmAddBook::recall(RecallBy by, const QString &column, const QString &value, const QString &question)
 {
+    bool recalled = false;
     ui::attempt(this, [&] {
         Database &db = m_ctx.db();
         const qint64 n = countBooksWith(db, column, value);
@@ -600,7 +628,27 @@ void TfrmAddBook::recall(RecallBy by, const QString &column, const QString &valu
         readInputs();
         copyDescriptive(loadBookRecord(db, id), m_record, by);
         showRecord();
+        recalled = true;
     });
+    return recalled;
+}
+
+void TfrmAddBook::applyLookup(const lookup::LookupRecord &record, const QString &isbn)
+{
+    static const QStringList kept = {QStringLiteral("ID"), QStringLiteral("书籍编号"), QStringLiteral("标准ISBN"),
+        QStringLiteral("中图分类"), QStringLiteral("分类名称")};
+    for (auto it = record.values.cbegin(); it != record.values.cend(); ++it) {
+        if (kept.contains(it.key()) || !m_inputs.contains(it.key()))
+            continue;
+        setText(it.key(), it.key() == QStringLiteral("书籍价格") ? getJG(it.value()).toString() : it.value().trimmed());
+    }
+    setText(QStringLiteral("标准ISBN"), isbn);
+    const QString code = record.value(QStringLiteral("中图分类")).trimmed();
+    const QString name = record.value(QStringLiteral("分类名称")).trimmed();
+    if (code.isEmpty())
+        setText(QStringLiteral("分类名称"), name);
+    else
+        ui::attempt(this, [&] { applyClass(code, name); });
 }
 
 void TfrmAddBook::applyClass(const QString &code, const QString &name)

@@ -20,9 +20,14 @@ namespace tushu::catalogue {
 class CoverLabel;
 }
 
+namespace tushu::lookup {
+struct LookupRecord;
+}
+
 namespace tushu::ui {
 
 class AppContext;
+class BookLookupGroup;
 
 // 添加修改书籍资料: enters a new book (caption "添加新书籍资料") or changes one ("修改书籍资料").
 // Built for the keyboard and the barcode scanner: Enter moves on and runs the look-ups
@@ -67,6 +72,11 @@ public:
     void clearPicture();
     void copyFromBook();
     void copyFromNumber(const QString &number);
+    // The look-up group; F2 anywhere in the dialog focuses its ISBN box.
+    BookLookupGroup *lookupGroup() const { return m_lookup; }
+    // A record a look-up found, taken over into the pending book: 标准ISBN = isbn, the price
+    // through getJG, the call and accession numbers from the class code.
+    void applyLookup(const tushu::lookup::LookupRecord &record, const QString &isbn);
     // 保存信息(&S): false when refused (message shown, focus on the input).
     bool save();
     // The copy options: at most one chosen (add mode only).
@@ -96,7 +106,7 @@ private:
     void readInputs();
     void focus(const QString &column);
     void publisherFromIsbn(const QString &text);
-    void recall(tushu::catalogue::RecallBy by, const QString &column, const QString &value, const QString &question);
+    bool recall(tushu::catalogue::RecallBy by, const QString &column, const QString &value, const QString &question);
     void applyClass(const QString &code, const QString &name);
     void copyOptionToggled(QCheckBox *box, bool on);
     void nextRecord(const tushu::catalogue::SaveResult &result, bool autoNumbered);
@@ -110,6 +120,7 @@ private:
     bool m_filling = false;
 
     tushu::catalogue::CoverLabel *m_cover;
+    BookLookupGroup *m_lookup;
     QCheckBox *m_recallIsbn;
     QCheckBox *m_recallTitle;
     QGroupBox *m_copyPanel;

@@ -123,6 +123,9 @@ PgParams Config::remoteCatalogue() const
     p.user = m_ini.value(s, QStringLiteral("user"), QStringLiteral("sa"));
     p.password = m_ini.value(s, QStringLiteral("password"), QStringLiteral("574968"));
     p.database = m_ini.value(s, QStringLiteral("database"), QStringLiteral("allmarc"));
+    // An SQLite catalogue is a file, named relative to the library folder.
+    if (remoteCatalogueDriver() == QLatin1String("QSQLITE"))
+        p.database = m_library.path(p.database);
     return p;
 }
 
@@ -177,7 +180,8 @@ bool Config::writeDefaults(const QString &path)
                               "\n[OpenCard]\n"
                               "IsOpenCard=0\n"
                               "\n[allmarc]\n"
-                              "; remote MARC catalogue; leave host empty when the library has none\n"
+                              "; remote MARC catalogue; leave host empty when the library has none, or\n"
+                              "; driver=QSQLITE with database= the file, relative to the library folder\n"
                               "driver=QPSQL\n"
                               "host=\n"
                               "port=1888\n"

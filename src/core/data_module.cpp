@@ -114,7 +114,8 @@ void Tdm::start(Opening opening)
     QString error;
     // The remote MARC catalogue is tried quietly; the main window shows the outcome.
     const PgParams remote = m_config.remoteCatalogue();
-    if (!remote.host.isEmpty())
+    const bool remoteFile = m_config.remoteCatalogueDriver() == QLatin1String("QSQLITE");
+    if (remoteFile ? QFileInfo(remote.database).isFile() : !remote.host.isEmpty())
         m_allmarc = Database::openGeneric(m_config.remoteCatalogueDriver(), remote, &error);
 
     if (m_cqb == 1) {

@@ -10,6 +10,8 @@
 #include "periodical_picker.h"
 #include "pick_list_boxes.h"
 #include "publisher_list.h"
+#include "source_registry.h"
+#include "web_result_picker.h"
 #include "screen_style.h"
 
 #include <QCheckBox>
@@ -39,9 +41,6 @@ const QString kEditCaption = QStringLiteral("修改期刊资料");
 const QString kNumber = QStringLiteral("期刊编号");
 const QString kPicture = QStringLiteral("图片");
 
-// The texts of the two look-ups whose parts are still to come.
-const QString kNoOnlineLookup = QStringLiteral("网上查询期刊信息的功能尚未接入，暂不能使用");
-
 // The fixed choices of two drop-down lists.
 const QStringList kFrequencies = {QStringLiteral("每日"), QStringLiteral("周刊"), QStringLiteral("半月刊"),
     QStringLiteral("月刊"), QStringLiteral("双月刊"), QStringLiteral("季刊"), QStringLiteral("年刊")};
@@ -60,6 +59,61 @@ TfrmAddqikan::TfrmAddqikan(AppContext &ctx, QWidget *parent)
 }
 
 TfrmAddqikan::~TfrmAddqikan() = default;
+
+void TfrmAddqikan::lookUpIssn()
+{
+    if (m_issnChain && m_issnChain->isRunning())
+        return;
+    const QString typed = m_issn->text();
+    const QString issn = typed.trimmed();
+    if (issn.isEmpty()) {
+        ui::warn(QStringLiteral("请输入ISSN号！"), this);
+        m_issn->setFocus();
+        return;
+    }
+    // The national catalogue first; what it does not find goes to the backup services in turn.
+    m_issnChain = std::make_unique<lookup::LookupChain>();
+    for (const QString &name : QStringList {QStringLiteral("nlc")} + lookup::backupServiceNames(m_ctx.dm())) {
+        if (std::unique_ptr<lookup::LookupSource> source = lookup::makeSource(m_ctx.dm(), name))
+            m_issnChain->add(std::move(source));
+    }
+    connect(
+        m_issnChain.get(), &lookup::LookupChain::finished, this, [this, typed](const lookup::ChainOutcome &outcome) {
+            m_issnStatus->clear();
+            if (outcome.stopped)
+                return;
+            if (outcome.records.isEmpty()) {
+                ui::warn(QStringLiteral("没有找到匹配记录！"), this);
+                return;
+            }
+            int chosen = 0;
+            if (outcome.records.size() > 1) {
+                const std::optional<int> row
+                    = TfrmSelWebBook::pick(m_ctx, outcome.records, lookup::LookupKey::Issn, this);
+                if (!row)
+                    return;
+                chosen = *row;
+            }
+            applyIssnRecord(outcome.records.at(chosen), typed);
+        });
+    m_issnStatus->setText(QStringLiteral("正在查找......"));
+    m_issnChain->start(lookup::LookupKey::Issn, {issn});
+}
+
+bool TfrmAddqikan::isLookingUp() const
+{
+    return m_issnChain && m_issnChain->isRunning();
+}
+
+void TfrmAddqikan::applyIssnRecord(const lookup::LookupRecord &record, const QString &issn)
+{
+    setText(QStringLiteral("标准ISSN"), issn);
+    for (const char *column : {"期刊名称", "出版社名", "主编信息", "出版地点", "期刊价格", "期刊页数", "期刊开本",
+             "所属语种", "中图分类", "分类名称"}) {
+        const QString name = QString::fromUtf8(column);
+        setText(name, record.value(name));
+    }
+}
 
 void TfrmAddqikan::buildInputs()
 {
@@ -104,11 +158,12 @@ void TfrmAddqikan::buildInputs()
     lookupRow->addWidget(new QLabel(QStringLiteral("ISSN号码："), lookup));
     lookupRow->addWidget(issn, 1);
     lookupRow->addWidget(issnSearch);
-    for (QWidget *w : std::initializer_list<QWidget *> {issn, issnSearch}) {
-        w->setEnabled(false);
-        w->setToolTip(kNoOnlineLookup);
-    }
-    lookup->setToolTip(kNoOnlineLookup);
+    m_issn = issn;
+    m_issnStatus = new QLabel(lookup);
+    m_issnStatus->setObjectName(QStringLiteral("issnStatus"));
+    lookupRow->addWidget(m_issnStatus);
+    connect(issn, &QLineEdit::returnPressed, this, &TfrmAddqikan::lookUpIssn);
+    connect(issnSearch, &QPushButton::clicked, this, &TfrmAddqikan::lookUpIssn);
 
     // The inputs, in two columns.
     enum Kind { Line, Count, Frequency, Format, List, Date };

@@ -1,6 +1,7 @@
 // 添加修改期刊资料: enters a new periodical (添加新期刊资料) or changes one (修改期刊资料).
 #pragma once
 
+#include "lookup_chain.h"
 #include "periodical_records.h"
 
 #include "screen_dialog.h"
@@ -9,6 +10,7 @@
 #include <QHash>
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -65,6 +67,13 @@ public:
     // The extended catalogue button (shown when cqb is 1).
     void searchExtendedCatalogue();
     void applyExtendedRow(const QHash<QString, QVariant> &row);
+    // The ISSN look-up (Enter in ISSN号码： or its button): the national catalogue, then the
+    // backup services for what it does not find; one record fills the periodical, several
+    // open the result picker. It runs without blocking the dialog.
+    void lookUpIssn();
+    bool isLookingUp() const;
+    QLineEdit *issnBox() const { return m_issn; }
+    void applyIssnRecord(const tushu::lookup::LookupRecord &record, const QString &issn);
     // 保存信息(&S): false when refused (message shown, focus on the input).
     bool save();
 
@@ -94,6 +103,9 @@ private:
     QCheckBox *m_copyLast;
     QPushButton *m_extended;
     TfrmFindCqbQikan *m_extendedSearch = nullptr;
+    QLineEdit *m_issn = nullptr;
+    QLabel *m_issnStatus = nullptr;
+    std::unique_ptr<tushu::lookup::LookupChain> m_issnChain;
 };
 
 } // namespace tushu::ui

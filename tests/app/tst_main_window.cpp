@@ -68,6 +68,8 @@
 #include "return_desk.h"
 #include "system_settings_dialog.h"
 #include "table_query_dialog.h"
+#include "web_result_picker.h"
+#include "lookup_settings_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
@@ -164,6 +166,8 @@ QList<ScreenCase> everyScreen()
         {"TfrmAddBook", made<TfrmAddBook>(), entry},
         {"TfrmSelBook", made<TfrmSelBook>(), anyone},
         {"TfrmSelBookLd", made<TfrmSelBookLd>(), anyone},
+        {"TfrmSelWebBook", made<TfrmSelWebBook>(), anyone},
+        {"TfrmLookupSettings", made<TfrmLookupSettings>(), settings},
         {"TfrmqiKan", made<TfrmqiKan>(), administration},
         {"TfrmAddqikan", made<TfrmAddqikan>(), entry},
         {"TfrmSelQikanLd", made<TfrmSelQikanLd>(), anyone},

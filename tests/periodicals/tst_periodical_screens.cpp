@@ -276,10 +276,10 @@ void TestPeriodicalScreens::entryDialog()
     QVERIFY(qobject_cast<QLineEdit *>(dialog.input("馆藏总量"))->isReadOnly());
     QCOMPARE(dialog.text("馆藏总量"), QString("1"));
     QCOMPARE(dialog.text("入库时间"), QString("2026-03-09"));
-    // The look-ups still to come are there, disabled, and say why.
+    // The ISSN look-up is there and usable.
     for (const char *name : {"issnLookup", "issnSearch"}) {
         auto *w = dialog.findChild<QWidget *>(name);
-        QVERIFY2(w && !w->isEnabled() && !w->toolTip().isEmpty(), name);
+        QVERIFY2(w && w->isEnabled(), name);
     }
     QVERIFY(dialog.findChild<QWidget *>("camera")->isEnabled());
     QVERIFY(!dialog.extendedButton()->isVisibleTo(&dialog)); // cqb is 0

@@ -1,0 +1,119 @@
+#include "web_result_picker.h"
+
+#include "app_context.h"
+#include "messages.h"
+#include "screen_style.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tushu::ui {
+
+using namespace tushu::lookup;
+
+namespace {
+
+const QStringList kCaptions = {QStringLiteral("名称"), QStringLiteral("出版社"), QStringLiteral("作者"),
+    QStringLiteral("出版地"), QStringLiteral("出版年"), QStringLiteral("价格"), QStringLiteral("页码"),
+    QStringLiteral("开本"), QStringLiteral("语种"), QStringLiteral("版次"), QStringLiteral("分类号"),
+    QStringLiteral("分类名"), QStringLiteral("简介"), QStringLiteral("卷册号")};
+
+// The value behind each caption, for a book and for a periodical.
+const QStringList kBookColumns = {QStringLiteral("书籍名称"), QStringLiteral("出版社名"), QStringLiteral("作者信息"),
+    QStringLiteral("出版地点"), QStringLiteral("出版日期"), QStringLiteral("书籍价格"), QStringLiteral("书籍页码"),
+    QStringLiteral("书籍开本"), QStringLiteral("所属语种"), QStringLiteral("书籍版次"), QStringLiteral("中图分类"),
+    QStringLiteral("分类名称"), QStringLiteral("内容简介"), QStringLiteral("当前本数")};
+const QStringList kPeriodicalColumns = {QStringLiteral("期刊名称"), QStringLiteral("出版社名"),
+    QStringLiteral("主编信息"), QStringLiteral("出版地点"), QStringLiteral("出版日期"), QStringLiteral("期刊价格"),
+    QStringLiteral("期刊页数"), QStringLiteral("期刊开本"), QStringLiteral("所属语种"), QStringLiteral("书籍版次"),
+    QStringLiteral("中图分类"), QStringLiteral("分类名称"), QStringLiteral("内容简介"), QStringLiteral("当前本数")};
+
+} // namespace
+
+TfrmSelWebBook::TfrmSelWebBook(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {}, parent)
+{
+    setWindowTitle(QStringLiteral("选择搜索到的信息"));
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("count"));
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("results"));
+    m_table->setColumnCount(int(kCaptions.size()));
+    m_table->setHorizontalHeaderLabels(kCaptions);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setAlternatingRowColors(true);
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { choose(); });
+    QPushButton *select = ui::makeButton(QStringLiteral("选择"), this);
+    select->setObjectName(QStringLiteral("select"));
+    QPushButton *close = ui::makeButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("close"));
+    connect(select, &QPushButton::clicked, this, &TfrmSelWebBook::choose);
+    connect(close, &QPushButton::clicked, this, [this] {
+        m_selected = -1;
+        reject();
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_count);
+    buttons->addStretch();
+    buttons->addWidget(select);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(buttons);
+    resize(900, 360);
+}
+
+void TfrmSelWebBook::setRecords(const QList<LookupRecord> &records, LookupKey key)
+{
+    const QStringList &columns = key == LookupKey::Issn ? kPeriodicalColumns : kBookColumns;
+    m_table->setRowCount(int(records.size()));
+    for (int r = 0; r < records.size(); ++r) {
+        for (int c = 0; c < columns.size(); ++c)
+            m_table->setItem(r, c, new QTableWidgetItem(records.at(r).value(columns.at(c))));
+    }
+    m_table->resizeColumnsToContents();
+    for (int c = 0; c < m_table->columnCount(); ++c)
+        m_table->setColumnWidth(c, qMin(m_table->columnWidth(c), 220));
+    m_count->setText(QStringLiteral("共搜索到本数：%1").arg(records.size()));
+}
+
+void TfrmSelWebBook::showEvent(QShowEvent *event)
+{
+    m_selected = -1;
+    m_count->setText(QStringLiteral("共搜索到本数：%1").arg(m_table->rowCount()));
+    ScreenDialog::showEvent(event);
+}
+
+void TfrmSelWebBook::choose()
+{
+    const QList<QTableWidgetItem *> chosen = m_table->selectedItems();
+    if (chosen.isEmpty()) {
+        ui::warn(QStringLiteral("请选中一条记录！"), this);
+        return;
+    }
+    m_selected = chosen.first()->row();
+    accept();
+}
+
+std::optional<int> TfrmSelWebBook::pick(
+    AppContext &ctx, const QList<LookupRecord> &records, LookupKey key, QWidget *parent)
+{
+    TfrmSelWebBook picker(ctx, parent);
+    picker.setRecords(records, key);
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        picker.move(s->availableGeometry().topLeft());
+    picker.exec();
+    if (!picker.selected())
+        return std::nullopt;
+    return picker.selectedRow();
+}
+
+} // namespace tushu::ui
