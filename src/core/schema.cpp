@@ -123,9 +123,10 @@ std::vector<TableDef> buildTables()
         {{{"书籍编号"}, true}, {{"书籍编号"}, true, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
             {{"中图分类"}}, {{"拼音"}}, {{"标准ISBN"}}, {{"书籍名称"}}, {{"作者信息"}}, {{"入库时间"}}, {{"索书号"}},
             // The default title-count columns first: counting titles reads this index alone, and
-            // so do the all-time borrowing ranking of titles and the kinds per class.
-            {{"书籍名称", "标准ISBN", "作者信息", "出版社名", "中图分类", "分类名称", "借出次数"}, false, false, false,
-                "ix_书籍资料_书名排行"}}});
+            // so do the all-time borrowing ranking of titles and the figures per class.
+            {{"书籍名称", "标准ISBN", "作者信息", "出版社名", "中图分类", "分类名称", "借出次数", "在馆状态",
+                 "藏书总量", "馆内剩余", "书籍价格"},
+                false, false, false, "ix_书籍资料_书名统计"}}});
     t.push_back({"期刊资料", kPeriodicalColumns,
         {{{"期刊编号"}, true}, {{"期刊编号"}, true, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
             {{"中图分类"}}, {{"拼音"}}, {{"标准ISSN"}}, {{"期刊名称", "期刊刊次"}}, {{"入库时间"}}}});
@@ -660,10 +661,11 @@ QStringList upgradeSchema(Database &db, const std::optional<WebAdministrator> &w
             if (ix.unique && ix.caseless)
                 db.exec(QStringLiteral("drop index if exists %1").arg(quoteIdentifier(indexName(t, ix, false, true))));
         }
-        // The title-count index of older versions: the ranking index begins with its columns.
+        // Title indexes of older versions: the statistics index begins with their columns.
         if (table == QStringLiteral("书籍资料"))
-            db.exec(QStringLiteral("drop index if exists %1")
-                        .arg(quoteIdentifier(QStringLiteral("ix_书籍资料_书籍名称_标准ISBN_作者信息_出版社名"))));
+            for (const QString &older : {QStringLiteral("ix_书籍资料_书籍名称_标准ISBN_作者信息_出版社名"),
+                     QStringLiteral("ix_书籍资料_书名排行")})
+                db.exec(QStringLiteral("drop index if exists %1").arg(quoteIdentifier(older)));
     }
     for (const WebColumn &w : kWebSideColumns) {
         const QString table = QString::fromUtf8(w.table);

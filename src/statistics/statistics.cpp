@@ -48,7 +48,8 @@ struct RankingSource {
     QString returns; // the return table counted over a date range
     QString returnKey; // its column naming the record
     QString recordKey; // the record's column it names
-    QStringList groupOrder = {}; // the group's columns in the order of an index over them (empty: as the design lists them)
+    QStringList groupOrder
+        = {}; // the group's columns in the order of an index over them (empty: as the design lists them)
 };
 
 const RankingSource &rankingSource(RankingKind kind)
@@ -300,35 +301,33 @@ QList<ClassShareRow> classShares(
         = oneToOne ? QStringLiteral("sum(case when %1 in (?,?) then 1 else 0 end)").arg(state) : plainSum(shelf);
     const QString valueSql = oneToOne ? fenSum(price) : fenSum(price, copies);
     const QString kindsSql = titleColumnsSql(titleColumns);
+    // One pass for each length of the top-level codes: the books grouped by title and full
+    // class code first (the title index serves that grouping in its order and holds every
+    // column the figures need), then by the prefix and title (the kinds), then by prefix.
+    const QString inner = QStringLiteral("select %1 as c,%2,%3 as l,%4 as s,%5 as v from %6%7 group by %2,%1")
+                              .arg(code, kindsSql, lentSql, shelfSql, valueSql, books, period);
+    QVariantList figureValues;
+    if (oneToOne)
+        figureValues << state::kLent << state::kOnShelf << state::kReserved;
+    figureValues << periodValues;
     for (qsizetype n : lengths) {
         if (n == 0)
             continue;
-        const QString prefix = QStringLiteral("substr(%1,1,%2)").arg(code).arg(n);
-        QVariantList values;
-        if (oneToOne)
-            values << state::kLent << state::kOnShelf << state::kReserved;
-        values << periodValues;
-        QSqlQuery figures
-            = db.exec(QStringLiteral("select %1 as p,coalesce(%2,0),coalesce(%3,0),%4 from %5%6 group by p")
-                          .arg(prefix, lentSql, shelfSql, valueSql, books, period),
-                values);
-        while (figures.next()) {
-            ClassShareRow &row = byPrefix[text(figures.value(0))];
-            row.lent = figures.value(1).toLongLong();
-            row.onShelf = figures.value(2).toLongLong();
-            row.value = Money::fromFen(figures.value(3).toLongLong());
-        }
-        // The distinct titles of each full class code first: that grouping reads the title
-        // index in its order; the prefixes then group the much fewer rows it gives.
-        const QString inner
-            = QStringLiteral("select %1 as c,%2 from %3%4 group by %2,%1").arg(code, kindsSql, books, period);
-        QSqlQuery kinds = db.exec(
-            QStringLiteral("select p,count(*) from (select substr(c,1,%1) as p from (%2) x group by p,%3) k group by p")
+        QSqlQuery figures = db.exec(
+            QStringLiteral(
+                "select p,count(*),coalesce(sum(l),0),coalesce(sum(s),0),coalesce(sum(v),0) from "
+                "(select substr(c,1,%1) as p,sum(l) as l,sum(s) as s,sum(v) as v from (%2) x group by p,%3) k "
+                "group by p")
                 .arg(n)
                 .arg(inner, kindsSql),
-            periodValues);
-        while (kinds.next())
-            byPrefix[text(kinds.value(0))].kinds = kinds.value(1).toLongLong();
+            figureValues);
+        while (figures.next()) {
+            ClassShareRow &row = byPrefix[text(figures.value(0))];
+            row.kinds = figures.value(1).toLongLong();
+            row.lent = figures.value(2).toLongLong();
+            row.onShelf = figures.value(3).toLongLong();
+            row.value = Money::fromFen(figures.value(4).toLongLong());
+        }
     }
     const qint64 all = db.scalar(QStringLiteral("select %1 from %2%3")
                                      .arg(oneToOne ? QStringLiteral("count(*)") : plainSum(copies), books, period),
