@@ -53,13 +53,16 @@ RecordQuery contentsSearch(Database &db, ContentsSearch field, const QString &te
         const QString fts = quoteIdentifier(substringSearchTable(kTable, kTitle));
         QString phrase = text;
         phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        q.where({QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(fts),
-            {QLatin1Char('"') + phrase + QLatin1Char('"')}});
+        const QString match = QLatin1Char('"') + phrase + QLatin1Char('"');
+        q.where({QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(fts), {match}});
+        // The index holds one entry a row: it counts the rows found by itself.
+        q.countShortcut = SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(fts), {match}};
     } else if (field == ContentsSearch::Title && text.toUcs4().size() == 2 && hasPairSearch(db, kTable, kTitle)) {
         // Two characters are one token of the pair index.
         const QString pairs = quoteIdentifier(pairSearchTable(kTable, kTitle));
-        q.where({QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(pairs),
-            {QLatin1Char('"') + bigramTokens(text) + QLatin1Char('"')}});
+        const QString match = QLatin1Char('"') + bigramTokens(text) + QLatin1Char('"');
+        q.where({QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(pairs), {match}});
+        q.countShortcut = SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(pairs), {match}};
     } else {
         // Letters in either case, as SQLite's like and the trigram index take them.
         const QString like

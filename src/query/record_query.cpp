@@ -4,8 +4,10 @@ namespace tushu::query {
 
 RecordQuery &RecordQuery::where(const SqlFragment &f)
 {
-    if (!f.isEmpty())
+    if (!f.isEmpty()) {
         filters.append(f);
+        countShortcut.reset();
+    }
     return *this;
 }
 
@@ -44,6 +46,8 @@ SqlFragment RecordQuery::pageSql(qint64 offset, int limit) const
 
 SqlFragment RecordQuery::countSql() const
 {
+    if (countShortcut)
+        return *countShortcut;
     const SqlFragment w = whereClause();
     return {QStringLiteral("select count(*) from ") + from + w.sql, w.params};
 }

@@ -3,6 +3,7 @@
 #include "query_condition.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace tushu::query {
 
@@ -15,6 +16,9 @@ struct RecordQuery {
     QList<SqlFragment> filters;
     QString orderBy; // e.g. "书籍编号" desc; empty for none
     QString keyColumn; // a unique column that ends every order, so pages never overlap
+    // A cheaper statement with the same count (a search an index answers alone); where()
+    // drops it, since a further filter changes the count.
+    std::optional<SqlFragment> countShortcut;
 
     RecordQuery &where(const SqlFragment &f);
     SqlFragment whereClause() const; // " where (...) and (...)" with its values, or empty

@@ -589,7 +589,10 @@ void TestPeriodicals::contentsSearch()
     QCOMPARE(rows(db, periodicals::contentsSearch(db, ContentsSearch::Title, "旧标题", true), "标题"), QStringList());
     QCOMPARE(test::errorOf([&] { periodicals::contentsSearch(db, ContentsSearch::Title, "   ", true); }),
         QString("请输入查询内容！"));
-    QCOMPARE(rows(db, periodicals::contentsSearch(db, ContentsSearch(field), text, fuzzy), "标题"), titles);
+    const RecordQuery found = periodicals::contentsSearch(db, ContentsSearch(field), text, fuzzy);
+    QCOMPARE(rows(db, found, "标题"), titles);
+    // The count (which an index may give alone) agrees with the rows.
+    QCOMPARE(count(db, found), qint64(titles.size()));
 }
 
 void TestPeriodicals::extendedCatalogue()
