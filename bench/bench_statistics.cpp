@@ -49,8 +49,10 @@ void generate(Database &db, int books, int readers, int returns)
                        .arg(books)
                        .arg(date)),
         {returns});
-    // The top-level classes are the shipped class tree's.
-    db.exec(QStringLiteral("analyze"));
+    // The top-level classes are the shipped class tree's. A server's tables are vacuumed by
+    // autovacuum soon after a load (it counts inserts too): the statistics read the index
+    // alone once the visibility map is set, as they will in a library in use.
+    db.exec(lite ? QStringLiteral("analyze") : QStringLiteral("vacuum analyze"));
 }
 
 } // namespace
