@@ -112,9 +112,9 @@ QLineEdit *TfrmpSelf::box(const QString &name) const
 
 void TfrmpSelf::generate()
 {
-    CustomCodeSpec spec;
+    CustomCodeRun run;
     try {
-        spec = checkCustomCodes({m_width->text(), m_start->text(), m_prefix->text(), m_suffix->text(), m_top->text(),
+        run = checkCustomCodes({m_width->text(), m_start->text(), m_prefix->text(), m_suffix->text(), m_top->text(),
             m_bottom->text(), m_count->text()});
     } catch (const FieldError &e) {
         warn(e.message(), this);
@@ -125,7 +125,7 @@ void TfrmpSelf::generate()
         if (customCodeCount(m_ctx.db()) > 0
             && !ask(QStringLiteral("提示"), QStringLiteral("数据库中有数据，是否继续产生条形码？"), this))
             return;
-        generateCustomCodes(m_ctx.db(), m_ctx.op(), spec);
+        generateCustomCodes(m_ctx.db(), m_ctx.op(), run);
     } catch (const Error &e) {
         warn(e.message(), this);
     }

@@ -19,31 +19,31 @@ bool wholeNumber(const QString &text, qint64 *value)
 
 } // namespace
 
-CustomCodeSpec checkCustomCodes(const CustomCodeInput &input)
+CustomCodeRun checkCustomCodes(const CustomCodeInput &input)
 {
     using namespace custom_field;
-    CustomCodeSpec spec;
+    CustomCodeRun run;
     qint64 v = 0;
     if (input.width.trimmed().isEmpty())
         throw FieldError(QStringLiteral("请输入条码宽度！"), kWidth);
     if (!wholeNumber(input.width, &v) || v < 0 || v > kMaxCustomWidth)
         throw FieldError(QStringLiteral("条码宽度输入错误！"), kWidth);
-    spec.width = int(v);
+    run.width = int(v);
     if (input.start.trimmed().isEmpty())
         throw FieldError(QStringLiteral("请输入条码起始数值！"), kStart);
     if (!wholeNumber(input.start, &v) || v < 0 || v > std::numeric_limits<qint64>::max() - kMaxCustomCodes)
         throw FieldError(QStringLiteral("起始数值输入错误！"), kStart);
-    spec.start = v;
+    run.start = v;
     if (input.count.trimmed().isEmpty())
         throw FieldError(QStringLiteral("请输入条码产生数量！"), kCount);
     if (!wholeNumber(input.count, &v) || v < 1 || v > kMaxCustomCodes)
         throw FieldError(QStringLiteral("条码产生数量输入错误！"), kCount);
-    spec.count = int(v);
-    spec.prefix = input.prefix;
-    spec.suffix = input.suffix;
-    spec.top = input.top;
-    spec.bottom = input.bottom;
-    return spec;
+    run.count = int(v);
+    run.prefix = input.prefix;
+    run.suffix = input.suffix;
+    run.top = input.top;
+    run.bottom = input.bottom;
+    return run;
 }
 
 int gbkLength(const QString &text)
@@ -53,17 +53,17 @@ int gbkLength(const QString &text)
     return int(bytes.size());
 }
 
-QStringList customCodes(const CustomCodeSpec &spec)
+QStringList customCodes(const CustomCodeRun &run)
 {
     QStringList out;
-    out.reserve(spec.count);
-    const int fixed = gbkLength(spec.prefix) + gbkLength(spec.suffix);
-    for (int i = 0; i < spec.count; ++i) {
-        QString number = QString::number(spec.start + i);
-        const int pad = spec.width - fixed - int(number.size());
+    out.reserve(run.count);
+    const int fixed = gbkLength(run.prefix) + gbkLength(run.suffix);
+    for (int i = 0; i < run.count; ++i) {
+        QString number = QString::number(run.start + i);
+        const int pad = run.width - fixed - int(number.size());
         if (pad > 0)
             number.prepend(QString(pad, QLatin1Char('0')));
-        out << spec.prefix + number + spec.suffix;
+        out << run.prefix + number + run.suffix;
     }
     return out;
 }
@@ -93,18 +93,18 @@ int customCodeCount(Database &db)
     return db.scalar(QStringLiteral(R"(select count(*) from "barcode")")).toInt();
 }
 
-int generateCustomCodes(Database &db, const Operator &actor, const CustomCodeSpec &spec)
+int generateCustomCodes(Database &db, const Operator &actor, const CustomCodeRun &run)
 {
     requireRight(actor, Right::ReportPrinting);
-    const QStringList codes = customCodes(spec);
+    const QStringList codes = customCodes(run);
     retryOnConflict(db, [&] {
         Transaction tx(db);
         PreparedStatement insert
             = db.prepare(QStringLiteral(R"(insert into "barcode" ("条形码","上方标题","下方描述") values (?,?,?))"));
         for (const QString &code : codes) {
             insert.bind(0, code);
-            insert.bind(1, spec.top);
-            insert.bind(2, spec.bottom);
+            insert.bind(1, run.top);
+            insert.bind(2, run.bottom);
             insert.exec();
         }
         tx.commit();

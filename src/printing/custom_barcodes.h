@@ -22,7 +22,7 @@ struct CustomCodeInput {
 };
 
 // The checked numbers of a run of custom codes.
-struct CustomCodeSpec {
+struct CustomCodeRun {
     int width = 0;
     qint64 start = 0;
     int count = 0;
@@ -46,14 +46,14 @@ constexpr int kMaxCustomWidth = 100;
 // width empty "请输入条码宽度！", not a whole number from 0 to 100 "条码宽度输入错误！";
 // first number empty "请输入条码起始数值！", not a whole number ≥ 0 "起始数值输入错误！";
 // count empty "请输入条码产生数量！", not a whole number from 1 to 100000 "条码产生数量输入错误！".
-CustomCodeSpec checkCustomCodes(const CustomCodeInput &input);
+CustomCodeRun checkCustomCodes(const CustomCodeInput &input);
 
 // The length of a text in bytes of GBK (one per ASCII character, two per Chinese one).
 int gbkLength(const QString &text);
 
 // The codes of a run: prefix + number + suffix, the number padded with "0" in front until
 // the GBK bytes of the three reach the width (a longer one stays as it is).
-QStringList customCodes(const CustomCodeSpec &spec);
+QStringList customCodes(const CustomCodeRun &run);
 
 struct CustomCode {
     QString code;
@@ -67,7 +67,7 @@ query::RecordQuery customCodeQuery();
 QList<CustomCode> customCodeRows(Database &db);
 int customCodeCount(Database &db);
 // Appends the run's codes with their titles, in one transaction; returns how many. Needs 报表打印.
-int generateCustomCodes(Database &db, const Operator &actor, const CustomCodeSpec &spec);
+int generateCustomCodes(Database &db, const Operator &actor, const CustomCodeRun &run);
 // Empties the barcode table. Needs 报表打印.
 void clearCustomCodes(Database &db, const Operator &actor);
 

@@ -197,10 +197,10 @@ void TestLabels::validation()
     input.start = start;
     input.count = count;
     try {
-        const CustomCodeSpec spec = printing::checkCustomCodes(input);
+        const CustomCodeRun run = printing::checkCustomCodes(input);
         QVERIFY2(message.isEmpty(), qPrintable(message));
-        QCOMPARE(spec.width, width.toInt());
-        QCOMPARE(spec.count, count.toInt());
+        QCOMPARE(run.width, width.toInt());
+        QCOMPARE(run.count, count.toInt());
     } catch (const FieldError &e) {
         QCOMPARE(e.message(), message);
         QCOMPARE(e.field(), field);
@@ -238,25 +238,25 @@ void TestLabels::customCodes()
     QFETCH(qint64, start);
     QFETCH(int, count);
     QFETCH(QStringList, codes);
-    CustomCodeSpec spec;
-    spec.width = width;
-    spec.prefix = prefix;
-    spec.suffix = suffix;
-    spec.start = start;
-    spec.count = count;
-    QCOMPARE(printing::customCodes(spec), codes);
+    CustomCodeRun run;
+    run.width = width;
+    run.prefix = prefix;
+    run.suffix = suffix;
+    run.start = start;
+    run.count = count;
+    QCOMPARE(printing::customCodes(run), codes);
 }
 
 void TestLabels::generateAndClear()
 {
     CustomCodeInput input {"10", "1", "B", "", "图书馆", "城南分馆", "3"};
-    const CustomCodeSpec spec = printing::checkCustomCodes(input);
+    const CustomCodeRun run = printing::checkCustomCodes(input);
     const Operator clerk {QStringLiteral("李四"), {Right::BasicOperations}};
-    QVERIFY(!test::errorOf([&] { generateCustomCodes(*m_db, clerk, spec); }).isEmpty());
+    QVERIFY(!test::errorOf([&] { generateCustomCodes(*m_db, clerk, run); }).isEmpty());
     QCOMPARE(customCodeCount(*m_db), 0);
 
     const Operator printer {QStringLiteral("张三"), {Right::ReportPrinting}};
-    QCOMPARE(generateCustomCodes(*m_db, printer, spec), 3);
+    QCOMPARE(generateCustomCodes(*m_db, printer, run), 3);
     input.start = QStringLiteral("1001");
     input.count = QStringLiteral("2");
     input.top = QStringLiteral("第二批");
@@ -365,13 +365,13 @@ void TestLabels::barcodesReadBack_data()
     QTest::addColumn<Symbology>("symbology");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QStringList>("read");
-    CustomCodeSpec spec;
-    spec.width = 10;
-    spec.prefix = QStringLiteral("TS");
-    spec.suffix = QStringLiteral("-A");
-    spec.start = 7;
-    spec.count = 2;
-    const QStringList padded = printing::customCodes(spec);
+    CustomCodeRun run;
+    run.width = 10;
+    run.prefix = QStringLiteral("TS");
+    run.suffix = QStringLiteral("-A");
+    run.start = 7;
+    run.count = 2;
+    const QStringList padded = printing::customCodes(run);
     QTest::newRow("code 128") << Symbology::Code128 << QStringList {"B0001", "abc-12.3/X", "0000123"}
                               << QStringList {"0000123", "B0001", "abc-12.3/X"};
     QTest::newRow("code 128 prefix suffix") << Symbology::Code128 << padded << QStringList {"TS000007-A", "TS000008-A"};
