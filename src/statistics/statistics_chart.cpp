@@ -152,8 +152,6 @@ QList<QPair<QString, QList<qreal>>> StatisticsChart::seriesValues() const
                 out.append({QStringLiteral("bars"), values});
                 continue;
             }
-            if (bars->isLabelsVisible() && bars->barSets().size() == 1 && bars->barSets().at(0)->label().isEmpty())
-                continue; // the value marks of a ranking
             for (QBarSet *set : bars->barSets()) {
                 QList<qreal> values;
                 for (int i = 0; i < set->count(); ++i)
