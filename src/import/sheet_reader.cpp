@@ -305,7 +305,10 @@ public:
                     fail();
                 m_pending += piece.size();
                 if (m_pending > kMaxXmlTokenBytes)
-                    throw Error(xlsxError(QStringLiteral("%1中有一段内容太长").arg(m_name)));
+                    throw Error(xlsxError(QStringLiteral("%1中有一段内容太长（超过%2MB；一个单元格最多%3个字符）")
+                                              .arg(m_name)
+                                              .arg(kMaxXmlTokenBytes / (1024 * 1024))
+                                              .arg(kMaxSheetCellChars)));
                 xml.addData(piece);
                 continue;
             }
