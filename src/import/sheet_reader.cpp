@@ -926,11 +926,13 @@ QString csvError(const QString &what)
 // What the bytes of one line are as UTF-8.
 enum class LineCoding { Ascii, Utf8, Utf8Wide, NotUtf8 };
 
-// Utf8Wide: valid UTF-8 with characters of three bytes or more (Chinese characters are),
-// which text in GBK almost never forms by chance.
+// Utf8Wide: valid UTF-8 with at least two characters of three bytes or more (Chinese
+// characters are), which a line in GBK forms by chance next to never (one such character
+// it does: a rare character and the next one's first byte can).
 LineCoding lineCoding(const char *p, const char *end)
 {
-    LineCoding out = LineCoding::Ascii;
+    int wide = 0;
+    bool nonAscii = false;
     while (p < end) {
         const uchar c = uchar(*p);
         if (c < 0x80) {
@@ -962,10 +964,11 @@ LineCoding lineCoding(const char *p, const char *end)
         if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
             || (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
             return LineCoding::NotUtf8;
-        out = more >= 2 ? LineCoding::Utf8Wide : (out == LineCoding::Utf8Wide ? out : LineCoding::Utf8);
+        wide += more >= 2 ? 1 : 0;
+        nonAscii = true;
         p += more + 1;
     }
-    return out;
+    return wide >= 2 ? LineCoding::Utf8Wide : nonAscii ? LineCoding::Utf8 : LineCoding::Ascii;
 }
 
 // The encoding of a CSV file: UTF-8 when all of it is, GBK (read as GB18030) otherwise.
