@@ -788,7 +788,7 @@ private:
 };
 
 // The longest a reader process may take, start to end.
-constexpr int kXlsReaderDeadlineMs = 60000;
+constexpr int kXlsReaderDeadlineMs = 30000;
 
 QString xlsError(const QString &what)
 {
