@@ -306,7 +306,7 @@ void SheetImporter::checkRows()
     const bool caseless = m_target != SheetTarget::Readers;
 
     for (int r = 1; r < m_sheet.rowCount(); ++r) {
-        const QStringList &cells = m_sheet.rows.at(r);
+        const SheetRow &cells = m_sheet.rows.at(r);
         bool empty = true;
         for (const QString &c : cells)
             empty = empty && c.isEmpty();

@@ -11,11 +11,37 @@
 
 namespace tushu {
 
+// One row of a worksheet: its non-empty cells in column order. Only the cells that hold
+// something are kept, so a row with one cell far to the right costs one cell.
+class SheetRow {
+public:
+    SheetRow() = default;
+    // A row from the texts of its columns, in order (the empty ones are left out).
+    SheetRow(const QStringList &cells); // NOLINT(google-explicit-constructor): a row is its cells
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    // The number of non-empty cells, and the i-th of them.
+    qsizetype size() const { return m_texts.size(); }
+    int columnAt(qsizetype i) const { return m_columns.at(i); }
+    const QString &textAt(qsizetype i) const { return m_texts.at(i); }
+    // The text of a column (empty when the cell is).
+    QString cell(int column) const;
+    // The row written out: one text per column up to its last non-empty cell.
+    QStringList toList() const;
+    void set(int column, const QString &text);
+    // The non-empty texts in column order.
+    QStringList::const_iterator begin() const { return m_texts.cbegin(); }
+    QStringList::const_iterator end() const { return m_texts.cend(); }
+
+private:
+    QList<int> m_columns;
+    QStringList m_texts;
+};
+
 // The cells of a worksheet as text, each trimmed: a number as it shows (see
 // cellNumberText), a date-formatted number as yyyy-MM-dd (with " hh:mm:ss" when it has a
 // time of day), text as it is. Row 0 is the first row of the sheet.
 struct Sheet {
-    QList<QStringList> rows; // up to the last used row; a row may be shorter than columnCount
+    QList<SheetRow> rows; // up to the last used row
     int columnCount = 0; // up to the last used column
 
     int rowCount() const { return int(rows.size()); }
@@ -45,7 +71,24 @@ Sheet readXlsx(const QByteArray &data);
 Sheet readXls(const QString &path);
 Sheet readCsv(const QByteArray &data);
 
-// The largest part of an .xlsx file that is read (each zip entry, uncompressed).
+// What a file may hold; past these a file is refused with a message naming what is too
+// large, before the memory it claims is taken.
+constexpr int kMaxSheetRows = 1048576;
+constexpr int kMaxSheetColumns = 1024; // the last column with something in it
+constexpr qint64 kMaxSheetCells = 4000000; // non-empty cells
+constexpr int kMaxSheetCellChars = 32767; // one cell's text, as in the spreadsheet programs
+constexpr qint64 kMaxSheetTextChars = qint64(64) * 1024 * 1024; // all cells' texts together
+constexpr qint64 kMaxSharedStrings = 2000000; // entries of an .xlsx's shared strings
+// The largest part of an .xlsx file that is read (each zip entry, uncompressed), and the
+// largest .csv file.
 constexpr qint64 kMaxSheetEntryBytes = qint64(512) * 1024 * 1024;
+constexpr qint64 kMaxCsvBytes = qint64(256) * 1024 * 1024;
+// How deep the elements of an .xlsx part may nest (a worksheet needs seven).
+constexpr int kMaxXmlDepth = 32;
+
+// The program that reads an .xls file on the library's behalf (libfreexl is not trusted
+// with a damaged file: it runs in that child process, with limits on memory and time).
+// It lies beside the running program; a build folder's own is used when it does not.
+QString xlsReaderProgram();
 
 } // namespace tushu

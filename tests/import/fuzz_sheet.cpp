@@ -1,16 +1,17 @@
 // The spreadsheet readers under the sanitizers: the fixture workbooks, then a bounded run
 // of mutations of them. An .xlsx is taken apart, one of its XML parts changed (bytes
 // changed, markup characters and digits put in, pieces cut and doubled) and zipped again,
-// or the zip's own bytes are changed; an .xls is truncated or has bytes overwritten in
-// place. Every input must be read or refused with an Error: no crash, no leak, no read out
-// of bounds. (Bytes put into or cut out of an .xls are left out: libfreexl 1.0.6 then
-// reads past a buffer of its own while converting a string, which the sanitizer reports
-// inside the library.)
+// or the zip's own bytes are changed; an .xls is truncated, has bytes overwritten in place
+// or is mutated as the XML parts are. Every input must be read or refused with an Error:
+// no crash, no leak, no read out of bounds. (libfreexl reads past its buffers and corrupts
+// its heap on some of the damaged .xls files; it runs in the reader process, whose end is
+// then a refusal here.)
 //
 // fuzz_sheet DIR [ROUNDS]
 
 #include "error.h"
 #include "sheet_reader.h"
+#include "zip_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 
 #include <zip.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -27,10 +27,7 @@ using namespace tushu;
 
 namespace {
 
-struct Entry {
-    QString name;
-    QByteArray data;
-};
+using Entry = ziptest::Entry;
 
 QList<Entry> unzip(const QByteArray &bytes)
 {
@@ -61,84 +58,10 @@ QList<Entry> unzip(const QByteArray &bytes)
     return out;
 }
 
-quint32 crc32(const QByteArray &data)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t {};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (const char ch : data)
-        c = table[(c ^ quint8(ch)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void put16(QByteArray &out, quint32 v)
-{
-    out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray &out, quint32 v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 // The entries as a zip whose entries are stored (not compressed), with correct checksums.
 QByteArray zipStored(const QList<Entry> &entries)
 {
-    QByteArray out;
-    QByteArray central;
-    for (const Entry &e : entries) {
-        const QByteArray name = e.name.toUtf8();
-        const quint32 crc = crc32(e.data);
-        const quint32 offset = quint32(out.size());
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0x0800);
-        put16(out, 0);
-        put32(out, 0);
-        put32(out, crc);
-        put32(out, quint32(e.data.size()));
-        put32(out, quint32(e.data.size()));
-        put16(out, quint32(name.size()));
-        put16(out, 0);
-        out += name + e.data;
-        put32(central, 0x02014b50);
-        put16(central, 20);
-        put16(central, 20);
-        put16(central, 0x0800);
-        put16(central, 0);
-        put32(central, 0);
-        put32(central, crc);
-        put32(central, quint32(e.data.size()));
-        put32(central, quint32(e.data.size()));
-        put16(central, quint32(name.size()));
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, 0);
-        put32(central, offset);
-        central += name;
-    }
-    const quint32 centralOffset = quint32(out.size());
-    out += central;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint32(entries.size()));
-    put16(out, quint32(entries.size()));
-    put32(out, quint32(central.size()));
-    put32(out, centralOffset);
-    put16(out, 0);
-    return out;
+    return ziptest::zipArchive(entries);
 }
 
 class Mutator {
@@ -250,8 +173,10 @@ int main(int argc, char *argv[])
     for (int round = 0; round < rounds / 3; ++round) {
         const QByteArray &w = oldWorkbooks.at(mutator.below(int(oldWorkbooks.size())));
         QByteArray data = w;
-        if (round % 2 == 0) {
+        if (round % 3 == 0) {
             data.truncate(mutator.below(int(w.size())));
+        } else if (round % 3 == 1) {
+            data = mutator.mutate(data); // bytes changed, put in, cut out and doubled
         } else {
             // Bytes overwritten in place: the sizes in the file stay, their contents do not.
             for (int i = 0, n = 1 + mutator.below(8); i < n; ++i)

@@ -4,6 +4,7 @@
 #include "admin_run.h"
 #include "app_library.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace tushu;
@@ -55,6 +56,27 @@ private slots:
                 "--operator", "admin"});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("导入数据成功！")), qPrintable(r.out));
+        QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍预编")")).toInt(), 3);
+
+        // An .xls is read by the reader process the admin command finds beside itself or in
+        // the build; a damaged one that crashes libfreexl is refused and writes nothing.
+        r = test::runAdmin(home,
+            {"import-sheet", QStringLiteral(TUSHU_TEST_DATA "/sheets/books.xls"), "--table", "precatalogue",
+                "--operator", "admin", "--check"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("数据行数：3")), qPrintable(r.out + r.err));
+        QFile xls(QStringLiteral(TUSHU_TEST_DATA "/sheets/books.xls"));
+        QVERIFY(xls.open(QIODevice::ReadOnly));
+        QByteArray damaged = xls.readAll();
+        damaged[1861] = char(0x68); // libfreexl 1.0.6 crashes on it
+        const QString damagedPath = lib.path(QStringLiteral("excel/damaged.xls"));
+        QFile out(damagedPath);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(damaged);
+        out.close();
+        r = test::runAdmin(home, {"import-sheet", damagedPath, "--table", "precatalogue", "--operator", "admin"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Excel文件无法读取")), qPrintable(r.err));
         QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍预编")")).toInt(), 3);
 
         r = test::runAdmin(home,

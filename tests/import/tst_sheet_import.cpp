@@ -32,10 +32,12 @@ Sheet sheetOf(const QStringList &header, const QStringList &rows)
 {
     Sheet s;
     s.rows << header;
-    for (const QString &r : rows)
-        s.rows << r.split(QLatin1Char('|'));
-    for (const QStringList &r : std::as_const(s.rows))
-        s.columnCount = qMax(s.columnCount, int(r.size()));
+    s.columnCount = int(header.size());
+    for (const QString &r : rows) {
+        const QStringList cells = r.split(QLatin1Char('|'));
+        s.rows << cells;
+        s.columnCount = qMax(s.columnCount, int(cells.size()));
+    }
     return s;
 }
 
