@@ -160,7 +160,9 @@ bool CirculationList::eventFilter(QObject *watched, QEvent *event)
 
 void CirculationList::done(int result)
 {
-    cancelEdit();
+    // Closing leaves the cell: what was typed is stored, or its refusal is said and it goes.
+    if (!commitEdit())
+        cancelEdit();
     ScreenDialog::done(result);
 }
 

@@ -21,8 +21,8 @@ class AppContext;
 // grid with a tool bar of commands above it. Commands that change data are marked as
 // editing; query mode (hideEditing) hides them and asks 系统查询 instead of the screen's
 // own right. A screen may name columns typed in place: in management mode a double
-// click, F2 or typing opens the cell, Enter (or moving to another row) stores it through
-// the screen's logic, Esc drops the typing.
+// click, F2 or typing opens the cell, Enter (or moving to another row, or closing) stores
+// it through the screen's logic, Esc drops the typing.
 class CirculationList : public ScreenDialog {
     Q_OBJECT
 public:

@@ -1421,6 +1421,11 @@ void TestCirculationScreens::listsEditCellsInPlace()
     distributions.cellEditor()->setText("R1");
     QVERIFY(distributions.commitEdit());
     QCOMPARE(lib.db->scalar(R"(select "读者姓名" from "书籍发放")").toString(), QString("张三"));
+    // Closing the list stores the cell being typed.
+    QVERIFY(distributions.editCell("读者姓名"));
+    distributions.cellEditor()->setText("初一(3)班");
+    distributions.close();
+    QCOMPARE(lib.db->scalar(R"(select "读者姓名" from "书籍发放")").toString(), QString("初一(3)班"));
 }
 
 void TestCirculationScreens::oldDataCleanup()
