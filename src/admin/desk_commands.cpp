@@ -126,11 +126,11 @@ int runDeskCommand(const Library &library, const QString &command, const QString
             for (const OpenLoan &l : chosen) {
                 const ReturnAmounts a = computeReturn(l.lent, l.due, today, r.dailyRent, r.dailyFine);
                 total += a.rent + a.fine;
-                out() << l.book.number << "\t借出天数 " << a.days << "\t租金 " << plainAmount(a.rent) << "\t超期天数 "
-                      << a.overdueText() << "\t罚款 " << plainAmount(a.fine) << "\n";
+                out() << l.book.number << "\t借出天数 " << a.days << "\t租金 " << a.rent.toString() << "\t超期天数 "
+                      << a.overdueText() << "\t罚款 " << a.fine.toString() << "\n";
             }
             returnLoans(db, op, r.number, serials, settings.isOneToOne(), today, kind);
-            out() << "合计：" << plainAmount(total) << "\n" << kind.returned << "\n";
+            out() << "合计：" << total.toString() << "\n" << kind.returned << "\n";
         } else {
             const DeskReader r = lookupReader(db, reader, ReaderCheck::Lend, today, kind);
             QList<OpenLoan> chosen;

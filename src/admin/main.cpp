@@ -2,6 +2,7 @@
 // folder given by --home (else $TUSHU_HOME, else the program's folder).
 
 #include "backup.h"
+#include "class_import_command.h"
 #include "config.h"
 #include "desk_commands.h"
 #include "import_sheet_command.h"
@@ -62,6 +63,7 @@ int usage()
     err() << serverUsage();
     err() << admin::marcUsage();
     err() << admin::importSheetUsage();
+    err() << admin::importClassesUsage();
     err() << admin::statsUsage();
     err() << admin::printUsage();
     err() << admin::lookupUsage();
@@ -216,6 +218,8 @@ int cmdMarc(const Library &library, const QString &command, QStringList args)
         const Operator actor = login(*db, name, readPassword());
         if (command == QLatin1String("import-sheet"))
             return admin::importSheetCommand(*db, actor, args, out(), err());
+        if (command == QLatin1String("import-classes"))
+            return admin::importClassesCommand(library, *db, actor, args, out(), err());
         if (command == QLatin1String("import-marc"))
             return admin::importMarcCommand(*db, actor, loadLoginSettings(*db).titleColumns, args, out(), err());
         return admin::exportMarcCommand(*db, actor, args, out(), err());
@@ -295,7 +299,7 @@ int main(int argc, char *argv[])
     else if (command == QLatin1String("upgrade") && args.isEmpty())
         rc = cmdUpgrade(library);
     else if (command == QLatin1String("import-marc") || command == QLatin1String("export-marc")
-        || command == QLatin1String("import-sheet"))
+        || command == QLatin1String("import-sheet") || command == QLatin1String("import-classes"))
         rc = cmdMarc(library, command, args);
     else if (command == QLatin1String("marc-dump"))
         rc = admin::marcDump(args, out(), err());

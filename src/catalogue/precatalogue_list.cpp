@@ -3,6 +3,7 @@
 #include "app_context.h"
 #include "class_tree_view.h"
 #include "export_progress.h"
+#include "grid_cell_editor.h"
 #include "list_grid.h"
 #include "messages.h"
 #include "money.h"
@@ -115,7 +116,7 @@ TfrmbookYb::TfrmbookYb(AppContext &ctx, QWidget *parent)
         return a;
     };
     add(QStringLiteral("添加预编"), QStringLiteral("addRecord"), [this] { addRecord(); });
-    add(QStringLiteral("保存资料"), QStringLiteral("save"), [this] { commitEdit(true); });
+    add(QStringLiteral("保存资料"), QStringLiteral("save"), [this] { saveEdit(); });
     add(QStringLiteral("删除书籍"), QStringLiteral("deleteRecord"), [this] { deleteCurrent(); });
     add(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
     auto *marks = new QMenu(this);
@@ -321,37 +322,31 @@ void TfrmbookYb::editCell(int column)
         return;
     if (!commitEdit())
         return;
-    QTableView *view = m_grid->view();
-    const QModelIndex index = m_grid->model()->index(m_grid->currentRow(), column);
-    view->setCurrentIndex(index);
-    view->scrollTo(index);
     m_editId = id;
     m_editField = field;
-    m_editor = new QLineEdit(view->viewport());
-    m_editor->setObjectName(QStringLiteral("cellEditor"));
     QVariant value = m_grid->currentValue(field);
     if (field == QStringLiteral("书籍价格") && !value.isNull())
         value = Money::fromVariant(value).toString();
-    m_editor->setText(value.toString());
-    m_editor->setGeometry(view->visualRect(index));
-    m_editor->installEventFilter(this);
-    m_editor->show();
-    m_editor->setFocus();
-    m_editor->selectAll();
+    m_editor
+        = query::openCellEditor(m_grid, m_grid->model()->index(m_grid->currentRow(), column), value.toString(), this);
 }
 
 void TfrmbookYb::cancelEdit()
 {
-    if (!m_editor)
-        return;
-    QLineEdit *editor = m_editor;
-    m_editor = nullptr;
-    editor->hide();
-    editor->deleteLater();
-    m_grid->view()->setFocus();
+    query::closeCellEditor(m_grid, m_editor);
 }
 
 bool TfrmbookYb::commitEdit(bool quiet)
+{
+    return storeEdit(quiet ? Refusal::Dropped : Refusal::Shown);
+}
+
+bool TfrmbookYb::saveEdit()
+{
+    return storeEdit(Refusal::NamingTheCell);
+}
+
+bool TfrmbookYb::storeEdit(Refusal how)
 {
     if (!m_editor)
         return true;
@@ -364,7 +359,12 @@ bool TfrmbookYb::commitEdit(bool quiet)
     } catch (const Error &e) {
         refusal = e.message();
     }
-    if (!refusal.isEmpty() && !quiet) {
+    if (!refusal.isEmpty() && how != Refusal::Dropped) {
+        if (how == Refusal::NamingTheCell) {
+            const int column = m_grid->model()->columnOf(field);
+            const QString title = column >= 0 ? m_grid->columns().at(column).title : field;
+            refusal = QStringLiteral("第%1行【%2】不能保存：%3").arg(m_grid->currentRow() + 1).arg(title, refusal);
+        }
         ui::warn(refusal, this);
         m_editor->setFocus();
         return false;
@@ -419,7 +419,7 @@ bool TfrmbookYb::eventFilter(QObject *watched, QEvent *event)
                 editCell(m_grid->view()->currentIndex().column());
                 return true;
             }
-            if (!key->text().isEmpty() && key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
+            if (query::typesIntoCell(key)) {
                 // Typing into a cell opens it with what was typed.
                 editCell(m_grid->view()->currentIndex().column());
                 if (m_editor) {

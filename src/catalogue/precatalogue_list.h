@@ -45,6 +45,9 @@ public:
     // Stores the cell being typed; false (and the editor stays) when the value is refused,
     // unless quiet, when the typing is discarded without a word ("保存资料").
     bool commitEdit(bool quiet = false);
+    // "保存资料": stores the cell being typed; a value it cannot take is refused naming the
+    // row and column ("第2行【书籍价格】不能保存：书籍价格输入错误！") and stays in the editor.
+    bool saveEdit();
     void cancelEdit();
     // Enter: the cell being typed is stored, the cursor moves to the next column; in the
     // last column a new record follows.
@@ -70,6 +73,9 @@ private:
     int firstEditableColumn() const;
     int lastEditableColumn() const;
     void discardUntypedRecord();
+    // How a refused cell is told: as the logic words it, naming its row and column, or not at all.
+    enum class Refusal { Shown, NamingTheCell, Dropped };
+    bool storeEdit(Refusal refusal);
 
     AppContext &m_ctx;
     QList<tushu::query::SqlFragment> m_filters;

@@ -58,9 +58,9 @@ void distribute(Database &db, const Operator &actor, const Recipient &recipient,
                 ? db.execAffected(QStringLiteral(R"(update "书籍资料" set "馆内剩余"="馆内剩余"-?
                         where "ID"=? and "馆内剩余">=? and "在馆状态"=?)"),
                     {line.quantity, line.book.id, line.quantity, state::kOnShelf})
-                : db.execAffected(QStringLiteral(R"(update "书籍资料" set "馆内剩余"="馆内剩余"-?
-                        where "ID"=? and "馆内剩余">=?)"),
-                    {line.quantity, line.book.id, line.quantity});
+                : db.execAffected(QStringLiteral(R"(update "书籍资料" set "藏书总量"="藏书总量"-?,
+                        "馆内剩余"="馆内剩余"-? where "ID"=? and "馆内剩余">=? and "藏书总量">=?)"),
+                    {line.quantity, line.quantity, line.book.id, line.quantity, line.quantity});
             if (changed != 1)
                 throw Error(refusal
                     + (oneToOne ? QStringLiteral("此书不在馆内！") : QStringLiteral("此书馆内剩余数量小于发放数量！")));
@@ -72,7 +72,7 @@ void distribute(Database &db, const Operator &actor, const Recipient &recipient,
                 {recipient.number.trimmed(), recipient.name, recipient.type, line.quantity,
                     (line.book.price * line.quantity).toDb(), dateToDb(today), actor.name, line.book.id});
             if (oneToOne)
-                writeOffItem(db, actor, bookKind(), {line.book.id, today, QStringLiteral("书籍发放"), QString()});
+                writeOffItem(db, actor, bookKind(), {line.book.id, today, QStringLiteral("书籍发放"), QString(), true});
         }
         tx.commit();
     });

@@ -31,11 +31,11 @@ struct Recipient {
 };
 
 // Distributes the lines in one transaction: per line one 书籍发放 row (the book's details,
-// the recipient, the quantity, 价值金额 = quantity × price, today, the operator) and the
-// shelf count lowered by a conditional update, so that desks distributing and lending
-// at once never take it below 0. In one-to-one mode the distributed copy is written off
-// with the reason "书籍发放" in the same transaction, so it is no longer lendable.
-// Needs 基本操作.
+// the recipient, the quantity, 价值金额 = quantity × price, today, the operator). The
+// copies leave the collection: one-to-many, 藏书总量 and 馆内剩余 go down together by a
+// conditional update, so that desks distributing and lending at once never take the
+// shelf below 0 and the copies handed out are not counted as lent. In one-to-one mode the distributed copy is written
+// off with the reason "书籍发放" in the same transaction, so it is no longer lendable. Needs 基本操作.
 void distribute(Database &db, const Operator &actor, const Recipient &recipient, const QList<DistributionLine> &lines,
     bool oneToOne, const QDate &today);
 

@@ -3,6 +3,7 @@
 #include "app_context.h"
 #include "distribution.h"
 #include "distribution_desk.h"
+#include "list_edits.h"
 #include "list_grid.h"
 #include "messages.h"
 #include "query_dialog.h"
@@ -56,6 +57,9 @@ TfrmBookFFman::TfrmBookFFman(AppContext &ctx, QWidget *parent)
     addCommand(QStringLiteral("高级查询"), "advancedQuery", [this] { advancedQuery(); });
     addCommand(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
     addGridCommands(true);
+    setCellEditing(distributionEditableColumns(), [this](qint64 id, const QString &field, const QString &text) {
+        editDistribution(m_ctx.db(), m_ctx.op(), id, field, text);
+    });
 
     m_book = new QLineEdit(this);
     m_book->setObjectName(QStringLiteral("bookSearch"));

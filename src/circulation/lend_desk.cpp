@@ -239,6 +239,8 @@ void LendDesk::clearReaderPanel()
     m_list->clear();
     m_name->setEditText(QString());
     m_photo->clear();
+    // Who holds the last book looked up belonged to the reader that went.
+    m_holder->clear();
 }
 
 void LendDesk::readerEdited()
@@ -333,9 +335,11 @@ bool LendDesk::addBook(BookSearch by)
     try {
         checkLoanLimit(*m_reader, int(m_pending.size()));
     } catch (const Error &e) {
+        // A periodical desk goes back to its number box, whichever input was used.
+        QLineEdit *again = m_kind.isBook() ? box : m_bookNumber;
         ui::warn(e.message(), this);
-        box->clear();
-        box->setFocus(Qt::OtherFocusReason);
+        again->clear();
+        again->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const QString text = box->text().trimmed();
@@ -369,7 +373,7 @@ bool LendDesk::addBook(BookSearch by)
         if (offShelf)
             showHolders(*book);
         ui::warn(e.message(), this);
-        focusBox(box);
+        focusBox(m_kind.isBook() ? box : m_bookNumber);
         return false;
     }
     m_pending.append(loan);

@@ -4,10 +4,13 @@
 #include "circulation_hooks.h"
 #include "clock.h"
 #include "deposits.h"
+#include "loans.h"
 #include "loss_fines.h"
 #include "messages.h"
 #include "screen_style.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,6 +36,9 @@ QLineEdit *readOnlyBox(const QString &name, QWidget *parent)
     return box;
 }
 
+// The title of a picked loan's book, beside its 序号 (Qt::UserRole).
+constexpr int kTitleRole = Qt::UserRole + 1;
+
 } // namespace
 
 TfrmAddFk::TfrmAddFk(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {Right::BasicOperations}, parent), m_ctx(ctx)
@@ -45,8 +51,21 @@ TfrmAddFk::TfrmAddFk(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {Righ
     m_type = readOnlyBox(QStringLiteral("type"), this);
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("amount"));
-    m_title = new QLineEdit(this);
+    m_title = new QComboBox(this);
     m_title->setObjectName(QStringLiteral("title"));
+    m_title->setEditable(true);
+    m_title->setInsertPolicy(QComboBox::NoInsert);
+    m_title->lineEdit()->setObjectName(QStringLiteral("titleText"));
+    m_writeOff = new QCheckBox(QStringLiteral("注销丢失的书籍"), this);
+    m_writeOff->setObjectName(QStringLiteral("writeOff"));
+    m_writeOff->setEnabled(false);
+    // Only a loan picked from the list can be written off; typing makes it free text.
+    connect(m_title, &QComboBox::currentTextChanged, this, [this] {
+        const bool picked = pickedLoan() > 0;
+        if (picked != m_writeOff->isEnabled())
+            m_writeOff->setChecked(picked);
+        m_writeOff->setEnabled(picked);
+    });
     m_date = new QDateEdit(this);
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setCalendarPopup(true);
@@ -82,6 +101,7 @@ TfrmAddFk::TfrmAddFk(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {Righ
     grid->addWidget(m_title, 2, 3);
     grid->addWidget(caption("罚款日期："), 3, 0);
     grid->addWidget(m_date, 3, 1);
+    grid->addWidget(m_writeOff, 3, 3);
     grid->addWidget(caption("备注信息"), 4, 0, 1, 4);
     grid->addWidget(m_note, 5, 0, 1, 4);
 
@@ -112,6 +132,9 @@ TfrmAddFk::TfrmAddFk(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {Righ
         m_name->clear();
         m_sex->clear();
         m_type->clear();
+        const QString typed = m_title->currentText();
+        m_title->clear();
+        m_title->setEditText(pickedLoan() > 0 ? QString() : typed);
     });
     connect(m_amount, &QLineEdit::returnPressed, this, [this] { m_ok->setFocus(Qt::OtherFocusReason); });
     ui::applyInputStyle(this);
@@ -119,8 +142,10 @@ TfrmAddFk::TfrmAddFk(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {Righ
 
 void TfrmAddFk::clearInputs()
 {
-    for (QLineEdit *box : {m_number, m_name, m_sex, m_type, m_title})
+    for (QLineEdit *box : {m_number, m_name, m_sex, m_type})
         box->clear();
+    m_title->clear();
+    m_title->setEditText(QString());
     m_amount->setText(QStringLiteral("0"));
     m_note->clear();
     m_date->setDate(Clock::today());
@@ -142,6 +167,18 @@ bool TfrmAddFk::lookup()
     m_name->setText(reader.name);
     m_sex->setText(reader.sex);
     m_type->setText(reader.type);
+    // The reader's open loans to pick the lost book from; what was typed stays.
+    QList<OpenLoan> loans;
+    ui::attempt(this, [&] { loans = openLoansOfReader(m_ctx.db(), reader.number); });
+    const QString typed = m_title->currentText();
+    m_title->clear();
+    for (const OpenLoan &loan : std::as_const(loans)) {
+        m_title->addItem(
+            QStringLiteral("【%1】%2").arg(loan.book.number.trimmed(), loan.book.displayTitle()), loan.serial);
+        m_title->setItemData(m_title->count() - 1, loan.book.displayTitle(), kTitleRole);
+    }
+    m_title->setCurrentIndex(-1);
+    m_title->setEditText(typed);
     ui::focusInput(this, QStringLiteral("amount"));
     return true;
 }
@@ -171,7 +208,9 @@ bool TfrmAddFk::save()
 {
     if (!readyToBook())
         return false;
-    const LossFine fine {m_number->text(), m_amount->text(), m_title->text(), m_date->date(), m_note->toPlainText()};
+    const qint64 loan = m_writeOff->isEnabled() && m_writeOff->isChecked() ? pickedLoan() : 0;
+    const LossFine fine {m_number->text(), m_amount->text(), bookTitle(), m_date->date(), m_note->toPlainText(), loan,
+        m_ctx.settings().isOneToOne()};
     if (!ui::attempt(this, [&] { saveLossFine(m_ctx.db(), m_ctx.op(), fine); }))
         return false;
     ui::warn(QStringLiteral("操作成功！"), this);
@@ -188,7 +227,23 @@ void TfrmAddFk::deductFromDeposit()
         return;
     }
     circulationHooks().deductDeposit(
-        this, m_number->text().trimmed(), parseFineAmount(m_amount->text()), readers::lossFineRemark(m_title->text()));
+        this, m_number->text().trimmed(), parseFineAmount(m_amount->text()), readers::lossFineRemark(bookTitle()));
+}
+
+QLineEdit *TfrmAddFk::titleBox() const
+{
+    return m_title->lineEdit();
+}
+
+QString TfrmAddFk::bookTitle() const
+{
+    return pickedLoan() > 0 ? m_title->currentData(kTitleRole).toString() : titleBox()->text();
+}
+
+qint64 TfrmAddFk::pickedLoan() const
+{
+    const int i = m_title->currentIndex();
+    return i >= 0 && m_title->currentText() == m_title->itemText(i) ? m_title->itemData(i).toLongLong() : 0;
 }
 
 } // namespace tushu::ui

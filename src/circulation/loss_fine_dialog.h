@@ -3,6 +3,8 @@
 
 #include "screen_dialog.h"
 
+class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,8 +16,10 @@ class AppContext;
 
 // 丢失罚款: who pays, how much, for which book (free text), on which day, with a remark.
 // The fine belongs to the reader looked up: editing the number lets his name, gender
-// and type go. "从押金里扣" hands the amount to the deposit screen; it does not save
-// the fine, "确定" does.
+// and type go. The book name is typed, or picked from the reader's open loans; a picked
+// loan can be written off with the fine ("注销丢失的书籍"), which ends it, so that the
+// lost copy no longer counts as lent. "从押金里扣" hands the amount to the deposit
+// screen; it does not save the fine, "确定" does.
 class TfrmAddFk : public ScreenDialog {
     Q_OBJECT
 public:
@@ -26,7 +30,14 @@ public:
     QLineEdit *sexBox() const { return m_sex; }
     QLineEdit *typeBox() const { return m_type; }
     QLineEdit *amountBox() const { return m_amount; }
-    QLineEdit *titleBox() const { return m_title; }
+    QLineEdit *titleBox() const;
+    // The book name with the reader's open loans to pick from.
+    QComboBox *lostBookBox() const { return m_title; }
+    QCheckBox *writeOffBox() const { return m_writeOff; }
+    // The open loan picked as the lost book; 0 when the name is typed.
+    qint64 pickedLoan() const;
+    // The book name the fine records: a picked loan's title, else the text typed.
+    QString bookTitle() const;
     QDateEdit *dateBox() const { return m_date; }
     QPlainTextEdit *noteBox() const { return m_note; }
 
@@ -54,7 +65,8 @@ private:
     QLineEdit *m_sex;
     QLineEdit *m_type;
     QLineEdit *m_amount;
-    QLineEdit *m_title;
+    QComboBox *m_title;
+    QCheckBox *m_writeOff;
     QDateEdit *m_date;
     QPlainTextEdit *m_note;
     QPushButton *m_ok;

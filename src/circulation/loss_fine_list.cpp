@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "clock.h"
+#include "list_edits.h"
 #include "list_grid.h"
 #include "loss_fine_dialog.h"
 #include "loss_fines.h"
@@ -45,6 +46,9 @@ Tfrmfk::Tfrmfk(AppContext &ctx, QWidget *parent)
     addCommand(QStringLiteral("删除(F6)"), "delete", [this] { deleteFine(); });
     addCommand(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
     addGridCommands(false, true);
+    setCellEditing(lossFineEditableColumns(), [this](qint64 id, const QString &field, const QString &text) {
+        editLossFine(m_ctx.db(), m_ctx.op(), id, field, text);
+    });
 
     // The quick searches.
     m_number = new QLineEdit(this);

@@ -2,6 +2,8 @@
 
 #include "dates.h"
 #include "deposits.h"
+#include "loans.h"
+#include "write_offs.h"
 
 namespace tushu::circulation {
 
@@ -44,10 +46,52 @@ qint64 saveLossFine(Database &db, const Operator &actor, const LossFine &fine)
     const Money amount = parseFineAmount(fine.amount);
     if (!fine.date.isValid())
         throw FieldError(QStringLiteral("请选择罚款日期！"), QStringLiteral("date"));
-    return db.insertReturningId(QStringLiteral(R"(insert into "丢失罚款" ("读者编号","读者姓名","读者性别","读者类型",
-        "罚款金额","书籍名称","罚款日期","备注") values (?,?,?,?,?,?,?,?) returning "ID")"),
-        {reader.number, reader.name, reader.sex, reader.type, amount.toDb(), fine.bookTitle.trimmed(),
-            dateToDb(fine.date), fine.note});
+    auto insertFine = [&](const QString &title) {
+        return db.insertReturningId(QStringLiteral(R"(insert into "丢失罚款" ("读者编号","读者姓名","读者性别",
+            "读者类型","罚款金额","书籍名称","罚款日期","备注") values (?,?,?,?,?,?,?,?) returning "ID")"),
+            {reader.number, reader.name, reader.sex, reader.type, amount.toDb(), title, dateToDb(fine.date),
+                fine.note});
+    };
+    if (fine.lostLoan <= 0)
+        return insertFine(fine.bookTitle.trimmed());
+    qint64 id = 0;
+    retryOnConflict(db, [&] {
+        Transaction tx(db);
+        const HoldingKind &kind = bookKind();
+        const QList<OpenLoan> loans = openLoansOfReader(db, reader.number, kind);
+        const auto lost
+            = std::find_if(loans.begin(), loans.end(), [&](const OpenLoan &l) { return l.serial == fine.lostLoan; });
+        if (lost == loans.end())
+            throw Error(QStringLiteral("该借阅记录已经归还！"));
+        const qint64 bookId = lost->book.id;
+        db.lockRows(quoteIdentifier(kind.catalogue), QStringLiteral(R"("ID")"), {bookId});
+        const QString title = fine.bookTitle.trimmed().isEmpty() ? lost->book.title : fine.bookTitle.trimmed();
+        id = insertFine(title);
+        const int held
+            = db.scalar(
+                    QStringLiteral(R"(select "藏书总量" from %1 where "ID"=?)").arg(quoteIdentifier(kind.catalogue)),
+                    {bookId})
+                  .toInt();
+        if (fine.oneToOne || held <= 1) {
+            writeOffItem(db, actor, kind,
+                {bookId, fine.date, QStringLiteral("丢失"), QStringLiteral("丢失罚款：读者%1").arg(reader.number),
+                    fine.oneToOne});
+        } else {
+            // One copy of several: the loan ends and the copy, already off the shelf, leaves the count.
+            if (db.execAffected(QStringLiteral(R"(delete from %1 where "序号"=? and "读者索引"=?)")
+                                    .arg(quoteIdentifier(kind.loans)),
+                    {fine.lostLoan, reader.number})
+                    != 1
+                || db.execAffected(QStringLiteral(R"(update %1 set "藏书总量"="藏书总量"-1
+                        where "ID"=? and "藏书总量">"馆内剩余")")
+                                       .arg(quoteIdentifier(kind.catalogue)),
+                       {bookId})
+                    != 1)
+                throw Error(QStringLiteral("该借阅记录已经归还！"));
+        }
+        tx.commit();
+    });
+    return id;
 }
 
 void deleteLossFine(Database &db, const Operator &actor, qint64 id)

@@ -34,11 +34,20 @@ struct LossFine {
     QString bookTitle; // free text, may be empty
     QDate date;
     QString note;
+    // 序号 of one of the reader's open book loans: the copy he lost, written off with the
+    // fine; 0 for none (the title is free text then).
+    qint64 lostLoan = 0;
+    bool oneToOne = true; // the lending mode, for the write-off
 };
 
 // Records a loss fine (one 丢失罚款 row with the reader's stored number, name, gender and
-// type). Nothing else changes: no loan, catalogue row or deposit. "请先输入读者编号！" when
-// the reader is not found, then the amount's refusals. Needs 基本操作. The new row's ID.
+// type). Without a lost loan nothing else changes: no loan, catalogue row or deposit.
+// With one, in the same transaction the loan ends and the lost copy leaves the
+// collection: the catalogue row is written off (reason "丢失") when it is that one copy
+// (one-to-one mode, or a title of one copy), else its 藏书总量 goes down by one. An empty
+// title is then the book's. "请先输入读者编号！" when the reader is not found, then the
+// amount's refusals, "该借阅记录已经归还！" when the loan is not the reader's open loan.
+// Needs 基本操作. The new row's ID.
 qint64 saveLossFine(Database &db, const Operator &actor, const LossFine &fine);
 
 // Deletes one loss fine. Needs 系统管理.

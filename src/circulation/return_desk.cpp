@@ -153,9 +153,9 @@ void ReturnDesk::updateTotals()
         rent += Money::fromFen(item->data(0, kRentRole).toLongLong());
         fine += Money::fromFen(item->data(0, kFineRole).toLongLong());
     }
-    m_fineTotal->setText(plainAmount(fine));
-    m_rentTotal->setText(plainAmount(rent));
-    m_total->setText(plainAmount(fine + rent));
+    m_fineTotal->setText(fine.toString());
+    m_rentTotal->setText(rent.toString());
+    m_total->setText((fine + rent).toString());
 }
 
 void ReturnDesk::clearReaderPanel()
@@ -199,9 +199,9 @@ void ReturnDesk::addLoan(const OpenLoan &loan, bool ticked)
     item->setText(LentColumn, formatDate(loan.lent));
     item->setText(DueColumn, formatDate(loan.due));
     item->setText(DaysColumn, QString::number(a.days));
-    item->setText(RentColumn, plainAmount(a.rent));
+    item->setText(RentColumn, a.rent.toString());
     item->setText(OverdueColumn, a.overdueText());
-    item->setText(FineColumn, plainAmount(a.fine));
+    item->setText(FineColumn, a.fine.toString());
     item->setText(IdColumn, QString::number(loan.book.id));
     for (int c : {PriceColumn, DaysColumn, RentColumn, OverdueColumn, FineColumn})
         item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);

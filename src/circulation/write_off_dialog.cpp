@@ -214,7 +214,8 @@ bool WriteOffDialog::writeOff()
         = m_kind.isBook() ? QStringLiteral("是否确定注销当前书籍？") : QStringLiteral("是否确定注销当前期刊？");
     if (!ui::ask(QStringLiteral("提示"), question, this, true, ui::MessageKind::WarningQuestion))
         return false;
-    const WriteOffRequest request {m_found->id, m_date->date(), m_reason->text(), m_note->toPlainText()};
+    const WriteOffRequest request {
+        m_found->id, m_date->date(), m_reason->text(), m_note->toPlainText(), m_ctx.settings().isOneToOne()};
     if (!ui::attempt(this, [&] { writeOffItem(m_ctx.db(), m_ctx.op(), m_kind, request); }))
         return false;
     ui::info(m_kind.noun + QStringLiteral("注销成功！"), this);

@@ -3,6 +3,7 @@
 #include "app_context.h"
 #include "clock.h"
 #include "export_progress.h"
+#include "list_edits.h"
 #include "list_grid.h"
 #include "messages.h"
 #include "query_dialog.h"
@@ -111,6 +112,9 @@ WriteOffList::WriteOffList(AppContext &ctx, const HoldingKind &kind, QWidget *pa
     addCommand(QStringLiteral("高级查询"), "advancedQuery", [this] { advancedQuery(); });
     addCommand(QStringLiteral("显示全部"), "showAll", [this] { showAll(); });
     addGridCommands(true);
+    setCellEditing(writeOffEditableColumns(), [this](qint64 id, const QString &field, const QString &text) {
+        editWriteOff(m_ctx.db(), m_ctx.op(), m_kind, id, field, text);
+    });
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("search"));

@@ -96,11 +96,23 @@ qint64 writeOffItem(Database &db, const Operator &actor, const HoldingKind &kind
             order by "序号")")
                                       .arg(quoteIdentifier(kind.loans), quoteIdentifier(kind.link)),
             {request.id});
-        while (loans.next())
+        int ended = 0;
+        while (loans.next()) {
             note << QStringLiteral("注销时未归还：读者%1，借阅日期%2，应还日期%3")
                         .arg(loans.value(0).toString().trimmed(), formatDate(dateFromDb(loans.value(1))),
                             formatDate(dateFromDb(loans.value(2))));
+            ++ended;
+        }
         loans.finish();
+        // The ended loans' copies come back first, as their return would bring them, so
+        // that the copy (and a later re-shelving) holds none as lent.
+        if (ended > 0 && request.oneToOne)
+            db.exec(QStringLiteral(R"(update %1 set "在馆状态"=? where "ID"=?)").arg(quoteIdentifier(kind.catalogue)),
+                {state::kOnShelf, request.id});
+        else if (ended > 0)
+            db.exec(QStringLiteral(R"(update %1 set "馆内剩余"="馆内剩余"+? where "ID"=?)")
+                        .arg(quoteIdentifier(kind.catalogue)),
+                {ended, request.id});
         const QString columns = catalogue::writeOffColumns(db, tablesOf(kind)).join(QLatin1Char(','));
         writeOffId
             = db.insertReturningId(QStringLiteral(R"(insert into %1 (%2,"注销日期","注销原因","备注","操作员")

@@ -36,6 +36,9 @@ struct WriteOffRequest {
     QDate date; // 注销日期
     QString reason; // 注销原因
     QString note; // 备注
+    // The lending mode: how the copies of ended loans go back on the shelf (在馆状态 "在馆"
+    // one-to-one, 馆内剩余 up by one a loan one-to-many), as a return would.
+    bool oneToOne = true;
 };
 
 // Writes a catalogue row off in one transaction: a full copy goes into 书籍注销 (期刊注销)
@@ -43,7 +46,8 @@ struct WriteOffRequest {
 // loan is taken off its readers' accounts in the same transaction: each open loan (and,
 // for books, each reservation) of the row is deleted and recorded in the copy's 备注
 // with the reader's number and the loan's dates, so nothing points at the row any more
-// and each reader's limit frees up. Needs 基本操作. The new write-off row's ID.
+// and each reader's limit frees up; the copies of those loans are given back first, so
+// that a re-shelved row counts none as lent. Needs 基本操作. The new write-off row's ID.
 qint64 writeOffItem(Database &db, const Operator &actor, const HoldingKind &kind, const WriteOffRequest &request);
 
 // Puts a written-off row back on the shelf in one transaction: a new catalogue row (a

@@ -99,6 +99,9 @@ private slots:
     void copyNumbers();
 
     void classTree();
+    void classTableImport();
+    void classTableImportRefusals_data();
+    void classTableImportRefusals();
     void publishers();
     void numbering();
     void numbersAreOneWithoutRegardToCase();
@@ -220,6 +223,73 @@ void TestCatalogue::copyNumbers()
     QFETCH(QString, number);
     QFETCH(QString, next);
     QCOMPARE(nextCopyNumber(number), next);
+}
+
+void TestCatalogue::classTableImport()
+{
+    OPEN_DB(db);
+    const QList<QStringList> sheet {
+        {"说明", "分类号", "分类名称"},
+        {"", "I247.5", "新体长篇、中篇小说"},
+        {"", "I2", "中国文学"},
+        {"", "I24", "小说"},
+        {"", "I", "文学"}, // shipped: kept as it is
+        {"", "", ""},
+        {"", "甲1", "本馆自编"},
+    };
+    const ClassImport r = importClassTable(*db, kAdmin, sheet);
+    QCOMPARE(r.rows, 5);
+    QCOMPARE(r.added, 4);
+    QCOMPARE(r.renamed, 0);
+    auto idOf = [&](const QString &code) {
+        return db->scalar(R"(select "ID" from "图书类型" where "分类号"=?)", {code}).toLongLong();
+    };
+    auto parentOf = [&](const QString &code) {
+        return db->scalar(R"(select "父号" from "图书类型" where "分类号"=?)", {code}).toLongLong();
+    };
+    QCOMPARE(parentOf("I2"), idOf("I"));
+    QCOMPARE(parentOf("I24"), idOf("I2"));
+    QCOMPARE(parentOf("I247.5"), idOf("I24"));
+    QCOMPARE(parentOf("甲1"), qint64(0));
+    QCOMPARE(db->scalar(R"(select count(*) from "图书类型" where "分类号"='I')").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select count(*) from "ztfl")").toInt(), 5);
+    QCOMPARE(lookupClassCode(*db, "I247.5")->name, QString("新体长篇、中篇小说"));
+    QCOMPARE(db->scalar(R"(select "ztname" from "ztfl" where "ztcode"='I24')").toString(), QString("小说"));
+
+    // Again with a new name: the class is renamed in both tables, nothing is added.
+    const ClassImport again = importClassTable(*db, kAdmin, {{"ztcode", "ztname"}, {"I24", "小说（总论）"}});
+    QCOMPARE(again.added, 0);
+    QCOMPARE(again.renamed, 1);
+    QCOMPARE(
+        db->scalar(R"(select "分类名称" from "图书类型" where "分类号"='I24')").toString(), QString("小说（总论）"));
+    QCOMPARE(db->scalar(R"(select "ztname" from "ztfl" where "ztcode"='I24')").toString(), QString("小说（总论）"));
+    QCOMPARE(db->scalar(R"(select count(*) from "图书类型" where "分类号"='I247.5')").toInt(), 1);
+    QVERIFY(!test::errorOf([&] { importClassTable(*db, kDesk, sheet); }).isEmpty());
+}
+
+void TestCatalogue::classTableImportRefusals_data()
+{
+    QTest::addColumn<QList<QStringList>>("sheet");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("no header") << QList<QStringList> {{"代码", "名称"}, {"I", "文学"}}
+                               << "表格的第一行须有“分类号”和“分类名称”两列！";
+    QTest::newRow("empty") << QList<QStringList> {} << "表格的第一行须有“分类号”和“分类名称”两列！";
+    QTest::newRow("no rows") << QList<QStringList> {{"分类号", "分类名称"}, {"", ""}} << "表格中没有分类数据！";
+    QTest::newRow("every bad row named") << QList<QStringList> {{"分类号", "分类名称"}, {"ZQ1", "甲"}, {"ZQ2", ""},
+        {"ZQ1", "乙"}, {"", "丙"}}
+                                         << "分类表没有导入：\n第3行：分类号和分类名必须填写！\n第4行：分类号“ZQ1”与第2"
+                                            "行重复！\n第5行：分类号和分类名必须填写！";
+}
+
+void TestCatalogue::classTableImportRefusals()
+{
+    QFETCH(QList<QStringList>, sheet);
+    QFETCH(QString, refusal);
+    OPEN_DB(db);
+    const qint64 classes = db->scalar(R"(select count(*) from "图书类型")").toLongLong();
+    QCOMPARE(test::errorOf([&] { importClassTable(*db, kAdmin, sheet); }), refusal);
+    QCOMPARE(db->scalar(R"(select count(*) from "图书类型")").toLongLong(), classes);
+    QCOMPARE(db->scalar(R"(select count(*) from "ztfl")").toInt(), 0);
 }
 
 void TestCatalogue::classTree()

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -94,6 +95,7 @@ private slots:
     void entryDialogEditKeepsAccession();
     void entryDialogRecallsByIsbn();
     void classScreens();
+    void classTableFromASheet();
     void statistics();
     void publisherScreen();
     void bookPicker();
@@ -484,6 +486,37 @@ void TestCatalogueScreens::classScreens()
     QVERIFY(again.deleteCurrent());
     QVERIFY(!findNode(again.tree(), "I24-小说"));
     QCOMPARE(m_lib->db->scalar(R"(select count(*) from "图书类型" where "分类号" like 'I2%')").toInt(), 0);
+}
+
+void TestCatalogueScreens::classTableFromASheet()
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("classes.csv");
+    auto write = [&](const QString &text) {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    };
+    write("分类号,分类名称\nI2,中国文学\nI24,\nI2,重复\n");
+    TfrmbookType screen(*m_ctx);
+    screen.show();
+    MessageRecorder messages;
+    // A sheet with problems writes nothing and names its rows.
+    QVERIFY(!screen.importFile(csv));
+    QCOMPARE(messages.texts().last(),
+        QString("分类表没有导入：\n第3行：分类号和分类名必须填写！\n第4行：分类号“I2”与第2行重复！"));
+    QCOMPARE(m_lib->db->scalar(R"(select count(*) from "图书类型" where "分类号" like 'I2%')").toInt(), 0);
+    write("分类号,分类名称\nI24,小说\nI2,中国文学\n");
+    QVERIFY(screen.importFile(csv));
+    QCOMPARE(messages.texts().last(), QString("分类表导入成功！共2个分类，新增2个，修改名称0个。"));
+    // The tree shows them where their codes put them.
+    QTreeWidgetItem *i2 = findNode(screen.tree(), "I2-中国文学");
+    QVERIFY(i2);
+    QCOMPARE(i2->parent()->text(0), QString("I-文学"));
+    QCOMPARE(findNode(screen.tree(), "I24-小说")->parent(), i2);
+    screen.close();
+    m_lib->db->exec(R"(delete from "图书类型" where "分类号" like 'I2%')");
+    m_lib->db->exec(R"(delete from "ztfl" where "ztcode" like 'I2%')");
 }
 
 void TestCatalogueScreens::statistics()

@@ -13,6 +13,9 @@
 #include "overdue_list.h"
 #include "loss_fine_dialog.h"
 #include "loss_fine_list.h"
+#include "loss_fines.h"
+#include "distribution.h"
+#include "write_offs.h"
 #include "circulation_hooks.h"
 #include "distribution_desk.h"
 #include "distribution_list.h"
@@ -137,6 +140,9 @@ private slots:
     void lossFineDialogAndList();
     void distributionDeskAndList();
     void writeOffDialogAndList();
+    void anUnknownReaderClearsTheBookLines();
+    void lossFineWritesTheLostBookOff();
+    void listsEditCellsInPlace();
     void oldDataCleanup();
 };
 
@@ -474,28 +480,28 @@ void TestCirculationScreens::returnListsAllLoans()
     QCOMPARE(column(list, C::LentColumn), QStringList({"2026-03-01", "2026-03-20"}));
     QCOMPARE(column(list, C::DueColumn), QStringList({"2026-03-31", "2026-04-19"}));
     QCOMPARE(column(list, C::DaysColumn), QStringList({"30", "16"}));
-    QCOMPARE(column(list, C::RentColumn), QStringList({"3", "1.6"}));
+    QCOMPARE(column(list, C::RentColumn), QStringList({"3.00", "1.60"}));
     QCOMPARE(column(list, C::OverdueColumn), QStringList({"5", "未超期"}));
-    QCOMPARE(column(list, C::FineColumn), QStringList({"2.5", "0"}));
+    QCOMPARE(column(list, C::FineColumn), QStringList({"2.50", "0.00"}));
     QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
     QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Checked);
-    QCOMPARE(desk.fineTotal()->text(), QString("2.5"));
-    QCOMPARE(desk.rentTotal()->text(), QString("4.6"));
-    QCOMPARE(desk.total()->text(), QString("7.1"));
+    QCOMPARE(desk.fineTotal()->text(), QString("2.50"));
+    QCOMPARE(desk.rentTotal()->text(), QString("4.60"));
+    QCOMPARE(desk.total()->text(), QString("7.10"));
 
     // The totals follow the ticks.
     list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-    QCOMPARE(desk.fineTotal()->text(), QString("2.5"));
-    QCOMPARE(desk.rentTotal()->text(), QString("3"));
-    QCOMPARE(desk.total()->text(), QString("5.5"));
+    QCOMPARE(desk.fineTotal()->text(), QString("2.50"));
+    QCOMPARE(desk.rentTotal()->text(), QString("3.00"));
+    QCOMPARE(desk.total()->text(), QString("5.50"));
     click(desk, "untickAll");
-    QCOMPARE(desk.fineTotal()->text(), QString("0"));
-    QCOMPARE(desk.rentTotal()->text(), QString("0"));
-    QCOMPARE(desk.total()->text(), QString("0"));
+    QCOMPARE(desk.fineTotal()->text(), QString("0.00"));
+    QCOMPARE(desk.rentTotal()->text(), QString("0.00"));
+    QCOMPARE(desk.total()->text(), QString("0.00"));
     press(desk, Qt::Key_F5);
     QCOMPARE(messages.texts(), QStringList {"请选中要归还的书籍！"});
     click(desk, "tickAll");
-    QCOMPARE(desk.total()->text(), QString("7.1"));
+    QCOMPARE(desk.total()->text(), QString("7.10"));
     list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
 
     // 从押金里扣 hands the total to the deposit screen, when there is one.
@@ -538,7 +544,7 @@ void TestCirculationScreens::returnListsAllLoans()
     QCOMPARE(openLoanCount(*lib.db, "R1"), 1);
     QCOMPARE(lib.db->scalar(R"(select "在馆状态" from "书籍资料" where "书籍编号"='B1')").toString(), QString("在馆"));
     QCOMPARE(list->topLevelItemCount(), 0);
-    QCOMPARE(desk.total()->text(), QString("0"));
+    QCOMPARE(desk.total()->text(), QString("0.00"));
 
     // The refusals of the return.
     messages.shown.clear();
@@ -575,7 +581,7 @@ void TestCirculationScreens::returnBookScanFindsTheHolder()
     QCOMPARE(desk.listedLoans().size(), 2);
     QCOMPARE(desk.tickedLoans().size(), 2);
     QCOMPARE(column(desk.loanList(), Tfrmbookreturn::OverdueColumn), QStringList({"未超期", "未超期"}));
-    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::RentColumn), QStringList({"3", "3"}));
+    QCOMPARE(column(desk.loanList(), Tfrmbookreturn::RentColumn), QStringList({"3.00", "3.00"}));
     // A title two readers hold: the operator says whose copy came back.
     QStringList offered;
     CirculationHooks hooks;
@@ -618,12 +624,12 @@ void TestCirculationScreens::returnScanningBookByBook()
     type(desk.bookBox(), "B1");
     QCOMPARE(column(desk.loanList(), Tfrmbookreturn::DaysColumn), QStringList {"30"});
     QCOMPARE(column(desk.loanList(), Tfrmbookreturn::OverdueColumn), QStringList {"1"});
-    QCOMPARE(desk.total()->text(), QString("3.5"));
+    QCOMPARE(desk.total()->text(), QString("3.50"));
     // Scanned twice, listed once; another reader's book adds nothing, silently.
     type(desk.bookBox(), "B1");
     type(desk.bookBox(), "B5");
     QCOMPARE(desk.listedLoans().size(), 1);
-    QCOMPARE(desk.total()->text(), QString("3.5"));
+    QCOMPARE(desk.total()->text(), QString("3.50"));
     QCOMPARE(messages.texts().size(), 1);
     press(desk, Qt::Key_F5);
     QCOMPARE(messages.texts().last(), QString("书籍归还成功！"));
@@ -958,6 +964,9 @@ void TestCirculationScreens::periodicalLending()
     type(desk.bookBox(BookSearch::Title), "故事"); // a part of the title finds nothing
     type(desk.bookBox(BookSearch::Title), "故事会"); // the first of two
     type(desk.bookBox(BookSearch::Isbn), "1005-1806"); // the limit comes first
+    // After the refusal the number box is emptied and has the focus, whichever input was used.
+    QCOMPARE(QApplication::focusWidget(), desk.bookBox(BookSearch::Number));
+    QCOMPARE(desk.bookBox(BookSearch::Number)->text(), QString());
     QCOMPARE(column(list, Tfrmqikanlend::NumberColumn), QStringList({"Q1", "Q2"}));
     QCOMPARE(column(list, Tfrmqikanlend::TitleColumn), QStringList({"读者", "故事会"}));
     QCOMPARE(column(list, Tfrmqikanlend::PriceColumn), QStringList({"8.00", "8.00"}));
@@ -1017,12 +1026,12 @@ void TestCirculationScreens::periodicalReturnWithAmounts()
     using C = Tfrmqikanreturn;
     QCOMPARE(column(list, C::NumberColumn), QStringList({"Q1"}));
     QCOMPARE(column(list, C::DaysColumn), QStringList({"30"}));
-    QCOMPARE(column(list, C::RentColumn), QStringList({"3"}));
+    QCOMPARE(column(list, C::RentColumn), QStringList({"3.00"}));
     QCOMPARE(column(list, C::OverdueColumn), QStringList({"5"}));
-    QCOMPARE(column(list, C::FineColumn), QStringList({"2.5"}));
-    QCOMPARE(desk.fineTotal()->text(), QString("2.5"));
-    QCOMPARE(desk.rentTotal()->text(), QString("3"));
-    QCOMPARE(desk.total()->text(), QString("5.5"));
+    QCOMPARE(column(list, C::FineColumn), QStringList({"2.50"}));
+    QCOMPARE(desk.fineTotal()->text(), QString("2.50"));
+    QCOMPARE(desk.rentTotal()->text(), QString("3.00"));
+    QCOMPARE(desk.total()->text(), QString("5.50"));
     if (qEnvironmentVariableIsSet("TUSHU_SCREENSHOTS"))
         desk.grab().save(qEnvironmentVariable("TUSHU_SCREENSHOTS") + "/periodical_return.png");
     click(desk, "deduct");
@@ -1278,6 +1287,145 @@ void TestCirculationScreens::writeOffDialogAndList()
     list.hideEditing();
     QCOMPARE(list.windowTitle(), QString("书籍注销查询"));
     QVERIFY(!list.editingVisible());
+}
+
+void TestCirculationScreens::anUnknownReaderClearsTheBookLines()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R2", {bookId(*lib.db, "B2")}, true, kLendingDay);
+    setToday(kLendingDay);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    TfrmbookLend desk(ctx);
+    showDesk(desk);
+    type(desk.readerBox(), "R1");
+    type(desk.bookBox(BookSearch::Number), "B1");
+    type(desk.bookBox(BookSearch::Number), "B2"); // lent to R2: who has it shows
+    QCOMPARE(desk.pendingList()->topLevelItemCount(), 1);
+    QVERIFY(!desk.holderLabel()->text().isEmpty());
+    type(desk.readerBox(), "NOBODY");
+    QCOMPARE(messages.texts().last(), QString("没有找到该读者编号！"));
+    QCOMPARE(desk.pendingList()->topLevelItemCount(), 0);
+    QCOMPARE(desk.holderLabel()->text(), QString());
+}
+
+void TestCirculationScreens::lossFineWritesTheLostBookOff()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    lendBooks(*lib.db, kDeskOperator, "R1", {bookId(*lib.db, "B1"), bookId(*lib.db, "B2")}, true, kLendingDay);
+    setToday(QDate(2026, 5, 1));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    MessageRecorder messages;
+    TfrmAddFk dialog(ctx);
+    showDesk(dialog);
+    dialog.titleBox()->setText("某书");
+    type(dialog.numberBox(), "R1");
+    // The reader's open loans are offered; what was typed stays until one is picked.
+    QCOMPARE(dialog.lostBookBox()->count(), 2);
+    QCOMPARE(dialog.lostBookBox()->itemText(0), QString("【B1】红楼梦 上"));
+    QCOMPARE(dialog.titleBox()->text(), QString("某书"));
+    QVERIFY(!dialog.writeOffBox()->isEnabled());
+    dialog.lostBookBox()->setCurrentIndex(0);
+    QVERIFY(dialog.pickedLoan() > 0);
+    QVERIFY(dialog.writeOffBox()->isEnabled());
+    QVERIFY(dialog.writeOffBox()->isChecked());
+    QCOMPARE(dialog.bookTitle(), QString("红楼梦 上"));
+    dialog.amountBox()->setText("25");
+    QVERIFY(dialog.save());
+    QCOMPARE(messages.texts(), QStringList {"操作成功！"});
+    // The loan ended with the fine and the lost copy is written off; the other loan stays.
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 1);
+    QCOMPARE(bookId(*lib.db, "B1"), 0);
+    QCOMPARE(lib.db->scalar(R"(select "书籍名称" from "丢失罚款")").toString(), QString("红楼梦 上"));
+    QCOMPARE(lib.db->scalar(R"(select "注销原因" from "书籍注销" where "书籍编号"='B1')").toString(), QString("丢失"));
+
+    // Typed over, the name is free text again and nothing is written off.
+    showDesk(dialog);
+    type(dialog.numberBox(), "R1");
+    dialog.lostBookBox()->setCurrentIndex(0);
+    dialog.titleBox()->setText("水浒传（旧版）");
+    QCOMPARE(dialog.pickedLoan(), qint64(0));
+    QVERIFY(!dialog.writeOffBox()->isEnabled());
+    dialog.amountBox()->setText("5");
+    QVERIFY(dialog.save());
+    QCOMPARE(openLoanCount(*lib.db, "R1"), 1);
+    QVERIFY(bookId(*lib.db, "B2") > 0);
+}
+
+void TestCirculationScreens::listsEditCellsInPlace()
+{
+    APP_LIBRARY(lib);
+    fillCirculation(*lib.db);
+    setToday(QDate(2026, 5, 1));
+    AppContext &ctx = lib.start();
+    ctx.setOperator(kDeskOperator);
+    saveLossFine(*lib.db, kDeskOperator, {"R1", "25", "红楼梦", QDate(2026, 5, 1), ""});
+    writeOffItem(*lib.db, kDeskOperator, bookKind(), {bookId(*lib.db, "B2"), QDate(2026, 5, 1), "破损", "", true});
+    MessageRecorder messages;
+
+    Tfrmfk fines(ctx);
+    fines.show();
+    fines.grid()->setCurrentRow(0);
+    QVERIFY(!fines.editCell("读者姓名")); // comes with the reader
+    QVERIFY(fines.editCell("罚款金额"));
+    QCOMPARE(fines.cellEditor()->text(), QString("25.00"));
+    fines.cellEditor()->setText("abc");
+    QTest::keyClick(fines.cellEditor(), Qt::Key_Return);
+    QCOMPARE(messages.texts().last(), QString("罚款金额输入错误！"));
+    QVERIFY(fines.cellEditor()); // still being typed
+    fines.cellEditor()->setText("30");
+    QTest::keyClick(fines.cellEditor(), Qt::Key_Return);
+    QVERIFY(!fines.cellEditor());
+    QCOMPARE(Money::fromVariant(fines.grid()->currentValue("罚款金额")).fen(), 3000);
+    // Typing into the reader's cell opens it; Esc drops the typing.
+    fines.grid()->view()->setCurrentIndex(fines.grid()->model()->index(0, fines.grid()->model()->columnOf("读者编号")));
+    QTest::keyClick(fines.grid()->view(), Qt::Key_R);
+    QVERIFY(fines.cellEditor());
+    QCOMPARE(fines.cellEditor()->text(), QString("r"));
+    QTest::keyClick(fines.cellEditor(), Qt::Key_Escape);
+    QVERIFY(!fines.cellEditor());
+    QVERIFY(fines.isVisible());
+    QCOMPARE(fines.grid()->currentValue("读者编号").toString(), QString("R1"));
+    QVERIFY(fines.editCell("读者编号"));
+    fines.cellEditor()->setText("R2");
+    QVERIFY(fines.commitEdit());
+    QCOMPARE(fines.grid()->currentValue("读者姓名").toString(), QString("李四"));
+
+    TfrmBookZxMan writeOffs(ctx);
+    writeOffs.show();
+    writeOffs.grid()->setCurrentRow(0);
+    QVERIFY(!writeOffs.editCell("书籍名称"));
+    QVERIFY(writeOffs.editCell("注销日期"));
+    QCOMPARE(writeOffs.cellEditor()->text(), QString("2026-05-01"));
+    writeOffs.cellEditor()->setText("2026-13-01");
+    QVERIFY(!writeOffs.commitEdit());
+    QCOMPARE(messages.texts().last(), QString("注销日期输入错误！"));
+    writeOffs.cellEditor()->setText("2026-04-30");
+    QVERIFY(writeOffs.commitEdit());
+    QCOMPARE(dateFromDb(lib.db->scalar(R"(select "注销日期" from "书籍注销")")), QDate(2026, 4, 30));
+    // Query mode edits nothing.
+    writeOffs.hideEditing();
+    QVERIFY(!writeOffs.editCell("注销原因"));
+
+    TfrmBookFFman distributions(ctx);
+    distribute(*lib.db, kDeskOperator, {"", "初一(2)班", "学生"}, {{*bookById(*lib.db, bookId(*lib.db, "B6")), 1}},
+        false, QDate(2026, 5, 1));
+    distributions.show();
+    distributions.grid()->setCurrentRow(0);
+    QVERIFY(!distributions.editCell("发放数量"));
+    QVERIFY(distributions.editCell("读者编号"));
+    distributions.cellEditor()->setText("R1");
+    QVERIFY(distributions.commitEdit());
+    QCOMPARE(lib.db->scalar(R"(select "读者姓名" from "书籍发放")").toString(), QString("张三"));
+    // Closing the list stores the cell being typed.
+    QVERIFY(distributions.editCell("读者姓名"));
+    distributions.cellEditor()->setText("初一(3)班");
+    distributions.close();
+    QCOMPARE(lib.db->scalar(R"(select "读者姓名" from "书籍发放")").toString(), QString("初一(3)班"));
 }
 
 void TestCirculationScreens::oldDataCleanup()

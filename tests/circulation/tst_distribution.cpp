@@ -1,4 +1,5 @@
 #include "distribution.h"
+#include "write_offs.h"
 #include "dates.h"
 #include "states.h"
 #include "circulation_fixture.h"
@@ -26,6 +27,11 @@ int onShelf(Database &db, const QString &number)
     return db.scalar(R"(select "馆内剩余" from "书籍资料" where "书籍编号"=?)", {number}).toInt();
 }
 
+int held(Database &db, const QString &number)
+{
+    return db.scalar(R"(select "藏书总量" from "书籍资料" where "书籍编号"=?)", {number}).toInt();
+}
+
 } // namespace
 
 class TestDistribution : public QObject {
@@ -37,6 +43,7 @@ private slots:
     void amountsAndStock();
     void linesOfOneTitleTogether();
     void oneToOneWritesTheCopyOff();
+    void distributedCopiesLeaveTheCollection();
     void searches();
     void desksDistributingAndLendingTheLastCopies();
 };
@@ -138,6 +145,33 @@ void TestDistribution::oneToOneWritesTheCopyOff()
     QCOMPARE(db->scalar(R"(select count(*) from "书籍发放" where "书籍编号"='B1')").toInt(), 1);
 }
 
+void TestDistribution::distributedCopiesLeaveTheCollection()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fillCirculation(*db);
+    // B6: three held, all on the shelf; one lent, then two handed out for keeps.
+    lendBooks(*db, kDeskOperator, "R1", {bookId(*db, "B6")}, false, kToday);
+    distribute(*db, kDeskOperator, {"", "初一(2)班", "学生"}, {checkDistributionLine(book(*db, "B6"), 2, {}, false)},
+        false, kToday);
+    QCOMPARE(held(*db, "B6"), 1);
+    QCOMPARE(onShelf(*db, "B6"), 0);
+    // Only the loan counts as out: once it is back, nothing is.
+    const qint64 serial = db->scalar(R"(select "序号" from "书籍借阅清单" where "读者索引"='R1')").toLongLong();
+    returnLoans(*db, kDeskOperator, "R1", {serial}, false, kToday);
+    QCOMPARE(held(*db, "B6"), 1);
+    QCOMPARE(onShelf(*db, "B6"), 1);
+    QVERIFY(!findForWriteOff(*db, bookKind(), "B6", false).first().out);
+    // Handing out more than the shelf holds changes nothing.
+    QCOMPARE(test::errorOf([&] {
+        distribute(*db, kDeskOperator, {"", "班级", ""}, {{book(*db, "B6"), 2}}, false, kToday);
+    }),
+        QString("【B6】此书馆内剩余数量小于发放数量！"));
+    QCOMPARE(held(*db, "B6"), 1);
+    QCOMPARE(onShelf(*db, "B6"), 1);
+    QCOMPARE(db->scalar(R"(select sum("发放数量") from "书籍发放")").toInt(), 2);
+}
+
 void TestDistribution::searches()
 {
     QTemporaryDir dir;
@@ -214,6 +248,9 @@ void TestDistribution::desksDistributingAndLendingTheLastCopies()
     const int lent = db->scalar(R"(select count(*) from "书籍借阅清单")").toInt();
     const int given = db->scalar(R"(select coalesce(sum("发放数量"),0) from "书籍发放")").toInt();
     QCOMPARE(lent + given, handedOut);
+    // What was handed out left the collection; what is lent is all that counts as out.
+    QCOMPARE(held(*db, "B6"), kCopies - given);
+    QCOMPARE(held(*db, "B6") - onShelf(*db, "B6"), lent);
 }
 
 QTEST_GUILESS_MAIN(TestDistribution)

@@ -44,6 +44,8 @@ private slots:
     void amounts();
     void savingRecordsTheFineAndNothingElse();
     void refusals();
+    void theLostCopyIsWrittenOffWithTheFine_data();
+    void theLostCopyIsWrittenOffWithTheFine();
     void searches();
 };
 
@@ -135,6 +137,60 @@ void TestLossFines::refusals()
     }),
         QString("罚款金额输入错误！"));
     QCOMPARE(db->scalar(R"(select count(*) from "丢失罚款")").toInt(), 0);
+}
+
+void TestLossFines::theLostCopyIsWrittenOffWithTheFine_data()
+{
+    QTest::addColumn<bool>("oneToOne");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("heldAfter"); // -1: the row is written off
+    QTest::newRow("one-to-one") << true << "B1" << -1;
+    QTest::newRow("one-to-many, one copy") << false << "B5" << -1;
+    QTest::newRow("one-to-many, one of three") << false << "B6" << 2;
+}
+
+void TestLossFines::theLostCopyIsWrittenOffWithTheFine()
+{
+    QFETCH(bool, oneToOne);
+    QFETCH(QString, number);
+    QFETCH(int, heldAfter);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fillCirculation(*db);
+    const qint64 book = bookId(*db, number);
+    lendBooks(*db, kDeskOperator, "R1", {book, bookId(*db, "B2")}, oneToOne, kLendingDay);
+    lendBooks(*db, kDeskOperator, "R2", {bookId(*db, "B7")}, oneToOne, kLendingDay);
+    const QList<OpenLoan> loans = openLoansOfReader(*db, "R1");
+    const auto lost = std::find_if(loans.begin(), loans.end(), [&](const OpenLoan &l) { return l.book.id == book; });
+    QVERIFY(lost != loans.end());
+    // Another reader's loan cannot be named: nothing is written.
+    const qint64 otherLoan = openLoansOfReader(*db, "R2").first().serial;
+    LossFine refused {"R1", "30", "", kToday, "", otherLoan, oneToOne};
+    QCOMPARE(test::errorOf([&] { saveLossFine(*db, kDeskOperator, refused); }), QString("该借阅记录已经归还！"));
+    QCOMPARE(db->scalar(R"(select count(*) from "丢失罚款")").toInt(), 0);
+
+    const qint64 id = saveLossFine(*db, kDeskOperator, {"R1", "30", "", kToday, "赔偿", lost->serial, oneToOne});
+    QCOMPARE(db->scalar(R"(select "书籍名称" from "丢失罚款" where "ID"=?)", {id}).toString(), lost->book.title);
+    // The lost loan ended; the other stays.
+    QCOMPARE(openLoanCount(*db, "R1"), 1);
+    QCOMPARE(openLoansOfReader(*db, "R1").first().book.number, QString("B2"));
+    if (heldAfter < 0) {
+        QCOMPARE(bookId(*db, number), 0);
+        QCOMPARE(db->scalar(R"(select "注销原因" from "书籍注销" where "书籍编号"=?)", {number}).toString(),
+            QString("丢失"));
+    } else {
+        QSqlQuery q = db->exec(R"(select "藏书总量","馆内剩余" from "书籍资料" where "ID"=?)", {book});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), heldAfter);
+        QCOMPARE(q.value(1).toInt(), heldAfter); // none counts as lent now
+        QCOMPARE(db->scalar(R"(select count(*) from "书籍注销")").toInt(), 0);
+    }
+    // The same loan cannot be fined away twice.
+    QCOMPARE(test::errorOf([&] {
+        saveLossFine(*db, kDeskOperator, {"R1", "30", "", kToday, "", lost->serial, oneToOne});
+    }),
+        QString("该借阅记录已经归还！"));
+    QCOMPARE(db->scalar(R"(select count(*) from "丢失罚款")").toInt(), 1);
 }
 
 void TestLossFines::searches()

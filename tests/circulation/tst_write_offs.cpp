@@ -37,6 +37,8 @@ private slots:
     void lookUp();
     void writeOffCopiesTheRowAndDeletesIt();
     void writingOffALentCopyEndsItsLoans();
+    void endedLoansGiveTheirCopiesBack_data();
+    void endedLoansGiveTheirCopiesBack();
     void reshelvingBringsTheRowBack();
     void reshelvingInBatch();
     void periodicals();
@@ -104,6 +106,44 @@ void TestWriteOffs::writingOffALentCopyEndsItsLoans()
     // The limit of two frees up: another book can be lent.
     lendBooks(*db, kDeskOperator, "R1", {bookId(*db, "B5")}, true, kToday);
     QCOMPARE(openLoanCount(*db, "R1"), 2);
+}
+
+void TestWriteOffs::endedLoansGiveTheirCopiesBack_data()
+{
+    QTest::addColumn<bool>("oneToOne");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("held");
+    QTest::newRow("one-to-one") << true << "B1" << 1;
+    QTest::newRow("one-to-many") << false << "B6" << 3;
+}
+
+void TestWriteOffs::endedLoansGiveTheirCopiesBack()
+{
+    QFETCH(bool, oneToOne);
+    QFETCH(QString, number);
+    QFETCH(int, held);
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    fillCirculation(*db);
+    const qint64 id = bookId(*db, number);
+    lendBooks(*db, kDeskOperator, "R1", {id}, oneToOne, kLendingDay);
+    if (!oneToOne)
+        lendBooks(*db, kDeskOperator, "R2", {id}, oneToOne, kLendingDay);
+    QVERIFY(findForWriteOff(*db, bookKind(), number, oneToOne).first().out);
+    const qint64 writeOffId = writeOffItem(*db, kDeskOperator, bookKind(), {id, kToday, "丢失", "", oneToOne});
+    QSqlQuery copy = db->exec(R"(select "在馆状态","藏书总量","馆内剩余" from "书籍注销" where "ID"=?)", {writeOffId});
+    QVERIFY(copy.next());
+    QCOMPARE(copy.value(0).toString(), state::kOnShelf);
+    QCOMPARE(copy.value(1).toInt(), held);
+    QCOMPARE(copy.value(2).toInt(), held);
+    copy.finish();
+    QCOMPARE(openLoanCount(*db, "R1") + openLoanCount(*db, "R2"), 0);
+    // Back on the shelf, no copy counts as lent and the title lends again.
+    const qint64 newId = reshelve(*db, kDeskOperator, bookKind(), writeOffId, kToday);
+    QVERIFY(!findForWriteOff(*db, bookKind(), number, oneToOne).first().out);
+    QCOMPARE(db->scalar(R"(select "馆内剩余" from "书籍资料" where "ID"=?)", {newId}).toInt(), held);
+    lendBooks(*db, kDeskOperator, "R2", {newId}, oneToOne, kToday);
+    QCOMPARE(openLoanCount(*db, "R2"), 1);
 }
 
 void TestWriteOffs::reshelvingBringsTheRowBack()

@@ -72,6 +72,7 @@ private slots:
     void deskCommands();
     void itemDeskCommands();
     void statsCommands();
+    void importClasses();
     void everyCommandNeedsTheConfiguration_data();
     void everyCommandNeedsTheConfiguration();
     void unknownNetValueIsExplained();
@@ -354,6 +355,40 @@ void TestAdmin::everyCommandNeedsTheConfiguration()
     }
     QVERIFY(!QFile::exists(dir.filePath("copy.bak")));
     QVERIFY(!QFile::exists(dir.filePath("out.iso")));
+}
+
+void TestAdmin::importClasses()
+{
+    QTemporaryDir dir;
+    if (!prepare(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
+    const QString csv = dir.filePath("classes.csv");
+    auto write = [&](const QString &text) {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    };
+    QCOMPARE(admin(home, {"import-classes", "--operator", "管理员"}, "pw\n").code, 2);
+    write("分类号,分类名称\nI24,小说\nI24,重复\n");
+    Run r = admin(home, {"import-classes", csv, "--operator", "管理员"}, "pw\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("第3行：分类号“I24”与第2行重复！"), qPrintable(r.err));
+    write("分类号,分类名称\nI24,小说\nI2,中国文学\n");
+    r = admin(home, {"import-classes", csv, "--operator", "管理员"}, "pw\n");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains("分类表导入成功！共2个分类，新增2个，修改名称0个。"), qPrintable(r.out));
+    QString error;
+    auto db = openLibrary(home, &error);
+    QVERIFY2(db, qPrintable(error));
+    QCOMPARE(db->scalar(R"(select count(*) from "ztfl")").toInt(), 2);
+    QCOMPARE(db->scalar(R"(select "父号" from "图书类型" where "分类号"='I24')").toLongLong(),
+        db->scalar(R"(select "ID" from "图书类型" where "分类号"='I2')").toLongLong());
+    // The tree file the screens read follows the table.
+    QFile tree(home + "/excel/tree.txt");
+    QVERIFY(tree.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(tree.readAll()).contains("I-文学\r\n\tI2-中国文学\r\n\t\tI24-小说\r\n"));
 }
 
 void TestAdmin::unknownNetValueIsExplained()

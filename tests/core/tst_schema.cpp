@@ -67,6 +67,14 @@ void TestSchema::newLibraryShipsDefaults()
         QVERIFY2(
             db->scalar(QString("select count(*) from %1").arg(quoteIdentifier(list))).toInt() > 0, qPrintable(list));
     QVERIFY(db->scalar(R"(select count(*) from "读者类型")").toInt() >= 2);
+    // Every shipped reader type has limits that apply: none is unlimited, each lends a few
+    // books for some weeks.
+    QCOMPARE(db->scalar(R"(select count(*) from "读者类型" where "无限制"<>'否')").toInt(), 0);
+    QCOMPARE(db->scalar(R"(select count(*) from "读者类型" where "书籍借出册数" not between 1 and 20
+        or "书籍借出天数" not between 7 and 90)")
+                 .toInt(),
+        0);
+    QCOMPARE(db->scalar(R"(select "无限制" from "读者类型" where "类型名称"='教师读者')").toString(), QString("否"));
     QCOMPARE(db->scalar(R"(select count(*) from "图书类型" where "父号"=0)").toInt(), 22);
     QCOMPARE(db->scalar(R"(select "分类名称" from "图书类型" where "分类号"='I')").toString(), QString("文学"));
 

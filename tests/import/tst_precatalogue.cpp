@@ -8,6 +8,7 @@
 #include "precatalogue.h"
 #include "precatalogue_list.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -138,6 +139,20 @@ private slots:
         QCOMPARE(messages.texts(), QStringList {"书籍价格输入错误！"});
         screen.cellEditor()->setText(QStringLiteral("25"));
         QVERIFY(screen.commitEdit());
+        // "保存资料" refuses it too, naming the row (红楼梦 sorts first) and the column.
+        screen.editCell(grid->model()->columnOf(QStringLiteral("书籍价格")));
+        screen.cellEditor()->setText(QStringLiteral("三十"));
+        screen.findChild<QAction *>(QStringLiteral("save"))->trigger();
+        QCOMPARE(messages.texts().last(), QStringLiteral("第1行【书籍价格】不能保存：书籍价格输入错误！"));
+        QVERIFY(screen.cellEditor());
+        QCOMPARE(screen.cellEditor()->text(), QStringLiteral("三十"));
+        QCOMPARE(Money::fromVariant(lib.db->scalar(QStringLiteral(
+                                        R"(select "书籍价格" from "书籍预编" where "标准ISBN"='9787020008735')")))
+                     .fen(),
+            2500);
+        screen.cellEditor()->setText(QStringLiteral("30"));
+        QVERIFY(screen.saveEdit());
+        QVERIFY(!screen.cellEditor());
 
         // Enter in the last column starts a new record.
         screen.editCell(grid->model()->columnOf(QStringLiteral("内容简介")));
