@@ -53,30 +53,6 @@ QByteArray photo()
     return bytes;
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-bool ownerOnly(const QString &path)
-{
-    return (QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
-        == QFile::Permissions();
-}
-
-QStringList temporaries(const QString &folder)
-{
-    return QDir(folder).entryList({"*tushu-tmp*"}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
 } // namespace
 
 class TestLabelScreens : public QObject {
@@ -295,23 +271,23 @@ void TestLabelScreens::previewSavesPdfSafely()
     preview.setLibraryHomes({lib.dir.path()});
     QDir().mkpath(lib.path("out"));
     const QString pdf = lib.path("out/labels.pdf");
-    writeFile(pdf, "%PDF-1.4 the old labels");
+    QVERIFY(test::writeFile(pdf, "%PDF-1.4 the old labels"));
     MessageRecorder messages;
 
     // A PDF is replaced only when the librarian says so.
     messages.answer = false;
     QVERIFY(!preview.savePdfTo(lib.path("out/labels")));
     QCOMPARE(messages.texts(), QStringList {"文件已存在，是否替换？\n" + QDir::toNativeSeparators(pdf)});
-    QCOMPARE(contents(pdf), QByteArray("%PDF-1.4 the old labels"));
+    QCOMPARE(test::fileContents(pdf), QByteArray("%PDF-1.4 the old labels"));
     messages.answer = true;
     messages.shown.clear();
     QVERIFY(preview.savePdfTo(pdf));
     QCOMPARE(messages.texts().last(), "已保存为PDF文件：" + QDir::toNativeSeparators(pdf));
     QCOMPARE(test::decodedBarcodes(pdf), QStringList({"B0001", "B0002", "B0003"}));
-    QVERIFY(ownerOnly(pdf));
+    QVERIFY(test::ownerOnly(pdf));
 
     // Anything else is refused without a question: the library's own folders, other files.
-    writeFile(lib.path("out/list.pdf"), "name,phone\n");
+    QVERIFY(test::writeFile(lib.path("out/list.pdf"), "name,phone\n"));
     const QList<std::pair<QString, QString>> refused = {
         {lib.path("excel/labels.pdf"), "不能把PDF文件保存在图书馆的 excel 文件夹中："},
         {lib.path("out/../backup/labels"), "不能把PDF文件保存在图书馆的 backup 文件夹中："},
@@ -325,9 +301,9 @@ void TestLabelScreens::previewSavesPdfSafely()
         QVERIFY2(messages.texts().first().startsWith(message), qPrintable(messages.texts().first()));
     }
     QVERIFY(!QFileInfo::exists(lib.path("excel/labels.pdf")) && !QFileInfo::exists(lib.path("backup/labels.pdf")));
-    QCOMPARE(contents(lib.path("out/list.pdf")), QByteArray("name,phone\n"));
+    QCOMPARE(test::fileContents(lib.path("out/list.pdf")), QByteArray("name,phone\n"));
     for (const char *folder : {"out", "excel", "backup", "log"})
-        QCOMPARE(temporaries(lib.path(folder)), QStringList());
+        QCOMPARE(test::pdfTemporaries(lib.path(folder)), QStringList());
 }
 
 void TestLabelScreens::printingIntoAFile()
@@ -353,13 +329,13 @@ void TestLabelScreens::printingIntoAFile()
     QVERIFY(printThroughFile(&printer, homes, print, nullptr));
     QCOMPARE(printer.outputFileName(), pdf);
     QCOMPARE(test::decodedBarcodes(pdf), QStringList({"B0001", "B0002"}));
-    QVERIFY(ownerOnly(pdf));
+    QVERIFY(test::ownerOnly(pdf));
     QVERIFY(messages.texts().isEmpty());
 
     messages.answer = false;
     QVERIFY(!printThroughFile(&printer, homes, print, nullptr));
     QCOMPARE(messages.texts(), QStringList {"文件已存在，是否替换？\n" + QDir::toNativeSeparators(pdf)});
-    QCOMPARE(temporaries(lib.dir.path()), QStringList());
+    QCOMPARE(test::pdfTemporaries(lib.dir.path()), QStringList());
 }
 
 void TestLabelScreens::oversizeLabelsRefused()

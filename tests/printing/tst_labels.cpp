@@ -56,13 +56,6 @@ QByteArray jpegPhoto()
     return bytes;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 } // namespace
 
 class TestLabels : public QObject {
@@ -317,7 +310,7 @@ void TestLabels::loadTemplateFallsBack()
     // The name is matched without regard to case (report\readerCode.frf is report\readercode.frf).
     LabelTemplate edited = shippedTemplate("readercode");
     edited.title = QStringLiteral("改过的读者条码");
-    writeFile(report + "/ReaderCode.json", QJsonDocument(edited.toJson()).toJson());
+    QVERIFY(test::writeFile(report + "/ReaderCode.json", QJsonDocument(edited.toJson()).toJson()));
     warnings.clear();
     QCOMPARE(loadTemplate(library, "readerCode", &warnings).title, "改过的读者条码");
     QVERIFY(warnings.isEmpty());
@@ -328,10 +321,10 @@ void TestLabels::loadTemplateFallsBack()
     QCOMPARE(loadTemplate(library, "READERCODE").title, "再改一次");
 
     // Unreadable: broken JSON, a template of another kind of record, an old binary file.
-    writeFile(report + "/bookCode.json", "{ not json");
+    QVERIFY(test::writeFile(report + "/bookCode.json", "{ not json"));
     LabelTemplate wrongSource = shippedTemplate("qikanCode");
-    writeFile(report + "/suoshuhao.json", QJsonDocument(wrongSource.toJson()).toJson());
-    writeFile(report + "/reader.frf", QByteArray("FRF\x01\x02", 5));
+    QVERIFY(test::writeFile(report + "/suoshuhao.json", QJsonDocument(wrongSource.toJson()).toJson()));
+    QVERIFY(test::writeFile(report + "/reader.frf", QByteArray("FRF\x01\x02", 5)));
     warnings.clear();
     QCOMPARE(loadTemplate(library, "bookCode", &warnings).title, shippedTemplate("bookCode").title);
     QCOMPARE(loadTemplate(library, "suoshuhao", &warnings).source, LabelSource::Books);
@@ -372,7 +365,7 @@ void TestLabels::templateFaultsInChinese()
     const Library library(dir.path());
     QVERIFY(library.createFolders());
     const QString path = library.path("report/bookCode.json");
-    writeFile(path, json);
+    QVERIFY(test::writeFile(path, json));
     QStringList warnings;
     QCOMPARE(loadTemplate(library, "bookCode", &warnings).title, shippedTemplate("bookCode").title);
     QCOMPARE(warnings,
@@ -428,7 +421,7 @@ void TestLabels::installDefaultTemplates()
     QTemporaryDir dir;
     const Library library(dir.path());
     QVERIFY(library.createFolders());
-    writeFile(library.path("report/BOOKCODE.json"), "{}");
+    QVERIFY(test::writeFile(library.path("report/BOOKCODE.json"), "{}"));
     QStringList expected = templateNames();
     expected.removeOne("bookCode");
     QCOMPARE(printing::installDefaultTemplates(library), expected);

@@ -25,25 +25,6 @@ private slots:
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-// The temporary files of PDF runs in the folder (hidden files included).
-QStringList temporaries(const QString &folder)
-{
-    return QDir(folder).entryList({"*tushu-tmp*"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
 void addBooks(Database &db, int count)
 {
     for (int i = 1; i <= count; ++i)
@@ -153,14 +134,14 @@ void TestPrintCommand::protectedTargets()
     QDir().mkpath(lib.path("out"));
     // On the server engine the library folder holds no database file: one stands for it.
     if (!QFileInfo::exists(lib.path("excel/excel.cab")))
-        writeFile(lib.path("excel/excel.cab"), "SQLite format 3");
+        QVERIFY(test::writeFile(lib.path("excel/excel.cab"), "SQLite format 3"));
     QVERIFY(QFile::link("../excel/excel.cab", lib.path("out/link.pdf")));
     QVERIFY(QFile::link("../set_ini", lib.path("out/settings")));
-    writeFile(lib.path("out/notes.txt"), "读者名单");
-    writeFile(lib.path("out/fake.pdf"), "PK\x03\x04 not a PDF");
+    QVERIFY(test::writeFile(lib.path("out/notes.txt"), "读者名单"));
+    QVERIFY(test::writeFile(lib.path("out/fake.pdf"), "PK\x03\x04 not a PDF"));
     const QString path = lib.path(target);
     const bool existed = QFileInfo::exists(path);
-    const QByteArray before = contents(path);
+    const QByteArray before = test::fileContents(path);
 
     const test::Run r = test::runAdmin(lib.dir.path(), {"print", "books", "--template", "bookCode", "--pdf", path});
     QCOMPARE(r.code, 1);
@@ -170,11 +151,11 @@ void TestPrintCommand::protectedTargets()
     // The command opens the database itself, which may write to it; the rest is left as it was.
     const QString database = QFileInfo(lib.path("excel/excel.cab")).canonicalFilePath();
     if (QFileInfo(path).canonicalFilePath() == database)
-        QVERIFY(contents(path).startsWith(before.left(15)));
+        QVERIFY(test::fileContents(path).startsWith(before.left(15)));
     else
-        QCOMPARE(contents(path), before);
+        QCOMPARE(test::fileContents(path), before);
     for (const char *folder : {"out", "excel", "set_ini", "backup", "log"})
-        QCOMPARE(temporaries(lib.path(folder)), QStringList());
+        QCOMPARE(test::pdfTemporaries(lib.path(folder)), QStringList());
     // The catalogue is still there.
     QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍资料")")).toInt(), 8);
 }
@@ -187,9 +168,8 @@ void TestPrintCommand::replacesPdfsOwnerOnly()
     const QString pdf = lib.path("out/labels.pdf");
     test::Run r = test::runAdmin(lib.dir.path(), {"print", "books", "--template", "bookCode", "--pdf", pdf});
     QCOMPARE(r.code, 0);
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     QVERIFY(QFile::permissions(pdf) & QFile::ReadOwner);
-    QCOMPARE(QFile::permissions(pdf) & others, QFile::Permissions());
+    QVERIFY(test::ownerOnly(pdf));
 
     // What killed runs left beside it goes with the next print; the file of a run that still
     // runs, and files only like ours, stay.
@@ -206,16 +186,16 @@ void TestPrintCommand::replacesPdfsOwnerOnly()
         QStringLiteral(".labels.pdf.tushu-tmp-%1-Ab12").arg(deadPid),
     };
     for (const QString &name : QStringList {stale} + kept)
-        writeFile(lib.path("out/" + name), "%PDF-half");
+        QVERIFY(test::writeFile(lib.path("out/" + name), "%PDF-half"));
     lib.db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values ('B006','书名6'))"));
     r = test::runAdmin(lib.dir.path(), {"print", "books", "--template", "bookCode", "--pdf", pdf});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.out.contains("已输出 6 个标签，共 1 页"), qPrintable(r.out + r.err));
     QCOMPARE(test::decodedBarcodes(pdf).size(), 6);
-    QCOMPARE(QFile::permissions(pdf) & others, QFile::Permissions());
+    QVERIFY(test::ownerOnly(pdf));
     QStringList left = kept;
     left.sort();
-    QCOMPARE(temporaries(lib.path("out")), left);
+    QCOMPARE(test::pdfTemporaries(lib.path("out")), left);
 }
 
 void TestPrintCommand::oversizeLabels_data()
@@ -253,20 +233,20 @@ void TestPrintCommand::oversizeLabels()
     t.labelSize = QSizeF(width, height);
     printing::saveTemplate(library, t);
     const QString pdf = lib.path("labels.pdf");
-    writeFile(pdf, "%PDF-1.4 the old labels");
+    QVERIFY(test::writeFile(pdf, "%PDF-1.4 the old labels"));
 
     const test::Run r = test::runAdmin(lib.dir.path(), {"print", "books", "--template", "bookCode", "--pdf", pdf});
     if (said.isEmpty()) {
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("标签超出了纸张：每页 " + QString::number(columns) + " 列"), qPrintable(r.err));
-        QCOMPARE(contents(pdf), QByteArray("%PDF-1.4 the old labels"));
+        QCOMPARE(test::fileContents(pdf), QByteArray("%PDF-1.4 the old labels"));
     } else {
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(said), qPrintable(r.out + r.err));
         // As many labels are in the file as the command says.
         QCOMPARE(test::decodedBarcodes(pdf).size(), 8);
     }
-    QCOMPARE(temporaries(lib.dir.path()), QStringList());
+    QCOMPARE(test::pdfTemporaries(lib.dir.path()), QStringList());
 }
 
 QTEST_MAIN(TestPrintCommand)
