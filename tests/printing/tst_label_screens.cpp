@@ -220,6 +220,14 @@ void TestLabelScreens::designerSavesTemplate()
     QCOMPARE(designer.labelTemplate().columns, 4);
     QCOMPARE(designer.labelTemplate().items.last().text, "馆藏：{书籍编号}");
     test::keepScreenshot(designer, "label_designer");
+    // Labels past the page's edge cannot be printed: such a sheet is not saved.
+    messages.shown.clear();
+    designer.findChild<QSpinBox *>("columns")->setValue(9);
+    QVERIFY(!designer.save());
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.texts().first().startsWith("标签超出了纸张：每页 9 列"), qPrintable(messages.texts().first()));
+    QVERIFY(!QFileInfo::exists(lib.path("report/fenlei_name.json")));
+    designer.findChild<QSpinBox *>("columns")->setValue(4);
     messages.shown.clear();
     QVERIFY(designer.save());
     QCOMPARE(messages.texts(), QStringList {"模板已保存！"});
