@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace tushu::printing {
 
 bool confirmPdfTarget(const QString &path, const QStringList &libraryHomes, QWidget *parent)
@@ -239,19 +241,7 @@ void PreviewDialog::savePdf(const QString &path)
         pdf.setDocName(m_printer->docName());
         pdf.setCreator(m_printer->creator());
         pdf.setOutputFileName(temp);
-        QString error;
-        m_stop = false;
-        m_rendering = true;
-        updateActions();
-        try {
-            m_render(&pdf);
-        } catch (const Error &e) {
-            error = e.message();
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-        m_rendering = false;
-        updateActions();
+        const QString error = runRendering(&pdf);
         if (!error.isEmpty())
             throw Error(error);
         if (m_stop)
@@ -259,10 +249,8 @@ void PreviewDialog::savePdf(const QString &path)
     });
 }
 
-void PreviewDialog::renderInto(QPrinter *printer)
+QString PreviewDialog::runRendering(QPrinter *printer)
 {
-    if (m_rendering)
-        return;
     m_stop = false;
     m_rendering = true;
     updateActions();
@@ -271,11 +259,22 @@ void PreviewDialog::renderInto(QPrinter *printer)
         m_render(printer);
     } catch (const Error &e) {
         error = e.message();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+    } catch (const std::bad_alloc &) {
+        error = QStringLiteral("内存不足，无法完成打印。");
+    } catch (const std::exception &) {
+        // The library's own text is not for the librarian.
+        error = QStringLiteral("打印时发生意外错误，无法完成打印。");
     }
     m_rendering = false;
     updateActions();
+    return error;
+}
+
+void PreviewDialog::renderInto(QPrinter *printer)
+{
+    if (m_rendering)
+        return;
+    const QString error = runRendering(printer);
     if (!error.isEmpty()) {
         // Not from inside the preview's own painting.
         QTimer::singleShot(0, this, [this, error] { ui::warn(error, this); });

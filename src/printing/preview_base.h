@@ -92,6 +92,8 @@ protected:
 
 private:
     void renderInto(QPrinter *printer);
+    // Runs the rendering with the tool bar off; the message of what stopped it, or empty.
+    QString runRendering(QPrinter *printer);
     void updateActions();
 
     RenderFn m_render;

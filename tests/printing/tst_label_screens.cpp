@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -312,6 +313,21 @@ void TestLabelScreens::previewSavesPdfSafely()
     QCOMPARE(test::fileContents(lib.path("out/list.pdf")), QByteArray("name,phone\n"));
     for (const char *folder : {"out", "excel", "backup", "log"})
         QCOMPARE(test::pdfTemporaries(lib.path(folder)), QStringList());
+
+    // A rendering that fails half-way leaves the old file as it was, and says so in Chinese.
+    const QByteArray saved = test::fileContents(pdf);
+    ui::TfrmYulan failing([&](QPrinter *printer) {
+        QPainter painter(printer);
+        painter.drawText(QPointF(100, 100), "B0001");
+        throw std::runtime_error("internal fault");
+    });
+    messages.shown.clear();
+    QVERIFY(!failing.savePdfTo(pdf));
+    QCOMPARE(messages.texts(),
+        QStringList(
+            {"文件已存在，是否替换？\n" + QDir::toNativeSeparators(pdf), "打印时发生意外错误，无法完成打印。"}));
+    QCOMPARE(test::fileContents(pdf), saved);
+    QCOMPARE(test::pdfTemporaries(lib.path("out")), QStringList());
 }
 
 void TestLabelScreens::printingIntoAFile()
