@@ -66,7 +66,7 @@ int printCommand(const Library &library, Database &db, QStringList args, QTextSt
         }
         TableLabelRecords records(db, *source, condition);
         const QString path = QFileInfo(pdf).absoluteFilePath();
-        const RenderSummary s = writeLabelsPdf(t, records, path);
+        const RenderSummary s = writeLabelsPdf(t, records, path, {library.home()});
         if (!s.withoutPhoto.isEmpty())
             err << "警告：以下读者没有可用的照片：" << s.withoutPhoto.join(QStringLiteral("，")) << "\n";
         for (const QString &bad : s.badCodes)

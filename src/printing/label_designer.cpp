@@ -436,6 +436,8 @@ void TfrmLabelDesign::restoreShipped()
 bool TfrmLabelDesign::save()
 {
     try {
+        // A sheet that cannot be printed is not kept.
+        m_template.checkFitsPage();
         saveTemplate(m_ctx.dm().library(), m_template);
     } catch (const Error &e) {
         warn(e.message(), this);

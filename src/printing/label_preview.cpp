@@ -42,6 +42,8 @@ RenderFn labelRenderer(const LabelTemplate &t, std::shared_ptr<LabelRecords> rec
     std::function<void(const RenderSummary &)> done, std::function<bool()> stop)
 {
     return [t, records, done, stop](QPrinter *printer) {
+        // Said before the printer starts a job that would come out blank.
+        t.checkFitsPage();
         printer->setPageLayout(templatePageLayout(t));
         printer->setDocName(t.title);
         QPainter painter;
@@ -65,6 +67,7 @@ void previewLabels(AppContext &ctx, const QString &templateName, std::shared_ptr
     LabelTemplate t;
     try {
         t = loadLabelTemplate(ctx, templateName, parent);
+        t.checkFitsPage();
     } catch (const Error &e) {
         warn(e.message(), parent);
         return;
@@ -75,6 +78,7 @@ void previewLabels(AppContext &ctx, const QString &templateName, std::shared_ptr
                                [&dialog] { return dialog->stopRequested(); }),
         parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setLibraryHomes({ctx.dm().library().home()});
     dialog->printer()->setPageLayout(templatePageLayout(t));
     dialog->setFindFunction([t, records](const QString &text) { return pagesWithText(t, *records, text); });
     dialog->exec();

@@ -5,6 +5,7 @@
 #include "error.h"
 #include "label_preview.h"
 #include "messages.h"
+#include "preview_base.h"
 #include "table_query_dialog.h"
 
 #include <QButtonGroup>
@@ -255,12 +256,20 @@ void LabelPrintScreen::print()
 {
     if (!m_records)
         return;
+    try {
+        m_template.checkFitsPage();
+    } catch (const Error &e) {
+        warn(e.message(), this);
+        return;
+    }
     QPrintDialog dialog(m_printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
-        labelRenderer(m_template, m_records, {})(m_printer);
+        printThroughFile(
+            m_printer, {m_ctx.dm().library().home()}, [this] { labelRenderer(m_template, m_records, {})(m_printer); },
+            this);
     } catch (const Error &e) {
         warn(e.message(), this);
     }

@@ -2,6 +2,7 @@
 
 #include "barcode_symbol.h"
 #include "error.h"
+#include "pdf_output.h"
 
 #include <QDate>
 #include <QDir>
@@ -56,7 +57,7 @@ QPageLayout templatePageLayout(const LabelTemplate &t)
 {
     const bool landscape = t.pageSize.width() > t.pageSize.height();
     const QSizeF portrait = landscape ? t.pageSize.transposed() : t.pageSize;
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
         landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
@@ -145,6 +146,8 @@ void drawLabel(QPainter &painter, const LabelTemplate &t, const LabelRow &row, c
 RenderSummary renderLabels(const LabelTemplate &t, LabelRecords &records, QPainter &painter, QPagedPaintDevice &device,
     const std::function<bool()> &stop)
 {
+    // Labels beyond the page's edge would be counted as printed.
+    t.checkFitsPage();
     RenderSummary summary;
     const double dotsPerMm = device.logicalDpiX() / 25.4;
     // Where the device's painting origin lies on the page, for a printer that keeps margins.
@@ -190,17 +193,12 @@ QList<int> pagesWithText(const LabelTemplate &t, LabelRecords &records, const QS
     return pages;
 }
 
-RenderSummary writeLabelsPdf(const LabelTemplate &t, LabelRecords &records, const QString &path)
+RenderSummary writeLabelsPdf(
+    const LabelTemplate &t, LabelRecords &records, const QString &path, const QStringList &libraryHomes)
 {
-    const QString temp = path + QStringLiteral(".part");
-    QFile::remove(temp);
-    {
-        QFile probe(temp);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-    }
+    t.checkFitsPage();
     RenderSummary summary;
-    {
+    writePdfFile(path, libraryHomes, [&](const QString &temp) {
         QPdfWriter pdf(temp);
         pdf.setResolution(600);
         pdf.setCreator(QStringLiteral("tushu"));
@@ -213,16 +211,10 @@ RenderSummary writeLabelsPdf(const LabelTemplate &t, LabelRecords &records, cons
             summary = renderLabels(t, records, painter, pdf);
         } catch (...) {
             painter.end();
-            QFile::remove(temp);
             throw;
         }
         painter.end();
-    }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path)) {
-        QFile::remove(temp);
-        throw Error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-    }
+    });
     return summary;
 }
 

@@ -43,8 +43,11 @@ RenderSummary renderLabels(const LabelTemplate &t, LabelRecords &records, QPaint
 // The pages (from 1) whose labels show the text (without regard to case), as the run lays them out.
 QList<int> pagesWithText(const LabelTemplate &t, LabelRecords &records, const QString &text);
 
-// The labels as a PDF file (written through a temporary name). Throws Error when the file
-// cannot be written or the records cannot be read.
-RenderSummary writeLabelsPdf(const LabelTemplate &t, LabelRecords &records, const QString &path);
+// The labels as a PDF file, written as writePdfFile writes (libraryHomes: the library folders
+// whose database, settings, backups and logs it may not replace). Throws Error when the
+// labels do not fit on the page, the file may not or cannot be written or the records
+// cannot be read.
+RenderSummary writeLabelsPdf(
+    const LabelTemplate &t, LabelRecords &records, const QString &path, const QStringList &libraryHomes = {});
 
 } // namespace tushu::printing

@@ -119,16 +119,82 @@ QString findFile(const Library &library, const QString &name, const QString &ext
     return {};
 }
 
+// Templates are a few kilobytes; a larger file is not one.
+constexpr qint64 kMaxTemplateBytes = 1024 * 1024;
+
+// What is wrong with the JSON text and where: "第 3 行第 7 列：缺少逗号".
+QString parseErrorText(const QByteArray &data, const QJsonParseError &e)
+{
+    QString what;
+    switch (e.error) {
+    case QJsonParseError::UnterminatedObject:
+        what = QStringLiteral("对象未结束，此处应为逗号或 }");
+        break;
+    case QJsonParseError::MissingNameSeparator:
+        what = QStringLiteral("名称后缺少冒号");
+        break;
+    case QJsonParseError::UnterminatedArray:
+        what = QStringLiteral("数组未结束，此处应为逗号或 ]");
+        break;
+    case QJsonParseError::MissingValueSeparator:
+        what = QStringLiteral("缺少逗号");
+        break;
+    case QJsonParseError::IllegalValue:
+        what = QStringLiteral("无效的值");
+        break;
+    case QJsonParseError::TerminationByNumber:
+        what = QStringLiteral("数值之后文件意外结束");
+        break;
+    case QJsonParseError::IllegalNumber:
+        what = QStringLiteral("无效的数值");
+        break;
+    case QJsonParseError::IllegalEscapeSequence:
+        what = QStringLiteral("无效的转义字符");
+        break;
+    case QJsonParseError::IllegalUTF8String:
+        what = QStringLiteral("文字不是有效的 UTF-8 编码");
+        break;
+    case QJsonParseError::UnterminatedString:
+        what = QStringLiteral("字符串缺少结束的引号");
+        break;
+    case QJsonParseError::MissingObject:
+        what = QStringLiteral("应是以 { 开始的对象");
+        break;
+    case QJsonParseError::DeepNesting:
+        what = QStringLiteral("嵌套层次太深");
+        break;
+    case QJsonParseError::DocumentTooLarge:
+        what = QStringLiteral("内容太多");
+        break;
+    case QJsonParseError::GarbageAtEnd:
+        what = QStringLiteral("结尾有多余的内容");
+        break;
+    case QJsonParseError::NoError:
+        break;
+    }
+    const QByteArray before = data.left(qBound(0, e.offset, int(data.size())));
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const int line = int(before.count('\n')) + 1;
+    const int column = int(QString::fromUtf8(before.mid(lineStart)).size()) + 1;
+    return QStringLiteral("第 %1 行第 %2 列：%3").arg(line).arg(column).arg(what);
+}
+
 LabelTemplate readFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法读取模板文件：%1").arg(QDir::toNativeSeparators(path)));
+    if (f.size() > kMaxTemplateBytes)
+        throw Error(QStringLiteral("模板文件太大：%1").arg(QDir::toNativeSeparators(path)));
+    const QByteArray data = f.readAll();
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
-    if (doc.isNull() || !doc.isObject())
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw Error(QStringLiteral("模板文件格式错误：%1（%2）")
+                        .arg(QDir::toNativeSeparators(path), parseErrorText(data, parseError)));
+    if (!doc.isObject())
         throw Error(
-            QStringLiteral("模板文件格式错误：%1（%2）").arg(QDir::toNativeSeparators(path), parseError.errorString()));
+            QStringLiteral("模板文件格式错误：%1（内容应是以 { 开始的对象）").arg(QDir::toNativeSeparators(path)));
     return LabelTemplate::fromJson(doc.object());
 }
 
@@ -163,6 +229,20 @@ QRectF LabelTemplate::labelRect(int indexOnPage) const
     const int col = indexOnPage % cols;
     return QRectF(marginLeft + col * (labelSize.width() + gapX), marginTop + row * (labelSize.height() + gapY),
         labelSize.width(), labelSize.height());
+}
+
+void LabelTemplate::checkFitsPage() const
+{
+    // A hundredth of a millimetre for the rounding of measures typed in the designer.
+    constexpr double kTolerance = 0.01;
+    const QRectF last = labelRect(labelsPerPage() - 1);
+    if (last.right() <= pageSize.width() + kTolerance && last.bottom() <= pageSize.height() + kTolerance)
+        return;
+    const auto mm = [](double v) { return QString::number(v, 'f', 1); };
+    throw Error(QStringLiteral("标签超出了纸张：每页 %1 列 %2 行的标签连同边距和间距需要 %3×%4 毫米，"
+                               "纸张只有 %5×%6 毫米。请在标签设计中减少行数、列数或缩小标签。")
+                    .arg(QString::number(qMax(1, columns)), QString::number(qMax(1, rows)), mm(last.right()),
+                        mm(last.bottom()), mm(pageSize.width()), mm(pageSize.height())));
 }
 
 QJsonObject LabelTemplate::toJson() const

@@ -61,6 +61,9 @@ struct LabelTemplate {
     int labelsPerPage() const { return qMax(1, columns) * qMax(1, rows); }
     // The label's rectangle on its page for a 0-based index within the page.
     QRectF labelRect(int indexOnPage) const;
+    // Throws Error when the grid of labels with its margins and gaps does not fit on the
+    // page: the labels beyond its edge would be counted but not printed.
+    void checkFitsPage() const;
 
     QJsonObject toJson() const;
     // Reads the JSON of a template file; throws Error saying what is wrong.

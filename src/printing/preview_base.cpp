@@ -1,6 +1,7 @@
 #include "preview_base.h"
 
 #include "error.h"
+#include "pdf_output.h"
 #include "messages.h"
 
 #include <QAction>
@@ -19,7 +20,39 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace tushu::printing {
+
+bool confirmPdfTarget(const QString &path, const QStringList &libraryHomes, QWidget *parent)
+{
+    return !checkPdfTarget(path, libraryHomes)
+        || ui::ask(QStringLiteral("提示"),
+            QStringLiteral("文件已存在，是否替换？\n%1").arg(QDir::toNativeSeparators(path)), parent, false);
+}
+
+bool printThroughFile(
+    QPrinter *printer, const QStringList &libraryHomes, const std::function<void()> &print, QWidget *parent)
+{
+    const QString target = printer->outputFileName();
+    if (target.isEmpty()) {
+        print();
+        return true;
+    }
+    if (!confirmPdfTarget(target, libraryHomes, parent))
+        return false;
+    writePdfFile(target, libraryHomes, [&](const QString &temp) {
+        printer->setOutputFileName(temp);
+        try {
+            print();
+        } catch (...) {
+            printer->setOutputFileName(target);
+            throw;
+        }
+        printer->setOutputFileName(target);
+    });
+    return true;
+}
 
 PreviewDialog::PreviewDialog(RenderFn render, const QString &caption, QWidget *parent)
     : QDialog(parent,
@@ -162,76 +195,62 @@ void PreviewDialog::printDocument()
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_preview->print();
+    try {
+        printThroughFile(
+            m_printer, m_libraryHomes, [this] { m_preview->print(); }, this);
+    } catch (const Error &e) {
+        ui::warn(e.message(), this);
+    }
 }
 
 void PreviewDialog::savePdfAs()
 {
     if (m_rendering)
         return;
-    QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("保存PDF"), QDir::homePath(), QStringLiteral("PDF文件(*.pdf)"));
-    if (path.isEmpty())
-        return;
+    // Replacing a file is asked below, after ".pdf" is added and the place is checked.
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存PDF"), QDir::homePath(),
+        QStringLiteral("PDF文件(*.pdf)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty())
+        savePdfTo(path);
+}
+
+bool PreviewDialog::savePdfTo(QString path)
+{
+    if (m_rendering)
+        return false;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     try {
+        if (!confirmPdfTarget(path, m_libraryHomes, this))
+            return false;
         savePdf(path);
     } catch (const Error &e) {
         ui::warn(e.message(), this);
-        return;
+        return false;
     }
     ui::info(QStringLiteral("已保存为PDF文件：%1").arg(QDir::toNativeSeparators(path)), this);
+    return true;
 }
 
 void PreviewDialog::savePdf(const QString &path)
 {
-    const QString temp = path + QStringLiteral(".part");
-    QFile::remove(temp);
-    {
-        // A folder that cannot take the file is said before anything is drawn.
-        QFile probe(temp);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-    }
-    {
+    writePdfFile(path, m_libraryHomes, [this, &path](const QString &temp) {
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setPageLayout(m_printer->pageLayout());
         pdf.setDocName(m_printer->docName());
         pdf.setCreator(m_printer->creator());
         pdf.setOutputFileName(temp);
-        QString error;
-        m_stop = false;
-        m_rendering = true;
-        updateActions();
-        try {
-            m_render(&pdf);
-        } catch (const Error &e) {
-            error = e.message();
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-        m_rendering = false;
-        updateActions();
-        if (!error.isEmpty()) {
-            QFile::remove(temp);
+        const QString error = runRendering(&pdf);
+        if (!error.isEmpty())
             throw Error(error);
-        }
-    }
-    if (!QFileInfo::exists(temp))
-        throw Error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-    QFile::remove(path);
-    if (!QFile::rename(temp, path)) {
-        QFile::remove(temp);
-        throw Error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-    }
+        if (m_stop)
+            throw Error(QStringLiteral("已停止，没有保存：%1").arg(QDir::toNativeSeparators(path)));
+    });
 }
 
-void PreviewDialog::renderInto(QPrinter *printer)
+QString PreviewDialog::runRendering(QPrinter *printer)
 {
-    if (m_rendering)
-        return;
     m_stop = false;
     m_rendering = true;
     updateActions();
@@ -240,11 +259,22 @@ void PreviewDialog::renderInto(QPrinter *printer)
         m_render(printer);
     } catch (const Error &e) {
         error = e.message();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+    } catch (const std::bad_alloc &) {
+        error = QStringLiteral("内存不足，无法完成打印。");
+    } catch (const std::exception &) {
+        // The library's own text is not for the librarian.
+        error = QStringLiteral("打印时发生意外错误，无法完成打印。");
     }
     m_rendering = false;
     updateActions();
+    return error;
+}
+
+void PreviewDialog::renderInto(QPrinter *printer)
+{
+    if (m_rendering)
+        return;
+    const QString error = runRendering(printer);
     if (!error.isEmpty()) {
         // Not from inside the preview's own painting.
         QTimer::singleShot(0, this, [this, error] { ui::warn(error, this); });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -18,6 +19,17 @@ namespace tushu::printing {
 // throw tushu::Error.
 using RenderFn = std::function<void(QPrinter *printer)>;
 
+// Before a PDF is written over the file: checks the place as checkPdfTarget does (throws
+// Error) and, when a PDF is there, asks whether to replace it. False when the answer is No.
+bool confirmPdfTarget(const QString &path, const QStringList &libraryHomes, QWidget *parent);
+
+// Prints after the printer dialog. When the dialog set the printer to print into a file,
+// the file is confirmed as confirmPdfTarget does and written through a temporary file as
+// writePdfFile writes. False when nothing was printed; throws Error when the file may not
+// or cannot be written.
+bool printThroughFile(
+    QPrinter *printer, const QStringList &libraryHomes, const std::function<void()> &print, QWidget *parent);
+
 // What both previews share: a printer, the preview widget over it, the rendering
 // through the caller's function, page movement, printer setup, printing and saving
 // as PDF. The two preview windows add their own tool bars.
@@ -31,9 +43,12 @@ public:
     int pageCount() const;
     int currentPage() const;
 
-    // Renders the document into a PDF file with the preview's page layout. Throws
-    // tushu::Error when the file cannot be written.
+    // Renders the document into a PDF file with the preview's page layout, as writePdfFile
+    // writes it. Throws tushu::Error when the file may not or cannot be written.
     void savePdf(const QString &path);
+    // The library folders whose own folders a PDF may not be saved in (any folder that holds
+    // a library's settings or database is refused without being named here).
+    void setLibraryHomes(const QStringList &homes) { m_libraryHomes = homes; }
     // True after 停止 was pressed during the current rendering; a long rendering
     // checks it now and then (after letting events through).
     bool stopRequested() const { return m_stop; }
@@ -60,6 +75,10 @@ public slots:
     void printDocument();
     // Asks for a file name and saves the document there as PDF.
     void savePdfAs();
+    // Saves the document as PDF under the file name (".pdf" added when missing) and says so:
+    // asks before replacing a PDF, refuses any other file and the library's own folders.
+    // False when nothing was saved.
+    bool savePdfTo(QString path);
 
 protected:
     PreviewDialog(RenderFn render, const QString &caption, QWidget *parent);
@@ -73,9 +92,12 @@ protected:
 
 private:
     void renderInto(QPrinter *printer);
+    // Runs the rendering with the tool bar off; the message of what stopped it, or empty.
+    QString runRendering(QPrinter *printer);
     void updateActions();
 
     RenderFn m_render;
+    QStringList m_libraryHomes;
     QPrinter *m_printer;
     QPrintPreviewWidget *m_preview;
     QToolBar *m_toolBar;

@@ -4,6 +4,7 @@
 // pdftoppm and pdftotext (poppler-utils) and zbarimg (zbar-tools).
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -55,6 +56,33 @@ inline int pdfPages(const QString &pdf)
             return l.mid(6).trimmed().toInt();
     }
     return -1;
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray fileContents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The temporary files of PDF runs in the folder (hidden ones included).
+inline QStringList pdfTemporaries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        {QStringLiteral("*tushu-tmp*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Neither the group nor others may read or write the file.
+inline bool ownerOnly(const QString &path)
+{
+    return (QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+        == QFile::Permissions();
 }
 
 } // namespace tushu::test

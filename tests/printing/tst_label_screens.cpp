@@ -14,12 +14,15 @@
 #include "print_preview.h"
 #include "reader_list.h"
 #include "screen_test.h"
+#include "pdf_tools.h"
+#include "preview_base.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -61,6 +64,9 @@ private slots:
     void readerCardsSayWhoHasNoPhoto();
     void customCodesScreen();
     void previewFindsText();
+    void previewSavesPdfSafely();
+    void printingIntoAFile();
+    void oversizeLabelsRefused();
     void designerSavesTemplate();
     void listScreensOfferLabels();
 };
@@ -215,6 +221,14 @@ void TestLabelScreens::designerSavesTemplate()
     QCOMPARE(designer.labelTemplate().columns, 4);
     QCOMPARE(designer.labelTemplate().items.last().text, "馆藏：{书籍编号}");
     test::keepScreenshot(designer, "label_designer");
+    // Labels past the page's edge cannot be printed: such a sheet is not saved.
+    messages.shown.clear();
+    designer.findChild<QSpinBox *>("columns")->setValue(9);
+    QVERIFY(!designer.save());
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.texts().first().startsWith("标签超出了纸张：每页 9 列"), qPrintable(messages.texts().first()));
+    QVERIFY(!QFileInfo::exists(lib.path("report/fenlei_name.json")));
+    designer.findChild<QSpinBox *>("columns")->setValue(4);
     messages.shown.clear();
     QVERIFY(designer.save());
     QCOMPARE(messages.texts(), QStringList {"模板已保存！"});
@@ -253,6 +267,119 @@ void TestLabelScreens::listScreensOfferLabels()
     MessageRecorder messages;
     periodicals.findChild<QAction *>("printLabels")->trigger();
     QCOMPARE(messages.texts(), QStringList {"您没有此项操作的权限！"});
+}
+
+void TestLabelScreens::previewSavesPdfSafely()
+{
+    APP_LIBRARY(lib);
+    addBooks(*lib.db, 3);
+    const LabelTemplate t = shippedTemplate("bookCode");
+    auto records = std::make_shared<TableLabelRecords>(*lib.db, LabelSource::Books);
+    ui::TfrmYulan preview(ui::labelRenderer(t, records, {}));
+    preview.printer()->setPageLayout(templatePageLayout(t));
+    preview.setLibraryHomes({lib.dir.path()});
+    QDir().mkpath(lib.path("out"));
+    const QString pdf = lib.path("out/labels.pdf");
+    QVERIFY(test::writeFile(pdf, "%PDF-1.4 the old labels"));
+    MessageRecorder messages;
+
+    // A PDF is replaced only when the librarian says so.
+    messages.answer = false;
+    QVERIFY(!preview.savePdfTo(lib.path("out/labels")));
+    QCOMPARE(messages.texts(), QStringList {"文件已存在，是否替换？\n" + QDir::toNativeSeparators(pdf)});
+    QCOMPARE(test::fileContents(pdf), QByteArray("%PDF-1.4 the old labels"));
+    messages.answer = true;
+    messages.shown.clear();
+    QVERIFY(preview.savePdfTo(pdf));
+    QCOMPARE(messages.texts().last(), "已保存为PDF文件：" + QDir::toNativeSeparators(pdf));
+    QCOMPARE(test::decodedBarcodes(pdf), QStringList({"B0001", "B0002", "B0003"}));
+    QVERIFY(test::ownerOnly(pdf));
+
+    // Anything else is refused without a question: the library's own folders, other files.
+    QVERIFY(test::writeFile(lib.path("out/list.pdf"), "name,phone\n"));
+    const QList<std::pair<QString, QString>> refused = {
+        {lib.path("excel/labels.pdf"), "不能把PDF文件保存在图书馆的 excel 文件夹中："},
+        {lib.path("out/../backup/labels"), "不能把PDF文件保存在图书馆的 backup 文件夹中："},
+        {lib.path("log/labels.pdf"), "不能把PDF文件保存在图书馆的 log 文件夹中："},
+        {lib.path("out/list.pdf"), "文件已存在且不是PDF文件，不能覆盖："},
+    };
+    for (const auto &[path, message] : refused) {
+        messages.shown.clear();
+        QVERIFY(!preview.savePdfTo(path));
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY2(messages.texts().first().startsWith(message), qPrintable(messages.texts().first()));
+    }
+    QVERIFY(!QFileInfo::exists(lib.path("excel/labels.pdf")) && !QFileInfo::exists(lib.path("backup/labels.pdf")));
+    QCOMPARE(test::fileContents(lib.path("out/list.pdf")), QByteArray("name,phone\n"));
+    for (const char *folder : {"out", "excel", "backup", "log"})
+        QCOMPARE(test::pdfTemporaries(lib.path(folder)), QStringList());
+
+    // A rendering that fails half-way leaves the old file as it was, and says so in Chinese.
+    const QByteArray saved = test::fileContents(pdf);
+    ui::TfrmYulan failing([&](QPrinter *printer) {
+        QPainter painter(printer);
+        painter.drawText(QPointF(100, 100), "B0001");
+        throw std::runtime_error("internal fault");
+    });
+    messages.shown.clear();
+    QVERIFY(!failing.savePdfTo(pdf));
+    QCOMPARE(messages.texts(),
+        QStringList(
+            {"文件已存在，是否替换？\n" + QDir::toNativeSeparators(pdf), "打印时发生意外错误，无法完成打印。"}));
+    QCOMPARE(test::fileContents(pdf), saved);
+    QCOMPARE(test::pdfTemporaries(lib.path("out")), QStringList());
+}
+
+void TestLabelScreens::printingIntoAFile()
+{
+    // The printer dialog can send the labels into a file: the same checks, through a
+    // temporary file, and the printer keeps the file name the dialog chose.
+    APP_LIBRARY(lib);
+    addBooks(*lib.db, 2);
+    const LabelTemplate t = shippedTemplate("bookCode");
+    auto records = std::make_shared<TableLabelRecords>(*lib.db, LabelSource::Books);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const auto print = [&] { ui::labelRenderer(t, records, {})(&printer); };
+    const QStringList homes {lib.dir.path()};
+    MessageRecorder messages;
+
+    printer.setOutputFileName(lib.path("set_ini/labels.pdf"));
+    QVERIFY_THROWS_EXCEPTION(Error, printThroughFile(&printer, homes, print, nullptr));
+    QVERIFY(!QFileInfo::exists(lib.path("set_ini/labels.pdf")));
+
+    const QString pdf = lib.path("labels.pdf");
+    printer.setOutputFileName(pdf);
+    QVERIFY(printThroughFile(&printer, homes, print, nullptr));
+    QCOMPARE(printer.outputFileName(), pdf);
+    QCOMPARE(test::decodedBarcodes(pdf), QStringList({"B0001", "B0002"}));
+    QVERIFY(test::ownerOnly(pdf));
+    QVERIFY(messages.texts().isEmpty());
+
+    messages.answer = false;
+    QVERIFY(!printThroughFile(&printer, homes, print, nullptr));
+    QCOMPARE(messages.texts(), QStringList {"文件已存在，是否替换？\n" + QDir::toNativeSeparators(pdf)});
+    QCOMPARE(test::pdfTemporaries(lib.dir.path()), QStringList());
+}
+
+void TestLabelScreens::oversizeLabelsRefused()
+{
+    APP_LIBRARY(lib);
+    AppContext &ctx = lib.start();
+    ctx.setOperator(Operator {"管理员", allRights()});
+    addBooks(*lib.db, 8);
+    LabelTemplate t = shippedTemplate("bookCode");
+    t.columns = 2;
+    t.rows = 4;
+    t.labelSize = QSizeF(150, 60);
+    saveTemplate(ctx.dm().library(), t);
+    MessageRecorder messages;
+    TfrmAllBook screen(ctx);
+    screen.show();
+    QTRY_VERIFY(screen.note().startsWith("标签超出了纸张：每页 2 列 4 行"));
+    ui::previewLabels(ctx, "bookCode", std::make_shared<TableLabelRecords>(*lib.db, LabelSource::Books), &screen);
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts().first().startsWith("标签超出了纸张："), qPrintable(messages.texts().first()));
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestLabelScreens)

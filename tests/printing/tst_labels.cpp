@@ -56,13 +56,6 @@ QByteArray jpegPhoto()
     return bytes;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 } // namespace
 
 class TestLabels : public QObject {
@@ -83,6 +76,10 @@ private slots:
 
     void shippedTemplatesRoundTrip();
     void loadTemplateFallsBack();
+    void templateFaultsInChinese_data();
+    void templateFaultsInChinese();
+    void labelsMustFitThePage_data();
+    void labelsMustFitThePage();
     void installDefaultTemplates();
 
     void barcodesReadBack_data();
@@ -313,7 +310,7 @@ void TestLabels::loadTemplateFallsBack()
     // The name is matched without regard to case (report\readerCode.frf is report\readercode.frf).
     LabelTemplate edited = shippedTemplate("readercode");
     edited.title = QStringLiteral("改过的读者条码");
-    writeFile(report + "/ReaderCode.json", QJsonDocument(edited.toJson()).toJson());
+    QVERIFY(test::writeFile(report + "/ReaderCode.json", QJsonDocument(edited.toJson()).toJson()));
     warnings.clear();
     QCOMPARE(loadTemplate(library, "readerCode", &warnings).title, "改过的读者条码");
     QVERIFY(warnings.isEmpty());
@@ -324,10 +321,10 @@ void TestLabels::loadTemplateFallsBack()
     QCOMPARE(loadTemplate(library, "READERCODE").title, "再改一次");
 
     // Unreadable: broken JSON, a template of another kind of record, an old binary file.
-    writeFile(report + "/bookCode.json", "{ not json");
+    QVERIFY(test::writeFile(report + "/bookCode.json", "{ not json"));
     LabelTemplate wrongSource = shippedTemplate("qikanCode");
-    writeFile(report + "/suoshuhao.json", QJsonDocument(wrongSource.toJson()).toJson());
-    writeFile(report + "/reader.frf", QByteArray("FRF\x01\x02", 5));
+    QVERIFY(test::writeFile(report + "/suoshuhao.json", QJsonDocument(wrongSource.toJson()).toJson()));
+    QVERIFY(test::writeFile(report + "/reader.frf", QByteArray("FRF\x01\x02", 5)));
     warnings.clear();
     QCOMPARE(loadTemplate(library, "bookCode", &warnings).title, shippedTemplate("bookCode").title);
     QCOMPARE(loadTemplate(library, "suoshuhao", &warnings).source, LabelSource::Books);
@@ -342,12 +339,89 @@ void TestLabels::loadTemplateFallsBack()
     QCOMPARE(test::errorOf([&] { loadTemplate(library, "nosuch"); }), "没有这个模板：nosuch");
 }
 
+void TestLabels::templateFaultsInChinese_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("object not ended") << QByteArray("{\n  \"name\": \"x\",\n  \"title\": \"书标\"\n")
+                                      << "第 4 行第 1 列：对象未结束，此处应为逗号或 }";
+    QTest::newRow("comma missing") << QByteArray("{\"title\": \"书标\" \"source\": \"books\"}")
+                                   << "第 1 行第 17 列：对象未结束，此处应为逗号或 }";
+    QTest::newRow("colon missing") << QByteArray("{\n\"title\" \"x\"}") << "第 2 行第 10 列：名称后缺少冒号";
+    QTest::newRow("string not ended") << QByteArray("{\"title\": \"书") << "第 1 行第 13 列：字符串缺少结束的引号";
+    QTest::newRow("bad value") << QByteArray("{\"rows\": nope}") << "第 1 行第 12 列：无效的值";
+    QTest::newRow("array not ended") << QByteArray("{\"items\": [1, 2}")
+                                     << "第 1 行第 17 列：数组未结束，此处应为逗号或 ]";
+    QTest::newRow("more after the end") << QByteArray("{}\n{}") << "第 2 行第 1 列：结尾有多余的内容";
+    QTest::newRow("an array, not an object") << QByteArray("[1, 2]") << "内容应是以 { 开始的对象";
+    QTest::newRow("empty file") << QByteArray() << "第 1 行第 1 列：无效的值";
+}
+
+void TestLabels::templateFaultsInChinese()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    const Library library(dir.path());
+    QVERIFY(library.createFolders());
+    const QString path = library.path("report/bookCode.json");
+    QVERIFY(test::writeFile(path, json));
+    QStringList warnings;
+    QCOMPARE(loadTemplate(library, "bookCode", &warnings).title, shippedTemplate("bookCode").title);
+    QCOMPARE(warnings,
+        QStringList {QStringLiteral("模板文件格式错误：%1（%2），使用系统自带的模板。")
+                         .arg(QDir::toNativeSeparators(path), fault)});
+}
+
+void TestLabels::labelsMustFitThePage_data()
+{
+    QTest::addColumn<QSizeF>("label");
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<bool>("fits");
+    // A page of 120×50 mm, margins of 5 mm, 2 columns and 2 rows.
+    QTest::newRow("room to spare") << QSizeF(50, 20) << 2.0 << true;
+    QTest::newRow("to the edge") << QSizeF(56.5, 21.5) << 2.0 << true;
+    QTest::newRow("a column too wide") << QSizeF(57, 21.5) << 2.0 << false;
+    QTest::newRow("the gap pushes it over") << QSizeF(56.5, 21.5) << 3.0 << false;
+    QTest::newRow("a row too tall") << QSizeF(50, 22) << 2.0 << false;
+    QTest::newRow("a label larger than the page") << QSizeF(130, 60) << 0.0 << false;
+}
+
+void TestLabels::labelsMustFitThePage()
+{
+    QFETCH(QSizeF, label);
+    QFETCH(double, gap);
+    QFETCH(bool, fits);
+    LabelTemplate t = codeSheet(Symbology::Code128);
+    t.columns = t.rows = 2;
+    t.labelSize = label;
+    t.gapX = t.gapY = gap;
+    t.items.first().rect = QRectF(2, 2, label.width() - 4, label.height() - 4);
+    t.items.first().showText = false;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("labels.pdf");
+    RowListRecords records(codeRows({"A1", "A2", "A3", "A4", "A5"}));
+    if (fits) {
+        const RenderSummary s = writeLabelsPdf(t, records, pdf);
+        QCOMPARE(s.labels, 5);
+        QCOMPARE(s.pages, 2);
+        // Every label counted is on a page.
+        QCOMPARE(test::decodedBarcodes(pdf), QStringList({"A1", "A2", "A3", "A4", "A5"}));
+    } else {
+        const QString error = test::errorOf([&] { writeLabelsPdf(t, records, pdf); });
+        QVERIFY2(error.startsWith("标签超出了纸张：每页 2 列 2 行的标签连同边距和间距需要 "), qPrintable(error));
+        QVERIFY(error.contains("纸张只有 120.0×50.0 毫米"));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
 void TestLabels::installDefaultTemplates()
 {
     QTemporaryDir dir;
     const Library library(dir.path());
     QVERIFY(library.createFolders());
-    writeFile(library.path("report/BOOKCODE.json"), "{}");
+    QVERIFY(test::writeFile(library.path("report/BOOKCODE.json"), "{}"));
     QStringList expected = templateNames();
     expected.removeOne("bookCode");
     QCOMPARE(printing::installDefaultTemplates(library), expected);
