@@ -24,6 +24,8 @@ class TestLookupWeb : public QObject {
 private slots:
     void init();
     void marcViewLines();
+    void hostilePageLines_data();
+    void hostilePageLines();
     void recordLinks();
     void catalogueFound();
     void catalogueFaults_data();
@@ -62,6 +64,36 @@ void TestLookupWeb::marcViewLines()
     QCOMPARE(m->GetSubFieldData("200", QLatin1Char('b')).first(), QString());
     QVERIFY(!catalogueRecord({QStringLiteral("LDR x"), QStringLiteral("001 y")}));
     QVERIFY(!catalogueRecord({}));
+}
+
+void TestLookupWeb::hostilePageLines_data()
+{
+    // Pages of about 1 MB that a backtracking reader takes minutes over; each is read at once,
+    // and what it holds comes out as a browser would show it.
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("unclosed scripts") << QStringLiteral("<p>题名</p>") + QStringLiteral("<script>a").repeated(100000)
+                                      << QStringList {QStringLiteral("题名"), QStringLiteral("a").repeated(100000)};
+    QTest::newRow("unclosed styles and scripts") << QStringLiteral("<style><script>").repeated(60000)
+            + QStringLiteral("</style>z") << QStringList {QStringLiteral("z")};
+    QTest::newRow("unclosed pre") << QStringLiteral("<pre>b").repeated(100000) + QStringLiteral("<p>end</p>")
+                                  << QStringList {
+                                         QStringLiteral("b").repeated(100000) + QStringLiteral("end"), QString()};
+    QTest::newRow("closed scripts") << QStringLiteral("<script>x</script >").repeated(50000) + QStringLiteral("d")
+                                    << QStringList {QStringLiteral("d")};
+    QTest::newRow("brackets never closed") << QStringLiteral("<").repeated(300000) + QStringLiteral("c")
+                                           << QStringList {QStringLiteral("<").repeated(300000) + QStringLiteral("c")};
+    QTest::newRow("rules never closed") << QStringLiteral("e<hr").repeated(200000)
+                                        << QStringList {QStringLiteral("e<hr").repeated(200000)};
+    QTest::newRow("cells") << QStringLiteral("<table><tr><td>甲</td>\n <td class=x>乙</td></tr></table>")
+                           << QStringList {QStringLiteral("甲 乙"), QString(), QString()};
+}
+
+void TestLookupWeb::hostilePageLines()
+{
+    QFETCH(QString, html);
+    QFETCH(QStringList, lines);
+    QCOMPARE(pageTextLines(html), lines);
 }
 
 void TestLookupWeb::recordLinks()
