@@ -16,9 +16,11 @@ namespace lookuptest {
 
 class HostilePeer : public QObject {
 public:
-    // dripMs 0: the whole answer once the first bytes of a request arrive; otherwise one byte of
-    // the answer every dripMs, repeating its last byte once it is out.
-    HostilePeer(QByteArray answer, int dripMs) : m_answer(std::move(answer)), m_dripMs(dripMs)
+    // dripMs 0: the whole answer once the first bytes of a request arrive, then, when endless is
+    // not empty, endless over and over for as long as the other side reads; otherwise one byte
+    // of the answer every dripMs, repeating its last byte once it is out.
+    HostilePeer(QByteArray answer, int dripMs, QByteArray endless = {})
+        : m_answer(std::move(answer)), m_dripMs(dripMs), m_endless(std::move(endless))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -33,6 +35,13 @@ public:
                     s->setProperty("answered", true);
                     if (m_dripMs == 0) {
                         s->write(m_answer);
+                        if (!m_endless.isEmpty()) {
+                            connect(s, &QTcpSocket::bytesWritten, s, [this, s](qint64 n) {
+                                written += n;
+                                while (s->bytesToWrite() < 256 * 1024)
+                                    s->write(m_endless);
+                            });
+                        }
                         return;
                     }
                     auto *timer = new QTimer(s);
@@ -50,11 +59,14 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     int connections = 0;
     int closedByPeer = 0;
+    // What the other side took of an endless answer, in bytes.
+    qint64 written = 0;
 
 private:
     QTcpServer m_server;
     QByteArray m_answer;
     int m_dripMs;
+    QByteArray m_endless;
 };
 
 } // namespace lookuptest

@@ -2,6 +2,7 @@
 // session, search and MARC views, the MARC search service's MARCXML, the cover service; and
 // every faulty page ending its run with not-found and a completion report.
 
+#include "hostile_peer.h"
 #include "http_test_server.h"
 #include "lookup_store.h"
 #include "service_pages.h"
@@ -19,6 +20,45 @@ using namespace tushu;
 using namespace tushu::lookup;
 using namespace lookuptest;
 
+namespace {
+
+// One page of a service, fetched as every source fetches; what went wrong with it.
+class PageProbe : public WebSource {
+public:
+    explicit PageProbe(const QUrl &service) : WebSource(QStringLiteral("probe"), service) { }
+    bool canSearch(LookupKey) const override { return true; }
+    QString error;
+    bool answered = false;
+
+protected:
+    void run() override { searchCurrent(); }
+
+private:
+    void searchCurrent() override
+    {
+        fetch(service().resolved(QUrl(QStringLiteral("/F"))), kMaxPageBytes, [this](const Page &page) {
+            answered = true;
+            error = page.error;
+            finish();
+        });
+    }
+};
+
+// The most memory the process has held so far, in bytes.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
 class TestLookupWeb : public QObject {
     Q_OBJECT
 private slots:
@@ -33,6 +73,8 @@ private slots:
     void sessionOnAnotherHost();
     void marcSearch();
     void covers();
+    void endlessBodies_data();
+    void endlessBodies();
 
 private:
     std::unique_ptr<HttpTestServer> m_server;
@@ -241,6 +283,38 @@ void TestLookupWeb::covers()
     QCOMPARE(stale.readAll(), QByteArray("old"));
     QVERIFY(!QFile::exists(QDir(small).filePath(kDefaultCover + ".jpg")));
     QCOMPARE(QDir(small).entryList(QDir::Files).size(), 2);
+}
+
+void TestLookupWeb::endlessBodies_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("endless");
+    const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'a') + "\r\n";
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                           "Transfer-Encoding: chunked\r\n\r\n")
+                             << chunk;
+    QTest::newRow("no length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n")
+                               << QByteArray(0x4000, 'b');
+    QTest::newRow("2 GiB announced") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                                   "Content-Length: 2147483648\r\n\r\n")
+                                     << QByteArray(0x4000, 'c');
+}
+
+void TestLookupWeb::endlessBodies()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, endless);
+    const qint64 before = peakMemory();
+    HostilePeer peer(head, 0, endless);
+    PageProbe probe(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(peer.port())));
+    probe.setTimeLimit(60000);
+    runToEnd(probe, LookupKey::Isbn, {QStringLiteral("9787111075752")});
+    QVERIFY(probe.answered);
+    QCOMPARE(probe.error, QStringLiteral("too large"));
+    // The client stopped reading near the cap and let go of the connection.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.closedByPeer, 1, 5000);
+    QVERIFY2(peer.written < 64 * 1024 * 1024, qPrintable(QString::number(peer.written)));
+    QVERIFY2(peakMemory() - before < 128 * 1024 * 1024, qPrintable(QString::number(peakMemory() - before)));
 }
 
 QTEST_GUILESS_MAIN(TestLookupWeb)
