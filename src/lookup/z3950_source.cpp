@@ -35,10 +35,16 @@ QByteArray cqlQuery(LookupKey key, const QString &term)
 // The program that runs one search through libyaz (z3950_helper.cpp).
 const QString kHelperName = QStringLiteral("tushu-z3950");
 
-// What the helper may write for one search: every record at its largest, and a message.
-qsizetype maxAnswerBytes(int records)
+// The records asked for in one search.
+int recordsPerSearch(const Z3950Target &target)
 {
-    return qsizetype(records) * (kMaxTargetRecordBytes + 32) + 64 * 1024;
+    return qBound(1, target.maxRecords, 50);
+}
+
+// What the helper may write for one search: every record at its largest, and a message.
+qsizetype maxAnswerBytes(const Z3950Target &target)
+{
+    return qsizetype(recordsPerSearch(target)) * (kMaxTargetRecordBytes + 32) + 64 * 1024;
 }
 
 } // namespace
@@ -64,7 +70,7 @@ QStringList helperArguments(const Z3950Target &target, LookupKey key, const QStr
         = sru ? QStringLiteral("http://%1:%2/%3").arg(target.host).arg(target.port).arg(target.database) : target.host;
     return {sru ? QStringLiteral("sru") : QStringLiteral("z3950"), host, QString::number(target.port), target.database,
         target.isMarc21() ? QStringLiteral("usmarc") : QStringLiteral("unimarc"),
-        QString::number(qBound(1, target.maxRecords, 50)), QString::number(qBound(1, timeoutSeconds, 600)),
+        QString::number(recordsPerSearch(target)), QString::number(qBound(1, timeoutSeconds, 600)),
         QString::fromUtf8(sru ? cqlQuery(key, term) : pqfQuery(key, term))};
 }
 
@@ -167,7 +173,7 @@ void Z3950Source::startHelper(const QString &id, const QString &term)
     p->setStandardInputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
     auto received = std::make_shared<QByteArray>();
-    const qsizetype cap = maxAnswerBytes(m_target.maxRecords);
+    const qsizetype cap = maxAnswerBytes(m_target);
     connect(p, &QProcess::readyReadStandardOutput, this, [this, p, received, cap] {
         received->append(p->read(cap + 1 - received->size()));
         // More than a search can give: the helper goes, and its end fails the run.
@@ -182,7 +188,7 @@ void Z3950Source::startHelper(const QString &id, const QString &term)
         received->append(p->read(cap + 1 - received->size()));
         TargetAnswer answer;
         if (status != QProcess::NormalExit || code != 0 || received->size() > cap
-            || !readHelperAnswer(*received, m_target.maxRecords, answer)) {
+            || !readHelperAnswer(*received, recordsPerSearch(m_target), answer)) {
             fail(QStringLiteral("Z39.50/SRU 服务器的回答无法读取，本次查询失败！"));
             return;
         }
