@@ -15,6 +15,7 @@
 #include "ztest_server.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -103,6 +104,7 @@ private slots:
     void hostileTargets();
     void drippingTargets_data();
     void drippingTargets();
+    void helperKeepsQuiet();
     void helperAnswer_data();
     void helperAnswer();
 
@@ -537,6 +539,37 @@ void TestLookup::drippingTargets()
     // The search went with the run: its connection is closed, nothing is left waiting on it.
     QTRY_COMPARE_WITH_TIMEOUT(peer.closedByPeer, 1, 5000);
     QVERIFY2(clock.elapsed() < 20000, "the run outlived its time limit");
+}
+
+void TestLookup::helperKeepsQuiet()
+{
+    // The helper on its own against a target whose answer makes libyaz give up: it dies, the
+    // way the look-up sees as a failure, and says nothing on the terminal (libyaz would print
+    // its English complaint to stderr).
+    lookuptest::HostilePeer peer(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 2147483648\r\n\r\n<searchRetrieve", 0);
+    const QString program = z3950HelperPath();
+    QVERIFY2(!program.isEmpty(), "tushu-z3950 was not built");
+    QProcess helper;
+    helper.start(program, helperArguments(localTarget(peer.port(), true), LookupKey::Isbn, "9787111075752", 5));
+    QVERIFY(helper.waitForStarted(10000));
+    QSignalSpy finished(&helper, &QProcess::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(helper.readAllStandardError(), QByteArray());
+    QVERIFY(helper.readAllStandardOutput().isEmpty());
+    // A search that runs: records on stdout in the bounded form, nothing on stderr.
+    lookuptest::ZtestServer ztest;
+    QVERIFY2(ztest.ok(), "yaz-ztest did not start");
+    Z3950Target target = localTarget(quint16(ztest.port()), false);
+    target.maxRecords = 2;
+    helper.start(program, helperArguments(target, LookupKey::Isbn, "9787111075752", 10));
+    QVERIFY(helper.waitForFinished(20000));
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(helper.readAllStandardError(), QByteArray());
+    TargetAnswer answer;
+    QVERIFY(readHelperAnswer(helper.readAllStandardOutput(), 2, answer));
+    QCOMPARE(answer.records.size(), 2);
 }
 
 void TestLookup::helperAnswer_data()
