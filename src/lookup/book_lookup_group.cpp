@@ -181,7 +181,7 @@ void BookLookupGroup::searchIsbn()
             this, [&] { found = findInCatalogue(m_ctx.db(), CatalogueTable::PreCatalogue, LookupKey::Isbn, isbn); });
         if (ok && !found.isEmpty()) {
             m_key = LookupKey::Isbn;
-            take(found, false);
+            take(found, false, false);
             return;
         }
     }
@@ -256,14 +256,17 @@ void BookLookupGroup::chainFinished(const ChainOutcome &outcome)
     if (outcome.source == QLatin1String("nlc"))
         ui::attempt(this, [&] { storeInPreCatalogue(m_ctx.db(), m_ctx.op(), m_typed.trimmed(), outcome.records); });
     m_bar->setValue(100);
-    take(outcome.records, m_key == LookupKey::Isbn);
+    // The remote catalogue's books have their own picker, which shows each one's ISBN.
+    take(outcome.records, m_key == LookupKey::Isbn,
+        outcome.source == CatalogueSource::sourceName(CatalogueSource::Kind::Remote));
 }
 
-void BookLookupGroup::take(const QList<LookupRecord> &records, bool startCover)
+void BookLookupGroup::take(const QList<LookupRecord> &records, bool startCover, bool remote)
 {
     int chosen = 0;
     if (records.size() > 1) {
-        const std::optional<int> row = TfrmSelWebBook::pick(m_ctx, records, m_key, this);
+        const std::optional<int> row
+            = remote ? TfrmSelBookYc::pick(m_ctx, records, this) : TfrmSelWebBook::pick(m_ctx, records, m_key, this);
         if (!row)
             return;
         chosen = *row;

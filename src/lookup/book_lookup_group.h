@@ -67,7 +67,8 @@ signals:
 private:
     void runChain(const QStringList &names, tushu::lookup::LookupKey key, const QString &text, const QString &status);
     void chainFinished(const tushu::lookup::ChainOutcome &outcome);
-    void take(const QList<tushu::lookup::LookupRecord> &records, bool startCover);
+    // remote: the records are the remote catalogue's, chosen in 选择查询到的书籍.
+    void take(const QList<tushu::lookup::LookupRecord> &records, bool startCover, bool remote);
     void busy(bool on, const QString &status = {});
 
     AppContext &m_ctx;

@@ -90,38 +90,179 @@ QString decodePage(const QByteArray &bytes, const QByteArray &contentType)
     return QString::fromUtf8(bytes);
 }
 
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Whether text[at..] starts with the word (case-insensitive) and the word ends there.
+bool startsWithWord(const QString &text, qsizetype at, QLatin1StringView word)
+{
+    if (QStringView(text).mid(at, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype after = at + word.size();
+    return after >= text.size() || !isWordChar(text.at(after));
+}
+
+// The elements <name ...>…</name> of a page (script, style, pre): where each starts, where its
+// content starts and ends, and where it ends, each element ending at the first closing tag of
+// its name. The search never reads text it has passed again, so a hostile page (thousands of
+// unclosed <script>) takes time in proportion to its size.
+class ElementFinder {
+public:
+    struct Span {
+        qsizetype start = 0, contentStart = 0, contentEnd = 0, end = 0;
+    };
+
+    ElementFinder(const QString &text, QList<QLatin1StringView> names)
+        : m_text(text), m_names(std::move(names)), m_unclosed(m_names.size(), false)
+    {
+    }
+
+    // The first element starting at or after from.
+    bool next(qsizetype from, Span &out)
+    {
+        while (from < m_text.size()) {
+            const qsizetype open = m_text.indexOf(QLatin1Char('<'), from);
+            if (open < 0)
+                return false;
+            from = open + 1;
+            for (qsizetype n = 0; n < m_names.size(); ++n) {
+                if (m_unclosed.at(n) || !startsWithWord(m_text, open + 1, m_names.at(n)))
+                    continue;
+                const qsizetype gt = closingBracket(open + 1 + m_names.at(n).size());
+                if (gt < 0)
+                    return false;
+                qsizetype closeStart = 0;
+                const qsizetype end = closingTag(n, gt + 1, closeStart);
+                if (end < 0) {
+                    // No closing tag after this one: none after any later one either.
+                    m_unclosed[n] = true;
+                    continue;
+                }
+                out = {open, gt + 1, closeStart, end};
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // The first '>' at or after from; the answer for one position is the answer for every
+    // position up to it, so a run of '<' without '>' is read once.
+    qsizetype closingBracket(qsizetype from)
+    {
+        if (m_bracketFrom >= 0 && from >= m_bracketFrom && (m_bracket < 0 || from <= m_bracket))
+            return m_bracket;
+        m_bracketFrom = from;
+        m_bracket = m_text.indexOf(QLatin1Char('>'), from);
+        return m_bracket;
+    }
+
+    // The end of the first "</name" + blanks + ">" at or after from; -1 when there is none.
+    qsizetype closingTag(qsizetype n, qsizetype from, qsizetype &closeStart) const
+    {
+        const QString marker = QStringLiteral("</") + m_names.at(n);
+        for (qsizetype at = from;;) {
+            const qsizetype c = m_text.indexOf(marker, at, Qt::CaseInsensitive);
+            if (c < 0)
+                return -1;
+            qsizetype i = c + marker.size();
+            while (i < m_text.size() && m_text.at(i).isSpace())
+                ++i;
+            if (i < m_text.size() && m_text.at(i) == QLatin1Char('>')) {
+                closeStart = c;
+                return i + 1;
+            }
+            at = c + 1;
+        }
+    }
+
+    const QString &m_text;
+    QList<QLatin1StringView> m_names;
+    QList<bool> m_unclosed;
+    qsizetype m_bracketFrom = -1;
+    qsizetype m_bracket = -1;
+};
+
+// The text with its tags read: the end of a cell followed by the start of the next is one
+// blank, a line-breaking tag a line end, any other tag nothing. Each tag is read once.
+QString withoutTags(const QString &s)
+{
+    static const QRegularExpression cellEnd(
+        QStringLiteral("^</t[dh]\\s*>$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cellStart(
+        QStringLiteral("^<t[dh]\\b[^>]*>$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression breaks(
+        QStringLiteral(
+            "^(?:<br\\s*/?>|</tr\\s*>|</p\\s*>|</div\\s*>|</li\\s*>|</h[1-6]\\s*>|</table\\s*>|<hr\\b[^>]*>)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(s.size());
+    qsizetype at = 0;
+    while (at < s.size()) {
+        const qsizetype open = s.indexOf(QLatin1Char('<'), at);
+        const qsizetype gt = open < 0 ? -1 : s.indexOf(QLatin1Char('>'), open);
+        if (gt < 0) {
+            out += QStringView(s).mid(at);
+            break;
+        }
+        out += QStringView(s).mid(at, open - at);
+        const QString tag = s.mid(open, gt + 1 - open);
+        at = gt + 1;
+        if (cellEnd.match(tag).hasMatch()) {
+            qsizetype next = at;
+            while (next < s.size() && s.at(next).isSpace())
+                ++next;
+            const qsizetype nextGt
+                = next < s.size() && s.at(next) == QLatin1Char('<') ? s.indexOf(QLatin1Char('>'), next) : -1;
+            if (nextGt >= 0 && cellStart.match(s.mid(next, nextGt + 1 - next)).hasMatch()) {
+                out += QLatin1Char(' ');
+                at = nextGt + 1;
+                continue;
+            }
+        }
+        if (breaks.match(tag).hasMatch())
+            out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+} // namespace
+
 QStringList pageTextLines(const QString &html)
 {
-    static const QRegularExpression scripts(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression pre(QStringLiteral("<pre\\b[^>]*>(.*?)</pre\\s*>"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression blank(QStringLiteral("\\s+"));
-    static const QRegularExpression cells(
-        QStringLiteral("</t[dh]\\s*>\\s*<t[dh]\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression breaks(
-        QStringLiteral("<br\\s*/?>|</tr\\s*>|</p\\s*>|</div\\s*>|</li\\s*>|</h[1-6]\\s*>|</table\\s*>|<hr\\b[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
 
-    QString s = html;
-    s.remove(scripts);
+    // Scripts and styles are not text.
+    QString s;
+    s.reserve(html.size());
+    {
+        ElementFinder scripts(html, {QLatin1StringView("script"), QLatin1StringView("style")});
+        ElementFinder::Span e;
+        qsizetype last = 0;
+        while (scripts.next(last, e)) {
+            s += QStringView(html).mid(last, e.start - last);
+            last = e.end;
+        }
+        s += QStringView(html).mid(last);
+    }
     // Outside <pre> line ends are blanks, as a browser shows them; a <pre> keeps its lines.
     QString flowed;
+    ElementFinder pre(s, {QLatin1StringView("pre")});
+    ElementFinder::Span e;
     qsizetype last = 0;
-    auto it = pre.globalMatch(s);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        flowed += s.mid(last, m.capturedStart() - last).replace(blank, QStringLiteral(" "));
-        flowed += QLatin1Char('\n') + m.captured(1).replace(QLatin1Char('\r'), QString()) + QLatin1Char('\n');
-        last = m.capturedEnd();
+    while (pre.next(last, e)) {
+        flowed += s.mid(last, e.start - last).replace(blank, QStringLiteral(" "));
+        flowed += QLatin1Char('\n') + s.mid(e.contentStart, e.contentEnd - e.contentStart).remove(QLatin1Char('\r'))
+            + QLatin1Char('\n');
+        last = e.end;
     }
     flowed += s.mid(last).replace(blank, QStringLiteral(" "));
-    flowed.replace(cells, QStringLiteral(" "));
-    flowed.replace(breaks, QStringLiteral("\n"));
-    flowed.remove(tags);
     QStringList lines;
-    for (const QString &line : flowed.split(QLatin1Char('\n')))
+    for (const QString &line : withoutTags(flowed).split(QLatin1Char('\n')))
         lines << decodeEntities(line).trimmed();
     return lines;
 }

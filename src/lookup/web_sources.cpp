@@ -16,6 +16,8 @@ namespace tushu::lookup {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+// What a reply holds unread at the most.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 const QStringList kNotFoundMarkers
     = {QStringLiteral("没有找到任何匹配记录"), QStringLiteral("没有搜索到任何匹配的记录")};
@@ -58,10 +60,20 @@ void WebSource::fetch(const QUrl &url, qint64 maxBytes, PageHandler done)
     request.setTransferTimeout(m_requestTimeout);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("tushu"));
     QNetworkReply *reply = m_network.get(request);
+    // Read as it comes, a little at a time: without a bound the reply buffers whatever the
+    // server sends (an endless chunked body) before anyone counts it.
+    reply->setReadBufferSize(kReadBufferBytes);
     m_replies << reply;
     const int generation = m_generation;
     auto received = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
+    // A body announced or received past the cap ends the request there.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge, maxBytes](qint64 got, qint64 total) {
+        if (!*tooLarge && (got > maxBytes || total > maxBytes)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl &to) {
         if (sameService(to, m_service))
             emit reply->redirectAllowed();

@@ -3,9 +3,9 @@
 #include "marc_xml.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
-
-#include <yaz/zoom.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace tushu::lookup {
 
@@ -32,68 +32,71 @@ QByteArray cqlQuery(LookupKey key, const QString &term)
     return QByteArray(index) + '=' + quotedTerm(term);
 }
 
-// The largest record taken from a target.
-constexpr int kMaxRecordBytes = 200000;
+// The program that runs one search through libyaz (z3950_helper.cpp).
+const QString kHelperName = QStringLiteral("tushu-z3950");
+
+// The records asked for in one search.
+int recordsPerSearch(const Z3950Target &target)
+{
+    return qBound(1, target.maxRecords, 50);
+}
+
+// What the helper may write for one search: every record at its largest, and a message.
+qsizetype maxAnswerBytes(const Z3950Target &target)
+{
+    return qsizetype(recordsPerSearch(target)) * (kMaxTargetRecordBytes + 32) + 64 * 1024;
+}
 
 } // namespace
 
-TargetAnswer searchTarget(const Z3950Target &target, LookupKey key, const QString &term, int timeoutSeconds)
+QString z3950HelperPath()
 {
-    TargetAnswer answer;
+    // Installed beside the program; in a build folder the programs and the tests sit one or
+    // two levels below the build folder, the helper in src/lookup.
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString &relative : {kHelperName, QStringLiteral("../lookup/") + kHelperName,
+             QStringLiteral("../src/lookup/") + kHelperName, QStringLiteral("../../src/lookup/") + kHelperName}) {
+        const QFileInfo file(here.filePath(relative));
+        if (file.isFile() && file.isExecutable())
+            return file.canonicalFilePath();
+    }
+    return QString();
+}
+
+QStringList helperArguments(const Z3950Target &target, LookupKey key, const QString &term, int timeoutSeconds)
+{
     const bool sru = target.protocol == Z3950Target::Protocol::Sru;
-    ZOOM_options options = ZOOM_options_create();
-    const QByteArray timeout = QByteArray::number(qMax(1, timeoutSeconds));
-    ZOOM_options_set(options, "timeout", timeout.constData());
-    const QByteArray database = target.database.toUtf8();
-    ZOOM_options_set(options, "databaseName", database.constData());
-    ZOOM_options_set(options, "count", QByteArray::number(target.maxRecords).constData());
-    if (sru) {
-        ZOOM_options_set(options, "sru", "get");
-        ZOOM_options_set(options, "sru_version", "1.1");
-        ZOOM_options_set(options, "schema", "marcxml");
-        ZOOM_options_set(options, "preferredRecordSyntax", "xml");
-    } else {
-        ZOOM_options_set(options, "preferredRecordSyntax", target.isMarc21() ? "usmarc" : "unimarc");
+    const QString host
+        = sru ? QStringLiteral("http://%1:%2/%3").arg(target.host).arg(target.port).arg(target.database) : target.host;
+    return {sru ? QStringLiteral("sru") : QStringLiteral("z3950"), host, QString::number(target.port), target.database,
+        target.isMarc21() ? QStringLiteral("usmarc") : QStringLiteral("unimarc"),
+        QString::number(recordsPerSearch(target)), QString::number(qBound(1, timeoutSeconds, 600)),
+        QString::fromUtf8(sru ? cqlQuery(key, term) : pqfQuery(key, term))};
+}
+
+bool readHelperAnswer(const QByteArray &bytes, int maxRecords, TargetAnswer &answer)
+{
+    answer = {};
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype eol = bytes.indexOf('\n', at);
+        if (eol < 0 || eol - at < 3 || eol - at > 12 || bytes.at(at + 1) != ' ')
+            return false;
+        const char kind = bytes.at(at);
+        bool ok = false;
+        const qsizetype length = bytes.mid(at + 2, eol - at - 2).toLongLong(&ok);
+        if (!ok || length < 0 || length > kMaxTargetRecordBytes || length > bytes.size() - eol - 1)
+            return false;
+        const QByteArray body = bytes.mid(eol + 1, length);
+        if (kind == 'R' && answer.records.size() < maxRecords)
+            answer.records << body;
+        else if (kind == 'E')
+            answer.error = QString::fromUtf8(body.left(500));
+        else if (kind != 'R')
+            return false;
+        at = eol + 1 + length;
     }
-    ZOOM_connection c = ZOOM_connection_create(options);
-    const QByteArray host = sru
-        ? QStringLiteral("http://%1:%2/%3").arg(target.host).arg(target.port).arg(target.database).toUtf8()
-        : target.host.toUtf8();
-    ZOOM_connection_connect(c, host.constData(), sru ? 0 : target.port);
-    const char *message = nullptr;
-    const char *info = nullptr;
-    ZOOM_resultset results = nullptr;
-    if (ZOOM_connection_error(c, &message, &info) == 0) {
-        ZOOM_query q = ZOOM_query_create();
-        const int bad = sru ? ZOOM_query_cql(q, cqlQuery(key, term).constData())
-                            : ZOOM_query_prefix(q, pqfQuery(key, term).constData());
-        if (bad == 0)
-            results = ZOOM_connection_search(c, q);
-        ZOOM_query_destroy(q);
-    }
-    if (ZOOM_connection_error(c, &message, &info) != 0) {
-        answer.error = QString::fromUtf8(message ? message : "")
-            + (info && *info ? QStringLiteral("：") + QString::fromUtf8(info) : QString());
-    } else if (results) {
-        const size_t size = ZOOM_resultset_size(results);
-        const size_t wanted = qMin<size_t>(size, size_t(target.maxRecords));
-        for (size_t i = 0; i < wanted; ++i) {
-            ZOOM_record rec = ZOOM_resultset_record(results, i);
-            if (!rec)
-                break;
-            int length = 0;
-            const char *raw = ZOOM_record_get(rec, "raw", &length);
-            if (raw && length > 0 && length <= kMaxRecordBytes)
-                answer.records << QByteArray(raw, length);
-        }
-        if (ZOOM_connection_error(c, &message, &info) != 0 && answer.records.isEmpty())
-            answer.error = QString::fromUtf8(message ? message : "");
-    }
-    if (results)
-        ZOOM_resultset_destroy(results);
-    ZOOM_connection_destroy(c);
-    ZOOM_options_destroy(options);
-    return answer;
+    return true;
 }
 
 QList<TMarc> answerRecords(const Z3950Target &target, const TargetAnswer &answer)
@@ -121,8 +124,7 @@ Z3950Source::Z3950Source(Z3950Target target, QObject *parent)
 
 Z3950Source::~Z3950Source()
 {
-    if (m_cancelled)
-        m_cancelled->store(true);
+    dropHelper();
 }
 
 bool Z3950Source::canSearch(LookupKey) const
@@ -138,9 +140,67 @@ void Z3950Source::run()
 
 void Z3950Source::abort()
 {
-    if (m_cancelled)
-        m_cancelled->store(true);
-    m_cancelled.reset();
+    dropHelper();
+}
+
+void Z3950Source::dropHelper()
+{
+    QProcess *p = m_helper;
+    m_helper = nullptr;
+    if (!p)
+        return;
+    p->disconnect(this);
+    if (p->state() != QProcess::NotRunning) {
+        // SIGKILL: the helper may be stuck inside libyaz; it is gone at once and reaped here.
+        p->kill();
+        p->waitForFinished(2000);
+    }
+    p->deleteLater();
+}
+
+void Z3950Source::startHelper(const QString &id, const QString &term)
+{
+    const QString program = z3950HelperPath();
+    if (program.isEmpty()) {
+        fail(QStringLiteral("找不到联机查询程序 %1，请重新安装本软件！").arg(kHelperName));
+        return;
+    }
+    dropHelper();
+    auto *p = new QProcess;
+    m_helper = p;
+    p->setProgram(program);
+    p->setArguments(helperArguments(m_target, key(), term, qMax(1, timeLimit() / 1000)));
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    auto received = std::make_shared<QByteArray>();
+    const qsizetype cap = maxAnswerBytes(m_target);
+    connect(p, &QProcess::readyReadStandardOutput, this, [this, p, received, cap] {
+        received->append(p->read(cap + 1 - received->size()));
+        // More than a search can give: the helper goes, and its end fails the run.
+        if (received->size() > cap)
+            p->kill();
+    });
+    connect(p, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(QStringLiteral("无法启动联机查询程序 %1！").arg(kHelperName));
+    });
+    connect(p, &QProcess::finished, this, [this, p, received, cap, id](int code, QProcess::ExitStatus status) {
+        received->append(p->read(cap + 1 - received->size()));
+        TargetAnswer answer;
+        if (status != QProcess::NormalExit || code != 0 || received->size() > cap
+            || !readHelperAnswer(*received, recordsPerSearch(m_target), answer)) {
+            fail(QStringLiteral("Z39.50/SRU 服务器的回答无法读取，本次查询失败！"));
+            return;
+        }
+        dropHelper();
+        for (const TMarc &m : answerRecords(m_target, answer))
+            report(recordFromMarc(m, key(), id, name()));
+        reportNotFound(id);
+        emit progress(100 * (m_position + 1) / int(identifiers().size()));
+        ++m_position;
+        searchNext();
+    });
+    p->start();
 }
 
 void Z3950Source::searchNext()
@@ -160,31 +220,7 @@ void Z3950Source::searchNext()
         searchNext();
         return;
     }
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    m_cancelled = cancelled;
-    const Z3950Target target = m_target;
-    const LookupKey k = key();
-    const int seconds = qMax(1, timeLimit() / 1000);
-    // The answer comes back through the application object, which outlives every source; the
-    // flag, set on this thread when the run ends or the source goes, says whether anyone waits.
-    QThreadPool::globalInstance()->start([this, cancelled, target, k, term, seconds, id] {
-        const TargetAnswer answer = searchTarget(target, k, term, seconds);
-        if (cancelled->load())
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, cancelled, answer, id] {
-                if (cancelled->load())
-                    return;
-                for (const TMarc &m : answerRecords(m_target, answer))
-                    report(recordFromMarc(m, key(), id, name()));
-                reportNotFound(id);
-                emit progress(100 * (m_position + 1) / int(identifiers().size()));
-                ++m_position;
-                searchNext();
-            },
-            Qt::QueuedConnection);
-    });
+    startHelper(id, term);
 }
 
 } // namespace tushu::lookup

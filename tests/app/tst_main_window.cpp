@@ -167,6 +167,7 @@ QList<ScreenCase> everyScreen()
         {"TfrmSelBook", made<TfrmSelBook>(), anyone},
         {"TfrmSelBookLd", made<TfrmSelBookLd>(), anyone},
         {"TfrmSelWebBook", made<TfrmSelWebBook>(), anyone},
+        {"TfrmSelBookYc", made<TfrmSelBookYc>(), anyone},
         {"TfrmLookupSettings", made<TfrmLookupSettings>(), settings},
         {"TfrmqiKan", made<TfrmqiKan>(), administration},
         {"TfrmAddqikan", made<TfrmAddqikan>(), entry},

@@ -5,6 +5,7 @@
 
 #include "catalogue_sources.h"
 #include "clock.h"
+#include "hostile_peer.h"
 #include "iso2709.h"
 #include "lookup_record.h"
 #include "lookup_store.h"
@@ -13,6 +14,8 @@
 #include "z3950_source.h"
 #include "ztest_server.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -97,6 +100,13 @@ private slots:
     void stopAndTimeLimit();
     void z3950AndSru_data();
     void z3950AndSru();
+    void hostileTargets_data();
+    void hostileTargets();
+    void drippingTargets_data();
+    void drippingTargets();
+    void helperKeepsQuiet();
+    void helperAnswer_data();
+    void helperAnswer();
 
 private:
     QTemporaryDir m_dir;
@@ -434,6 +444,163 @@ void TestLookup::z3950AndSru()
         QVERIFY(out.records.isEmpty());
         QCOMPARE(out.notFound, QStringList({"00000000", "978' or 1=1"}));
     }
+}
+
+namespace {
+
+Z3950Target localTarget(quint16 port, bool sru)
+{
+    Z3950Target target;
+    target.name = QStringLiteral("peer");
+    target.host = QStringLiteral("127.0.0.1");
+    target.port = port;
+    target.syntax = QStringLiteral("USMARC");
+    target.protocol = sru ? Z3950Target::Protocol::Sru : Z3950Target::Protocol::Z3950;
+    return target;
+}
+
+bool allChinese(const QString &message)
+{
+    // Every word a user reads is Chinese: no run of Latin letters but the protocol names.
+    QString rest = message;
+    rest.remove(QStringLiteral("Z39.50")).remove(QStringLiteral("SRU")).remove(QStringLiteral("tushu-z3950"));
+    for (const QChar c : rest) {
+        if (c.isLetter() && c.unicode() < 0x80)
+            return false;
+    }
+    return !message.isEmpty();
+}
+
+} // namespace
+
+void TestLookup::hostileTargets_data()
+{
+    QTest::addColumn<bool>("sru");
+    QTest::addColumn<QByteArray>("answer");
+    // Empty: the run may end by its time limit or with a Chinese reason, as long as it ends.
+    QTest::addColumn<QString>("failure");
+    // libyaz allocates what the header announces and aborts when it cannot.
+    QTest::newRow("sru 2 GiB content-length")
+        << true
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 2147483648\r\n\r\n<searchRetrieve")
+        << QStringLiteral("Z39.50/SRU 服务器的回答无法读取，本次查询失败！");
+    QTest::newRow("sru 4 GiB chunk") << true
+                                     << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+                                                   "Transfer-Encoding: chunked\r\n\r\nFFFFFFFF\r\n<x")
+                                     << QString();
+    // An init response whose BER length claims 2 GiB, and one whose tag runs on for ever.
+    QTest::newRow("ber length 2 GiB") << false << QByteArray("\xb5\x84\x7f\xff\xff\xff\x83\x02\x00\x00", 10)
+                                      << QString();
+    QTest::newRow("ber endless tag") << false << QByteArray(64, '\xbf') << QString();
+}
+
+void TestLookup::hostileTargets()
+{
+    QFETCH(bool, sru);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, failure);
+    lookuptest::HostilePeer peer(answer, 0);
+    Z3950Source source(localTarget(peer.port(), sru));
+    source.setTimeLimit(4000);
+    QSignalSpy finished(&source, &LookupSource::finished);
+    const LookupOutcome out = runToEnd(source, LookupKey::Isbn, {"9787111075752", "9787536692930"});
+    // The program is still here; the run ended with every number not found and a Chinese reason.
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(out.records.isEmpty());
+    QCOMPARE(out.notFound, QStringList({"9787111075752", "9787536692930"}));
+    if (!failure.isEmpty())
+        QCOMPARE(out.failure, failure);
+    QVERIFY2(out.failure.isEmpty() || allChinese(out.failure), qPrintable(out.failure));
+    QVERIFY(peer.connections >= 1);
+}
+
+void TestLookup::drippingTargets_data()
+{
+    QTest::addColumn<bool>("sru");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("sru") << true << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nX-Padding: aaaaaaaa");
+    // A PDU of 64 KiB announced, its bytes coming one by one.
+    QTest::newRow("z39.50") << false << QByteArray("\xb5\x83\x01\x00\x00\x83\x02\x00\x00\x00", 10);
+}
+
+void TestLookup::drippingTargets()
+{
+    QFETCH(bool, sru);
+    QFETCH(QByteArray, answer);
+    lookuptest::HostilePeer peer(answer, 200);
+    Z3950Source source(localTarget(peer.port(), sru));
+    source.setTimeLimit(2000);
+    QElapsedTimer clock;
+    clock.start();
+    const LookupOutcome out = runToEnd(source, LookupKey::Isbn, {"9787111075752"});
+    QCOMPARE(out.failure, QStringLiteral("搜索超时，请重新搜索！"));
+    QCOMPARE(out.notFound, QStringList {"9787111075752"});
+    QCOMPARE(peer.connections, 1);
+    // The search went with the run: its connection is closed, nothing is left waiting on it.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.closedByPeer, 1, 5000);
+    QVERIFY2(clock.elapsed() < 20000, "the run outlived its time limit");
+}
+
+void TestLookup::helperKeepsQuiet()
+{
+    // The helper on its own against a target whose answer makes libyaz give up: it dies, the
+    // way the look-up sees as a failure, and says nothing on the terminal (libyaz would print
+    // its English complaint to stderr).
+    lookuptest::HostilePeer peer(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 2147483648\r\n\r\n<searchRetrieve", 0);
+    const QString program = z3950HelperPath();
+    QVERIFY2(!program.isEmpty(), "tushu-z3950 was not built");
+    QProcess helper;
+    helper.start(program, helperArguments(localTarget(peer.port(), true), LookupKey::Isbn, "9787111075752", 5));
+    QVERIFY(helper.waitForStarted(10000));
+    QSignalSpy finished(&helper, &QProcess::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(helper.readAllStandardError(), QByteArray());
+    QVERIFY(helper.readAllStandardOutput().isEmpty());
+    // A search that runs: records on stdout in the bounded form, nothing on stderr.
+    lookuptest::ZtestServer ztest;
+    QVERIFY2(ztest.ok(), "yaz-ztest did not start");
+    Z3950Target target = localTarget(quint16(ztest.port()), false);
+    target.maxRecords = 2;
+    helper.start(program, helperArguments(target, LookupKey::Isbn, "9787111075752", 10));
+    QVERIFY(helper.waitForFinished(20000));
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(helper.readAllStandardError(), QByteArray());
+    TargetAnswer answer;
+    QVERIFY(readHelperAnswer(helper.readAllStandardOutput(), 2, answer));
+    QCOMPARE(answer.records.size(), 2);
+}
+
+void TestLookup::helperAnswer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QByteArray() << true << 0 << QString();
+    QTest::newRow("two records") << QByteArray("R 3\nabcR 2\nde") << true << 2 << QString();
+    QTest::newRow("records past the count dropped") << QByteArray("R 1\naR 1\nbR 1\nc") << true << 2 << QString();
+    QTest::newRow("error") << QByteArray("E 7\nrefused") << true << 0 << QStringLiteral("refused");
+    QTest::newRow("short body") << QByteArray("R 10\nabc") << false << 0 << QString();
+    QTest::newRow("record too large") << QByteArray("R 999999999\nabc") << false << 0 << QString();
+    QTest::newRow("negative") << QByteArray("R -1\n") << false << 0 << QString();
+    QTest::newRow("unknown kind") << QByteArray("X 1\na") << false << 0 << QString();
+    QTest::newRow("no line end") << QByteArray("R 100000000000000000000") << false << 0 << QString();
+}
+
+void TestLookup::helperAnswer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QFETCH(int, records);
+    QFETCH(QString, error);
+    TargetAnswer answer;
+    QCOMPARE(readHelperAnswer(bytes, 2, answer), ok);
+    if (!ok)
+        return;
+    QCOMPARE(answer.records.size(), records);
+    QCOMPARE(answer.error, error);
 }
 
 QTEST_GUILESS_MAIN(TestLookup)

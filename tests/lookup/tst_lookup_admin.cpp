@@ -6,6 +6,7 @@
 #include "ztest_server.h"
 
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace tushu;
@@ -20,10 +21,18 @@ void TestLookupAdmin::lookup()
 {
     lookuptest::ZtestServer ztest;
     QVERIFY2(ztest.ok(), "yaz-ztest did not start");
+    // A second target on a port nobody listens on: libyaz fails to connect, and says so in
+    // English unless it is kept quiet.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
     APP_LIBRARY(lib,
-        QStringLiteral("[allmarc]\ndriver=QSQLITE\ndatabase=allmarc.db\n[z3950]\ncount=1\n[z3950_1]\nname=ztest\n"
-                       "host=127.0.0.1\nport=%1\ndatabase=Default\nsyntax=USMARC\nrecords=1\n")
+        QStringLiteral("[allmarc]\ndriver=QSQLITE\ndatabase=allmarc.db\n[z3950]\ncount=2\n[z3950_1]\nname=ztest\n"
+                       "host=127.0.0.1\nport=%1\ndatabase=Default\nsyntax=USMARC\nrecords=1\n"
+                       "[z3950_2]\nname=closed\nhost=127.0.0.1\nport=%2\nprotocol=sru\n")
             .arg(ztest.port())
+            .arg(closedPort)
             .toUtf8());
     lib.db->exec(
         R"(insert into "书籍资料" ("书籍编号","书籍名称","标准ISBN","书籍价格","中图分类") values (?,?,?,?,?))",
@@ -47,6 +56,10 @@ void TestLookupAdmin::lookup()
     QVERIFY(lines.contains("allmarc\t9787111075752\t计算机网络\t谢希仁\t机械工业出版社\t33.00\tTP393"));
     QVERIFY(lines.contains("precatalogue\t9787536692930\t未找到"));
     QVERIFY(lines.contains("ztest\t9787111075752\tHow to program a computer\tJack Collins\t\t0\t123-xyz"));
+    QVERIFY(lines.contains("closed\t9787111075752\t未找到"));
+    // Nothing of libyaz's own reaches the terminal.
+    QVERIFY2(
+        !run.err.contains(QLatin1String("[log]")) && !run.err.contains(QLatin1String("error")), qPrintable(run.err));
     // Checking a configuration writes nothing.
     {
         QString error;

@@ -38,6 +38,8 @@ private slots:
     void mainServiceFillsTheBook();
     void threeRecordsOpenThePicker();
     void remoteCatalogueAfterTheMainService();
+    void remoteBooksOpenTheirPicker_data();
+    void remoteBooksOpenTheirPicker();
     void faultyPagesEndAsNotFound();
     void issnLookup();
     void settingsScreen();
@@ -208,6 +210,73 @@ void TestLookupScreens::remoteCatalogueAfterTheMainService()
     QSqlQuery q = m_lib->db->exec(R"(select count(*) from "书籍预编")");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+}
+
+void TestLookupScreens::remoteBooksOpenTheirPicker_data()
+{
+    QTest::addColumn<bool>("byTitle");
+    QTest::newRow("title search") << true;
+    QTest::newRow("isbn on the remote catalogue") << false;
+}
+
+void TestLookupScreens::remoteBooksOpenTheirPicker()
+{
+    QFETCH(bool, byTitle);
+    // Two editions of one title, and two volumes under one ISBN: the picker tells them apart.
+    {
+        QString error;
+        auto remote = Database::openSqlite(m_lib->path("allmarc.db"), false, &error);
+        QVERIFY2(remote, qPrintable(error));
+        remote->exec(R"(insert into "bookinfo" values ('9787302147510','数据结构','严蔚敏','清华大学出版社',
+            'CNY30.00','TP311.12','数据结构'), ('9787302023685','数据结构','严蔚敏','清华大学出版社','CNY22.00',
+            'TP311.12','数据结构'), ('9787000000099','算法','某','某社','1','TP301','算法'),
+            ('9787000000099','算法 续','某','某社','2','TP301','算法'))");
+    }
+    apptest::MessageRecorder messages;
+    TfrmAddBook dialog(*m_ctx);
+    dialog.startAdd();
+    dialog.show();
+    QString caption;
+    QStringList headers;
+    QStringList isbns;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *picker = qobject_cast<TfrmSelBookYc *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        poll.stop();
+        caption = picker->windowTitle();
+        for (int c = 0; c < picker->table()->columnCount(); ++c)
+            headers << picker->table()->horizontalHeaderItem(c)->text();
+        for (int r = 0; r < picker->table()->rowCount(); ++r)
+            isbns << picker->table()->item(r, 0)->text();
+        picker->table()->selectRow(1);
+        picker->choose();
+    });
+    poll.start(20);
+    BookLookupGroup *group = dialog.lookupGroup();
+    if (byTitle) {
+        group->titleBox()->setText(QStringLiteral("数据结构"));
+        group->searchTitle();
+    } else {
+        group->setChoice(BookLookupGroup::Choice::Backup1);
+        group->isbnBox()->setText(QStringLiteral("9787000000099"));
+        group->searchIsbn();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!group->isBusy(), 20000);
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(" / ")));
+    QCOMPARE(caption, QStringLiteral("选择查询到的书籍"));
+    QCOMPARE(headers,
+        QStringList({"ISBN", "书籍名称", "卷册号", "分类号", "分类名称", "价格", "作者", "出版社名", "出版地点",
+            "出版日期", "页码", "开本", "语种", "所属丛书", "印刷版面"}));
+    if (byTitle) {
+        QCOMPARE(isbns, QStringList({"9787302147510", "9787302023685"}));
+        QCOMPARE(dialog.text("标准ISBN"), QStringLiteral("9787302023685"));
+        QCOMPARE(dialog.text("书籍价格"), QStringLiteral("22.00"));
+    } else {
+        QCOMPARE(isbns, QStringList({"9787000000099", "9787000000099"}));
+        QCOMPARE(dialog.text("书籍名称"), QStringLiteral("算法 续"));
+    }
 }
 
 void TestLookupScreens::faultyPagesEndAsNotFound()

@@ -2,6 +2,7 @@
 // session, search and MARC views, the MARC search service's MARCXML, the cover service; and
 // every faulty page ending its run with not-found and a completion report.
 
+#include "hostile_peer.h"
 #include "http_test_server.h"
 #include "lookup_store.h"
 #include "service_pages.h"
@@ -19,11 +20,52 @@ using namespace tushu;
 using namespace tushu::lookup;
 using namespace lookuptest;
 
+namespace {
+
+// One page of a service, fetched as every source fetches; what went wrong with it.
+class PageProbe : public WebSource {
+public:
+    explicit PageProbe(const QUrl &service) : WebSource(QStringLiteral("probe"), service) { }
+    bool canSearch(LookupKey) const override { return true; }
+    QString error;
+    bool answered = false;
+
+protected:
+    void run() override { searchCurrent(); }
+
+private:
+    void searchCurrent() override
+    {
+        fetch(service().resolved(QUrl(QStringLiteral("/F"))), kMaxPageBytes, [this](const Page &page) {
+            answered = true;
+            error = page.error;
+            finish();
+        });
+    }
+};
+
+// The most memory the process has held so far, in bytes.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
 class TestLookupWeb : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void marcViewLines();
+    void hostilePageLines_data();
+    void hostilePageLines();
     void recordLinks();
     void catalogueFound();
     void catalogueFaults_data();
@@ -31,6 +73,8 @@ private slots:
     void sessionOnAnotherHost();
     void marcSearch();
     void covers();
+    void endlessBodies_data();
+    void endlessBodies();
 
 private:
     std::unique_ptr<HttpTestServer> m_server;
@@ -62,6 +106,36 @@ void TestLookupWeb::marcViewLines()
     QCOMPARE(m->GetSubFieldData("200", QLatin1Char('b')).first(), QString());
     QVERIFY(!catalogueRecord({QStringLiteral("LDR x"), QStringLiteral("001 y")}));
     QVERIFY(!catalogueRecord({}));
+}
+
+void TestLookupWeb::hostilePageLines_data()
+{
+    // Pages of about 1 MB that a backtracking reader takes minutes over; each is read at once,
+    // and what it holds comes out as a browser would show it.
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("unclosed scripts") << QStringLiteral("<p>题名</p>") + QStringLiteral("<script>a").repeated(100000)
+                                      << QStringList {QStringLiteral("题名"), QStringLiteral("a").repeated(100000)};
+    QTest::newRow("unclosed styles and scripts") << QStringLiteral("<style><script>").repeated(60000)
+            + QStringLiteral("</style>z") << QStringList {QStringLiteral("z")};
+    QTest::newRow("unclosed pre") << QStringLiteral("<pre>b").repeated(100000) + QStringLiteral("<p>end</p>")
+                                  << QStringList {
+                                         QStringLiteral("b").repeated(100000) + QStringLiteral("end"), QString()};
+    QTest::newRow("closed scripts") << QStringLiteral("<script>x</script >").repeated(50000) + QStringLiteral("d")
+                                    << QStringList {QStringLiteral("d")};
+    QTest::newRow("brackets never closed") << QStringLiteral("<").repeated(300000) + QStringLiteral("c")
+                                           << QStringList {QStringLiteral("<").repeated(300000) + QStringLiteral("c")};
+    QTest::newRow("rules never closed") << QStringLiteral("e<hr").repeated(200000)
+                                        << QStringList {QStringLiteral("e<hr").repeated(200000)};
+    QTest::newRow("cells") << QStringLiteral("<table><tr><td>甲</td>\n <td class=x>乙</td></tr></table>")
+                           << QStringList {QStringLiteral("甲 乙"), QString(), QString()};
+}
+
+void TestLookupWeb::hostilePageLines()
+{
+    QFETCH(QString, html);
+    QFETCH(QStringList, lines);
+    QCOMPARE(pageTextLines(html), lines);
 }
 
 void TestLookupWeb::recordLinks()
@@ -209,6 +283,38 @@ void TestLookupWeb::covers()
     QCOMPARE(stale.readAll(), QByteArray("old"));
     QVERIFY(!QFile::exists(QDir(small).filePath(kDefaultCover + ".jpg")));
     QCOMPARE(QDir(small).entryList(QDir::Files).size(), 2);
+}
+
+void TestLookupWeb::endlessBodies_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("endless");
+    const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'a') + "\r\n";
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                           "Transfer-Encoding: chunked\r\n\r\n")
+                             << chunk;
+    QTest::newRow("no length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n")
+                               << QByteArray(0x4000, 'b');
+    QTest::newRow("2 GiB announced") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                                   "Content-Length: 2147483648\r\n\r\n")
+                                     << QByteArray(0x4000, 'c');
+}
+
+void TestLookupWeb::endlessBodies()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, endless);
+    const qint64 before = peakMemory();
+    HostilePeer peer(head, 0, endless);
+    PageProbe probe(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(peer.port())));
+    probe.setTimeLimit(60000);
+    runToEnd(probe, LookupKey::Isbn, {QStringLiteral("9787111075752")});
+    QVERIFY(probe.answered);
+    QCOMPARE(probe.error, QStringLiteral("too large"));
+    // The client stopped reading near the cap and let go of the connection.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.closedByPeer, 1, 5000);
+    QVERIFY2(peer.written < 64 * 1024 * 1024, qPrintable(QString::number(peer.written)));
+    QVERIFY2(peakMemory() - before < 128 * 1024 * 1024, qPrintable(QString::number(peakMemory() - before)));
 }
 
 QTEST_GUILESS_MAIN(TestLookupWeb)
