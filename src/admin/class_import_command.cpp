@@ -21,7 +21,7 @@ int importClassesCommand(
     }
     try {
         const Sheet sheet = readSheetFile(args.first());
-        const catalogue::ClassImport done = catalogue::importClassTable(db, actor, sheet.rows);
+        const catalogue::ClassImport done = catalogue::importClassTable(db, actor, sheet.textRows());
         // The screens read the tree from its file: it follows the table.
         if (!writeClassTreeFile(
                 library.path(catalogue::classTreeFileName()), loadClassTree(db, QStringLiteral("图书类型"))))

@@ -44,7 +44,7 @@ bool TfrmbookType::importFile(const QString &path)
             this, false, ui::MessageKind::WarningQuestion))
         return false;
     catalogue::ClassImport done;
-    if (!ui::attempt(this, [&] { done = catalogue::importClassTable(m_ctx.db(), m_ctx.op(), sheet.rows); }))
+    if (!ui::attempt(this, [&] { done = catalogue::importClassTable(m_ctx.db(), m_ctx.op(), sheet.textRows()); }))
         return false;
     readTree();
     ui::info(QStringLiteral("分类表导入成功！共%1个分类，新增%2个，修改名称%3个。")

@@ -2,6 +2,7 @@
 
 #include "error.h"
 
+#include "helper_programs.h"
 #include "xls_reader_protocol.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,15 @@ QStringList Sheet::header() const
 {
     QStringList out = rows.isEmpty() ? QStringList() : rows.constFirst().toList();
     out.resize(columnCount);
+    return out;
+}
+
+QList<QStringList> Sheet::textRows() const
+{
+    QList<QStringList> out;
+    out.reserve(rows.size());
+    for (const SheetRow &row : rows)
+        out << row.toList();
     return out;
 }
 
@@ -692,19 +702,7 @@ Sheet readXlsx(const QByteArray &data)
 
 QString xlsReaderProgram()
 {
-    const QString name = QStringLiteral("tushu-xls-reader");
-    const QString dir = QCoreApplication::instance()
-        ? QCoreApplication::applicationDirPath()
-        : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
-    const QFileInfo beside(QDir(dir).filePath(name));
-    if (beside.isFile() && beside.isExecutable())
-        return beside.filePath();
-#ifdef TUSHU_XLS_READER_BUILT
-    const QFileInfo built(QStringLiteral(TUSHU_XLS_READER_BUILT));
-    if (built.isFile() && built.isExecutable())
-        return built.filePath();
-#endif
-    return QString();
+    return helperProgram(QStringLiteral("tushu-xls-reader"));
 }
 
 namespace {

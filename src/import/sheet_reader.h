@@ -48,6 +48,8 @@ struct Sheet {
     QString cell(int row, int column) const;
     // The first row: the column names.
     QStringList header() const;
+    // Every row written out (see SheetRow::toList), for small sheets such as a class table.
+    QList<QStringList> textRows() const;
 };
 
 // A number cell as the text a person reads in it: at most 15 significant digits, no

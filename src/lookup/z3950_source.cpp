@@ -1,5 +1,6 @@
 #include "z3950_source.h"
 
+#include "helper_programs.h"
 #include "marc_xml.h"
 
 #include <QCoreApplication>
@@ -51,16 +52,7 @@ qsizetype maxAnswerBytes(const Z3950Target &target)
 
 QString z3950HelperPath()
 {
-    // Installed beside the program; in a build folder the programs and the tests sit one or
-    // two levels below the build folder, the helper in src/lookup.
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString &relative : {kHelperName, QStringLiteral("../lookup/") + kHelperName,
-             QStringLiteral("../src/lookup/") + kHelperName, QStringLiteral("../../src/lookup/") + kHelperName}) {
-        const QFileInfo file(here.filePath(relative));
-        if (file.isFile() && file.isExecutable())
-            return file.canonicalFilePath();
-    }
-    return QString();
+    return helperProgram(kHelperName);
 }
 
 QStringList helperArguments(const Z3950Target &target, LookupKey key, const QString &term, int timeoutSeconds)
