@@ -280,10 +280,10 @@ void renderChartReport(QPrinter *printer, const ChartReport &report)
         return p.fontMetrics().height() * 1.3;
     };
 
-    QFont titleFont(QStringLiteral("Noto Sans CJK SC"));
+    QFont titleFont(chineseSansFamily());
     titleFont.setPointSizeF(16);
     titleFont.setBold(true);
-    QFont bodyFont(QStringLiteral("Noto Sans CJK SC"));
+    QFont bodyFont(chineseSansFamily());
     bodyFont.setPointSizeF(9.5);
     QFont boldFont = bodyFont;
     boldFont.setBold(true);
