@@ -155,6 +155,7 @@ void TestStatisticsScreens::groupedByPlaceWithNullGroup()
     ctx.settings().oneToOne = 0;
     screen.show();
     QVERIFY(screen.runBy("存放位置"));
+    keepScreenshot(screen, "grouped_statistics");
     QVERIFY(screen.button("存放位置")->isChecked());
     QCOMPARE(screen.grid()->columns().first().title, QString("存放位置"));
     const QStringList rows = gridRows(*screen.grid());
