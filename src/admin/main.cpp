@@ -14,6 +14,7 @@
 #include "operators.h"
 #include "label_template.h"
 #include "print_command.h"
+#include "runtime_dir.h"
 #include "schema.h"
 #include "server_commands.h"
 #include "settings.h"
@@ -267,6 +268,7 @@ int main(int argc, char *argv[])
         printing = printing || std::string(argv[i]) == "print";
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ensurePrivateRuntimeDir();
     std::unique_ptr<QCoreApplication> application
         = printing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;

@@ -158,6 +158,7 @@ std::vector<Command> makeCommands()
         {"background", G::Maintenance, "更改背景图片", kAnyone, chooseBackground},
         {"notepad", G::Maintenance, "记事本", kAnyone, notepad, separator},
         {"calculator", G::Maintenance, "计算器", kAnyone, calculator},
+        {"camera", G::Maintenance, "视频照相", kAnyone, nullptr, separator},
 
         // 【帮助】
         {"manual", G::Help, "软件使用手册", kAnyone, manual},
@@ -174,7 +175,6 @@ std::vector<Command> makeCommands()
         {"todayData", G::None, "今日数据", Right::SystemQuery, nullptr},
         {"moneySummary", G::None, "资金汇总", Right::Statistics, nullptr},
         {"loanRanking", G::None, "借阅排行", Right::Statistics, nullptr},
-        {"camera", G::None, "视频照相", kAnyone, nullptr},
         {"bookLend", G::None, "书籍借阅", Right::BasicOperations, nullptr},
         {"bookRenew", G::None, "书籍续借", Right::BasicOperations, nullptr},
         {"bookReturn", G::None, "书籍归还", Right::BasicOperations, nullptr},

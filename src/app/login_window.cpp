@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tushu::ui {
 
 using namespace tushu;
@@ -207,7 +209,10 @@ void Tfrmlogin::start()
     }
     m_first = new TfrmFirstOperator(m_ctx, this);
     m_first->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_first, &QDialog::accepted, this, &QWidget::show);
+    connect(m_first, &QDialog::accepted, this, [this] {
+        m_passwordFirst = true;
+        show();
+    });
     connect(m_first, &QDialog::rejected, this, &Tfrmlogin::endProgram);
     m_first->show();
     centre(m_first);
@@ -249,7 +254,10 @@ void Tfrmlogin::reload()
     }
     if (m_names->count() > 0)
         m_names->setCurrentIndex(0);
-    m_login->setFocus();
+    if (std::exchange(m_passwordFirst, false))
+        m_password->setFocus();
+    else
+        m_login->setFocus();
 }
 
 bool Tfrmlogin::tryLogin()

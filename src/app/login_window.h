@@ -71,6 +71,8 @@ private:
     QString m_background;
     std::unique_ptr<Tfrmmain> m_main;
     QPointer<TfrmFirstOperator> m_first;
+    // The operator just made types the password next: the login then waits in its box.
+    bool m_passwordFirst = false;
 };
 
 } // namespace tushu::ui

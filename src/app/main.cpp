@@ -3,6 +3,7 @@
 #include "messages.h"
 #include "data_module.h"
 #include "qt_translations.h"
+#include "runtime_dir.h"
 
 #include <QApplication>
 
@@ -10,9 +11,12 @@ using namespace tushu::ui;
 
 int main(int argc, char *argv[])
 {
+    tushu::ensurePrivateRuntimeDir();
+    tushu::app::readSystemLocaleAsChinese();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("图书馆管理系统"));
     tushu::app::installQtTranslations(app);
+    tushu::app::useChineseFont(app);
     // The windows come and go as operators change; the run ends when the login says so.
     QApplication::setQuitOnLastWindowClosed(false);
     const QString home = tushu::Library::resolveHome(app.arguments().mid(1), QApplication::applicationDirPath());

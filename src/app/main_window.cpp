@@ -6,6 +6,7 @@
 #include "backup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -280,6 +281,16 @@ void Tfrmmain::openWindow(QWidget *window, bool modal)
         connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     m_sessionWindows.removeAll(nullptr);
     m_sessionWindows.append(window);
+    // The function keys are the main window's: it takes the focus back when the screen is
+    // gone, unless another window has taken it.
+    connect(
+        window, &QObject::destroyed, this,
+        [this] {
+            const QWidget *active = QApplication::activeWindow();
+            if (isVisible() && !QApplication::activeModalWidget() && (!active || active == this))
+                activateWindow();
+        },
+        Qt::QueuedConnection);
     showKept(window, modal);
 }
 

@@ -14,6 +14,7 @@
 #include "pinyin.h"
 #include "publishers.h"
 #include "screen_style.h"
+#include "typing_guard.h"
 #include "book_picker.h"
 #include "book_search_picker.h"
 #include "number_width_dialog.h"
@@ -63,6 +64,7 @@ TfrmAddBook::TfrmAddBook(AppContext &ctx, QWidget *parent)
     buildInputs();
     buildNavigation();
     ui::applyInputStyle(this);
+    ui::guardTypedInput(this);
     m_record = newBookRecord();
 }
 
@@ -844,6 +846,7 @@ bool TfrmAddBook::save()
     if (!ok)
         return false;
     m_saved = true;
+    ui::setTypedInput(this, false);
     emit bookSaved(m_record.id);
     if (!result.coverFileError.isEmpty())
         ui::warn(result.coverFileError, this);

@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "messages.h"
+#include "window_fit.h"
 
 #include <QMetaObject>
 
@@ -37,6 +38,12 @@ void ScreenDialog::setVisible(bool visible)
         QMetaObject::invokeMethod(
             this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
         return;
+    }
+    // Sized for the screen it shows on the first time; the operator's own sizing stays.
+    static const char kFitted[] = "fittedToScreen";
+    if (visible && !isVisible() && isWindow() && !property(kFitted).toBool()) {
+        fitToScreen(this);
+        setProperty(kFitted, true);
     }
     QDialog::setVisible(visible);
 }

@@ -98,13 +98,17 @@ void markRequired(QWidget *input, bool required)
     input->style()->polish(input);
 }
 
+// Required inputs pale yellow, the one with the focus aqua, read-only ones grey.
 void applyInputStyle(QWidget *screen)
 {
     const QString inputs
         = QStringLiteral("QLineEdit%1, QAbstractSpinBox%1, QComboBox%1, QPlainTextEdit%1, QTextEdit%1");
     screen->setStyleSheet(inputs.arg(QStringLiteral("[required=\"true\"]"))
         + QStringLiteral(" { background-color: #FFFFE1; }\n") + inputs.arg(QStringLiteral(":focus"))
-        + QStringLiteral(" { background-color: aqua; }\n"));
+        + QStringLiteral(" { background-color: aqua; }\n")
+        // Last, so that it wins: an input the operator cannot change looks like it.
+        + inputs.arg(QStringLiteral(":read-only"))
+        + QStringLiteral(" { background-color: #F0F0F0; color: #505050; }\n"));
 }
 
 void chainEnter(QWidget *screen, const QList<QWidget *> &order)

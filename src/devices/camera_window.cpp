@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -34,6 +35,19 @@ TfrmZhaoxiang::SourceFactory &sourceFactory()
     return factory;
 }
 
+QPointer<TfrmZhaoxiang> &theWindow()
+{
+    static QPointer<TfrmZhaoxiang> window;
+    return window;
+}
+
+void bringToFront(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 std::unique_ptr<FrameSource> makeSource()
 {
     if (const auto &factory = sourceFactory())
@@ -52,6 +66,8 @@ TfrmZhaoxiang::TfrmZhaoxiang(AppContext &ctx, QWidget *parent)
     : ScreenDialog(ctx, {}, parent), m_ctx(ctx), m_source(makeSource())
 {
     setWindowTitle(QStringLiteral("照相机"));
+    if (!theWindow())
+        theWindow() = this;
     connect(m_source.get(), &FrameSource::frameArrived, this, &TfrmZhaoxiang::showFrame);
     connect(m_source.get(), &FrameSource::failed, this, &TfrmZhaoxiang::sourceFailed);
 
@@ -130,18 +146,35 @@ TfrmZhaoxiang *TfrmZhaoxiang::openFor(AppContext &ctx, QDialog *caller, Target t
             target.focusNumber();
         return nullptr;
     }
-    auto *camera = caller->findChild<TfrmZhaoxiang *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!camera) {
+    TfrmZhaoxiang *camera = current();
+    if (!camera)
         camera = new TfrmZhaoxiang(ctx, caller);
-        connect(caller, &QDialog::finished, camera, &QWidget::close);
+    if (camera->parentWidget() != caller) {
+        // Another screen's window turns to this caller, and goes with it.
+        camera->setParent(caller, camera->windowFlags());
+        camera->setAttribute(Qt::WA_DeleteOnClose, false);
     }
+    disconnect(camera->m_closeWithCaller);
+    camera->m_closeWithCaller = connect(caller, &QDialog::finished, camera, &QWidget::close);
     camera->setTarget(std::move(target));
     if (const QScreen *screen = caller->screen())
         camera->move(screen->availableGeometry().topLeft());
-    camera->show();
-    camera->raise();
-    camera->activateWindow();
+    bringToFront(camera);
     return camera;
+}
+
+TfrmZhaoxiang *TfrmZhaoxiang::current()
+{
+    return theWindow();
+}
+
+TfrmZhaoxiang *TfrmZhaoxiang::openGeneral(const std::function<TfrmZhaoxiang *()> &make)
+{
+    if (TfrmZhaoxiang *camera = current()) {
+        bringToFront(camera);
+        return camera;
+    }
+    return make();
 }
 
 void TfrmZhaoxiang::setTarget(Target target)

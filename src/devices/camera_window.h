@@ -46,9 +46,18 @@ public:
     explicit TfrmZhaoxiang(AppContext &ctx, QWidget *parent = nullptr);
     ~TfrmZhaoxiang() override;
 
+    // The program has one camera window at most (a camera serves one window): the one
+    // there is, or nullptr.
+    static TfrmZhaoxiang *current();
+    // 视频照相 of the main menu: the window there is, brought to the front as it is, or a
+    // new one for saving to a file, made by `make` (which shows it).
+    static TfrmZhaoxiang *openGeneral(const std::function<TfrmZhaoxiang *()> &make);
+
     // The "视频照相" button of an entry screen: asks for the number first (the message of
     // the purpose, the focus back to the number), then shows the caller's camera window,
-    // made on first use and closed with the caller. nullptr when the number is missing.
+    // made on first use and closed with the caller. The program's one camera window, when
+    // it is already open for another screen, turns to this caller. nullptr when the
+    // number is missing.
     static TfrmZhaoxiang *openFor(AppContext &ctx, QDialog *caller, Target target);
     // "请先输入读者编号！" and the others; empty for General.
     static QString numberMissingMessage(Purpose purpose);
@@ -83,6 +92,7 @@ private:
     AppContext &m_ctx;
     std::unique_ptr<tushu::devices::FrameSource> m_source;
     Target m_target;
+    QMetaObject::Connection m_closeWithCaller;
     QLabel *m_panel;
     QLabel *m_status;
     QComboBox *m_cameras;

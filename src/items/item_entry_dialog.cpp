@@ -6,6 +6,7 @@
 #include "pick_list_boxes.h"
 #include "publisher_list.h"
 #include "screen_style.h"
+#include "typing_guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,6 +183,7 @@ TfrmAddYx::TfrmAddYx(AppContext &ctx, QWidget *parent)
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
     ui::applyInputStyle(this);
+    ui::guardTypedInput(this);
 
     for (const char *list : {"密级", "存放位置", "商品类型", "所属语种", "印刷版面", "区域类型"}) {
         auto *combo = static_cast<QComboBox *>(input(QString::fromUtf8(list)));
@@ -261,6 +263,7 @@ bool TfrmAddYx::save()
         }))
         return false;
     m_saved = true;
+    ui::setTypedInput(this, false);
     if (!result.pictureFileError.isEmpty())
         ui::warn(result.pictureFileError, this);
     if (!adding) {

@@ -196,6 +196,7 @@ TfrmYinXiang::TfrmYinXiang(AppContext &ctx, QWidget *parent, bool queryMode)
     m_picture->setObjectName(QStringLiteral("picture"));
     m_picture->setFixedWidth(220);
     m_picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    m_picture->setVisible(false);
 
     auto *centre = new QWidget(this);
     auto *centreLayout = new QVBoxLayout(centre);
@@ -311,10 +312,14 @@ void TfrmYinXiang::followCurrent()
         }
     }
     QPixmap p;
-    if (!bytes.isEmpty() && p.loadFromData(bytes))
+    // The picture pane takes room only while there is a picture to show.
+    if (!bytes.isEmpty() && p.loadFromData(bytes)) {
         m_picture->setPixmap(p.scaledToWidth(m_picture->width(), Qt::SmoothTransformation));
-    else
+        m_picture->setVisible(true);
+    } else {
         m_picture->clear();
+        m_picture->setVisible(false);
+    }
 }
 
 void TfrmYinXiang::addItem()

@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "book_class_picker.h"
+#include "book_classes.h"
 #include "camera_window.h"
 #include "cover_view.h"
 #include "extended_catalogue_dialog.h"
@@ -13,6 +14,7 @@
 #include "source_registry.h"
 #include "web_result_picker.h"
 #include "screen_style.h"
+#include "typing_guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,6 +58,7 @@ TfrmAddqikan::TfrmAddqikan(AppContext &ctx, QWidget *parent)
     setWindowTitle(QStringLiteral("添加修改期刊资料"));
     buildInputs();
     ui::applyInputStyle(this);
+    ui::guardTypedInput(this);
     m_record = newPeriodicalRecord();
 }
 
@@ -270,6 +274,13 @@ void TfrmAddqikan::buildInputs()
         order({"期刊编号", "标准ISSN", "期刊名称", "主编信息", "期刊价格", "中图分类", "分类名称", "出版社名",
             "出版地点", "期刊刊次", "总刊次数", "馆藏总量", "馆内剩余", "期刊刊期", "所属语种", "期刊开本"}));
     ui::chainArrows(this, order({"配送物品", "期刊页数", "存放位置"}));
+    // Enter moves on as in the book entry, through both columns; in 中图分类 it first
+    // fills 分类名称.
+    ui::chainEnter(this,
+        order({"期刊编号", "标准ISSN", "期刊名称", "主编信息", "期刊价格", "中图分类", "分类名称", "出版社名",
+            "出版地点", "期刊刊次", "总刊次数", "馆藏总量", "馆内剩余", "期刊刊期", "所属语种", "期刊开本", "配送物品",
+            "期刊页数", "存放位置", "入库时间"}));
+    m_inputs.value(QStringLiteral("中图分类"))->installEventFilter(this);
     connect(qobject_cast<QComboBox *>(m_inputs.value(QStringLiteral("存放位置"))), &QComboBox::activated, this,
         [this] { focus(QStringLiteral("备注信息")); });
 
@@ -317,6 +328,13 @@ bool TfrmAddqikan::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_inputs.value(kNumber) && event->type() == QEvent::MouseButtonDblClick) {
         autoNumber();
         return true;
+    }
+    if (watched == m_inputs.value(QStringLiteral("中图分类")) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            classEntered();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -432,6 +450,22 @@ void TfrmAddqikan::pickClass()
     }
 }
 
+void TfrmAddqikan::classEntered()
+{
+    const QString code = text(QStringLiteral("中图分类")).trimmed();
+    if (code.isEmpty()) {
+        pickClass();
+        return;
+    }
+    ui::attempt(this, [&] {
+        if (const std::optional<catalogue::ClassEntry> c = catalogue::lookupClassCode(m_ctx.db(), code)) {
+            setText(QStringLiteral("中图分类"), c->code);
+            setText(QStringLiteral("分类名称"), c->name);
+        }
+    });
+    focus(QStringLiteral("分类名称"));
+}
+
 void TfrmAddqikan::pickPublisher()
 {
     if (const std::optional<catalogue::Publisher> p = Tfrmchubanshe::pick(m_ctx, this)) {
@@ -536,6 +570,7 @@ bool TfrmAddqikan::save()
     if (!ok)
         return false;
     m_saved = true;
+    ui::setTypedInput(this, false);
     emit periodicalSaved(m_record.id);
     if (!result.coverFileError.isEmpty())
         ui::warn(result.coverFileError, this);

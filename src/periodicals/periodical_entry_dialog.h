@@ -52,6 +52,8 @@ public:
     // 自动编号, or a double click in 期刊编号.
     void autoNumber();
     void pickClass();
+    // Enter in 中图分类: the class's name into 分类名称 (the class tree for an empty code).
+    void classEntered();
     void pickPublisher();
     // 选择图片: a picture file as the cover; false (with the message) when it is no picture.
     void choosePicture();

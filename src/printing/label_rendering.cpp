@@ -1,6 +1,7 @@
 #include "label_rendering.h"
 
 #include "barcode_symbol.h"
+#include "chinese_fonts.h"
 #include "error.h"
 #include "pdf_output.h"
 
@@ -24,7 +25,10 @@ const QString kDefaultFamily = QStringLiteral("DejaVu Sans");
 
 QFont labelFont(const LabelFont &f)
 {
-    QFont font(f.family.isEmpty() ? kDefaultFamily : f.family);
+    QFont font;
+    // Chinese characters the template's face lacks come from the Simplified Chinese face,
+    // not from the one the system's language would pick.
+    font.setFamilies(withChineseFace(f.family.isEmpty() ? kDefaultFamily : f.family));
     font.setPointSizeF(f.size);
     font.setBold(f.bold);
     return font;
@@ -109,7 +113,9 @@ void drawLabel(QPainter &painter, const LabelTemplate &t, const LabelRow &row, c
             try {
                 drawBarcode(painter, bars, encodeBarcode(item.symbology, data));
             } catch (const Error &e) {
-                summary.badCodes << QStringLiteral("%1：%2").arg(data, e.message());
+                // An empty code is named by its record, never as an empty text before the colon.
+                const QString what = data.isEmpty() ? recordNumber(row) : data;
+                summary.badCodes << (what.isEmpty() ? e.message() : QStringLiteral("%1：%2").arg(what, e.message()));
                 painter.drawText(bars, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("条码无法生成"));
             }
             if (item.showText)

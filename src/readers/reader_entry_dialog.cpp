@@ -10,6 +10,7 @@
 #include "reader_photos.h"
 #include "reader_types.h"
 #include "screen_style.h"
+#include "typing_guard.h"
 #include "number_width_dialog.h"
 
 #include <QShowEvent>
@@ -263,6 +264,7 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent)
         setTabOrder(order.at(i - 1), order.at(i));
     setTabOrder(m_status, m_remark);
     ui::applyInputStyle(this);
+    ui::guardTypedInput(this);
     ui::chainEnter(this, order);
     // Up and Down move between the inputs; a double click in the number proposes one.
     for (QWidget *w : QList<QWidget *> {m_number, m_name, m_type, m_deposit, m_birth, m_issue, m_unlimited, m_expiry,
@@ -537,6 +539,7 @@ bool TfrmAddreader::save()
         return false;
     }
     m_savedNumber = result.number;
+    ui::setTypedInput(this, false);
     emit readerSaved(result.number);
     if (add && result.number != r.number.trimmed()) {
         ui::info(

@@ -1,5 +1,6 @@
 #include "statistics_chart.h"
 
+#include "chinese_fonts.h"
 #include "clock.h"
 #include "error.h"
 #include "list_grid.h"
@@ -9,12 +10,16 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetrics>
+#include <QLegend>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPrinter>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+
+#include <cmath>
 
 namespace tushu::ui {
 
@@ -29,18 +34,42 @@ const QList<QColor> &barColours()
     return colours;
 }
 
-void addCategoryAxes(QChart *chart, QAbstractSeries *series, const QStringList &labels, qreal top)
+// The chart's texts in the Simplified Chinese face (the chart themes name a Latin one).
+QFont chineseFont(QFont font)
+{
+    font.setFamilies({tushu::chineseSansFamily()});
+    return font;
+}
+
+void addCategoryAxes(
+    QChart *chart, const QList<QAbstractSeries *> &series, const QStringList &labels, qreal highest, int width)
 {
     auto *x = new QBarCategoryAxis(chart);
     x->append(labels);
+    // A label is never cut short: when the labels would not sit side by side they slant.
+    x->setTruncateLabels(false);
+    const QFont labelFont = chineseFont(x->labelsFont());
+    x->setLabelsFont(labelFont);
+    const QFontMetrics fm(labelFont);
+    int widest = 0;
+    for (const QString &label : labels)
+        widest = qMax(widest, fm.horizontalAdvance(label));
+    // The room under each bar: the chart less its value axis, shared among the labels.
+    const int room = labels.isEmpty() ? 0 : (width - 60) / int(labels.size());
+    if (widest > room - 8)
+        x->setLabelsAngle(-40);
     chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
     auto *y = new QValueAxis(chart);
-    // Room above the highest bar for its value.
-    y->setRange(0, top > 0 ? top * 1.15 : 1);
+    const CountAxis axis = countAxis(highest);
+    y->setRange(0, axis.top);
+    y->setTickCount(axis.intervals + 1);
     y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setLabelsFont(chineseFont(y->labelsFont()));
     chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
+    for (QAbstractSeries *s : series) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
 }
 
 qreal highest(const QList<qreal> &values)
@@ -53,12 +82,29 @@ qreal highest(const QList<qreal> &values)
 
 } // namespace
 
+CountAxis countAxis(qreal highest)
+{
+    // Room above the highest bar for the value written over it.
+    const qreal wanted = highest <= 0 ? 1 : qMax(highest * 1.1, std::floor(highest) + 1);
+    constexpr int kMostIntervals = 6;
+    for (qreal power = 1;; power *= 10) {
+        for (int factor : {1, 2, 5}) {
+            const qreal step = factor * power;
+            const int intervals = int(std::ceil(wanted / step - 1e-9));
+            if (intervals <= kMostIntervals)
+                return {intervals * step, qMax(1, intervals)};
+        }
+    }
+}
+
 StatisticsChart::StatisticsChart(QWidget *parent) : QChartView(new QChart(), parent)
 {
     setRenderHint(QPainter::Antialiasing);
     chart()->setAnimationOptions(QChart::NoAnimation);
     chart()->legend()->hide();
     chart()->setMargins(QMargins(4, 4, 4, 4));
+    chart()->setTitleFont(chineseFont(chart()->titleFont()));
+    chart()->legend()->setFont(chineseFont(chart()->legend()->font()));
     setMinimumHeight(220);
 }
 
@@ -72,6 +118,42 @@ void StatisticsChart::clear()
     }
     c->setTitle(QString());
     c->legend()->hide();
+    m_marked = nullptr;
+    m_marks.clear();
+}
+
+QList<QPair<QRectF, QString>> StatisticsChart::valueMarks() const
+{
+    QList<QPair<QRectF, QString>> out;
+    if (!m_marked || chart()->series().indexOf(m_marked) < 0)
+        return out;
+    const QFontMetricsF fm(markFont());
+    for (int i = 0; i < m_marks.size(); ++i) {
+        const QString text = QString::number(m_marks.at(i));
+        const QPointF top = chart()->mapToPosition(QPointF(i, m_marks.at(i)), m_marked);
+        const QSizeF size(fm.horizontalAdvance(text) + 2, fm.height());
+        out.append({QRectF(QPointF(top.x() - size.width() / 2, top.y() - size.height() - 2), size), text});
+    }
+    return out;
+}
+
+QFont StatisticsChart::markFont() const
+{
+    return chineseFont(chart()->font());
+}
+
+void StatisticsChart::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QChartView::drawForeground(painter, rect);
+    const QList<QPair<QRectF, QString>> marks = valueMarks();
+    if (marks.isEmpty())
+        return;
+    painter->save();
+    painter->setFont(markFont());
+    painter->setPen(Qt::black);
+    for (const auto &[box, text] : marks)
+        painter->drawText(chart()->mapToScene(box).boundingRect(), Qt::AlignCenter, text);
+    painter->restore();
 }
 
 void StatisticsChart::showBars(const QString &title, const QStringList &labels, const QList<qreal> &values)
@@ -87,15 +169,15 @@ void StatisticsChart::showBars(const QString &title, const QStringList &labels, 
         for (int k = 0; k < labels.size(); ++k)
             set->append(k == i ? values.value(i) : 0.0);
         set->setColor(barColours().at(i % barColours().size()));
-        set->setLabelColor(Qt::black);
         series->append(set);
     }
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-    series->setLabelsFormat(QStringLiteral("@value"));
     series->setBarWidth(0.6);
     c->addSeries(series);
-    addCategoryAxes(c, series, labels, highest(values));
+    addCategoryAxes(c, {series}, labels, highest(values), width());
+    // Stacked bars write their values only inside the bars: the view writes them above.
+    m_marked = series;
+    m_marks = values.mid(0, labels.size());
+    viewport()->update();
 }
 
 void StatisticsChart::showPairs(const QStringList &labels, const QList<qreal> &red, const QList<qreal> &green)
@@ -111,13 +193,14 @@ void StatisticsChart::showPairs(const QStringList &labels, const QList<qreal> &r
     greenSet->setColor(QColor(0x43, 0xa0, 0x47));
     for (QBarSet *set : {redSet, greenSet}) {
         set->setLabelColor(Qt::black);
+        set->setLabelFont(chineseFont(set->labelFont()));
         series->append(set);
     }
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsFormat(QStringLiteral("@value"));
     c->addSeries(series);
-    addCategoryAxes(c, series, labels, qMax(highest(red), highest(green)));
+    addCategoryAxes(c, {series}, labels, qMax(highest(red), highest(green)), width());
 }
 
 void StatisticsChart::showPie(const QString &title, const QList<QPair<QString, qreal>> &slices)
@@ -197,10 +280,10 @@ void renderChartReport(QPrinter *printer, const ChartReport &report)
         return p.fontMetrics().height() * 1.3;
     };
 
-    QFont titleFont(QStringLiteral("Noto Sans CJK SC"));
+    QFont titleFont(chineseSansFamily());
     titleFont.setPointSizeF(16);
     titleFont.setBold(true);
-    QFont bodyFont(QStringLiteral("Noto Sans CJK SC"));
+    QFont bodyFont(chineseSansFamily());
     bodyFont.setPointSizeF(9.5);
     QFont boldFont = bodyFont;
     boldFont.setBold(true);

@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QList>
 #include <QPair>
+#include <QRectF>
 #include <QStringList>
 
 namespace tushu::query {
@@ -14,6 +15,15 @@ class ListGrid;
 
 namespace tushu::ui {
 
+// The value axis of a chart of counts: from 0 to `top` in `intervals` steps of whole
+// numbers (1, 2 or 5 times a power of ten), with room above the highest bar for its value.
+struct CountAxis {
+    qreal top = 1;
+    int intervals = 1;
+    qreal step() const { return top / intervals; }
+};
+CountAxis countAxis(qreal highest);
+
 // A chart view of a statistics screen: flat, antialiased, without the chart's margins
 // eating the bars.
 class StatisticsChart : public QChartView {
@@ -21,7 +31,8 @@ class StatisticsChart : public QChartView {
 public:
     explicit StatisticsChart(QWidget *parent = nullptr);
 
-    // One bar per label, each in its own colour, its value above it; no legend.
+    // One bar per label, each in its own colour, its value above it; no legend. The labels
+    // under the bars are never shortened: long ones are written slanting.
     void showBars(const QString &title, const QStringList &labels, const QList<qreal> &values);
     // Two bars per label: the first series red, the second green, values on the bars;
     // no title, no legend (the screen's labels name the colours).
@@ -34,6 +45,17 @@ public:
     // What the chart shows, for tests: each series' name and its values.
     QList<QPair<QString, QList<qreal>>> seriesValues() const;
     QStringList categories() const;
+    // The values showBars() writes above its bars: each text with its box in the chart.
+    QList<QPair<QRectF, QString>> valueMarks() const;
+
+protected:
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    QFont markFont() const;
+
+    QAbstractSeries *m_marked = nullptr;
+    QList<qreal> m_marks;
 };
 
 // A chart report: the title, "打印日期：" and today's date, the charts one under the

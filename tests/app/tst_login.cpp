@@ -366,7 +366,10 @@ void TestLogin::newLibraryAsksForFirstOperator()
     const QList<Operator> ops = listOperators(*lib.db);
     QCOMPARE(ops.size(), 1);
     QCOMPARE(ops[0].rights, allRights());
-    login.passwordEdit()->setText(password);
+    // The new operator's password is typed next: it goes into the password box.
+    QCOMPARE(login.focusWidget(), login.passwordEdit());
+    QTest::keyClicks(login.focusWidget(), password);
+    QCOMPARE(login.passwordEdit()->text(), password);
     QVERIFY(login.tryLogin());
 }
 

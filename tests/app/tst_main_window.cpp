@@ -79,6 +79,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -89,7 +90,9 @@
 #include "summary_screens.h"
 
 #include <QMenu>
+#include <QFontInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 
@@ -300,6 +303,9 @@ private slots:
     void everyScreenAsksItsOwnRight();
     void desksAndPlacedScreensOpenAtTheWorkArea();
     void qtTextsAreChinese();
+    void chineseFaceWhateverTheLocale();
+    void focusComesBackAfterAScreenCloses();
+    void oneCameraWindowAlsoFromMaintenance();
 };
 
 void TestMainWindow::layout()
@@ -653,9 +659,9 @@ void TestMainWindow::statisticsMenu()
                 subMenus[a->text()] << entry->text();
     }
     QCOMPARE(captions,
-        QStringList({"书籍借出次数排行榜", "期刊借出次数排行榜", "读者借阅排行榜", "读者类型借阅排行榜", "读者部门借阅排行榜",
-            "书籍类型统计", "书籍资料分类统计", "期刊资料分类统计", "读者资料分类统计", "音像制品、电子出版物分类统计",
-            "租金罚款统计分析"}));
+        QStringList({"书籍借出次数排行榜", "期刊借出次数排行榜", "读者借阅排行榜", "读者类型借阅排行榜",
+            "读者部门借阅排行榜", "书籍类型统计", "书籍资料分类统计", "期刊资料分类统计", "读者资料分类统计",
+            "音像制品、电子出版物分类统计", "租金罚款统计分析"}));
     QCOMPARE(subMenus.value("书籍资料分类统计").size(), 8);
     QCOMPARE(subMenus.value("期刊资料分类统计").value(6), QString("按期刊开本统计"));
     QCOMPARE(subMenus.value("读者资料分类统计"), QStringList({"按读者性别统计", "按读者类型统计", "按单位部门统计"}));
@@ -772,7 +778,15 @@ void TestMainWindow::desksAndPlacedScreensOpenAtTheWorkArea()
         {"bookLend", "bookReturn", "bookRenew", "periodicalLend", "periodicalRenew", "periodicalReturn", "bookTypes"}) {
         QVERIFY(main.runCommand(id));
         QWidget *opened = main.sessionWindows().constLast();
-        QCOMPARE(opened->pos(), corner);
+        // On a screen too small for the screen's smallest size beside the keys it moves,
+        // just far enough to lie on the screen (tst_screen_size places them on 1366×768).
+        if (opened->pos() != corner) {
+            const QRect available = main.screen()->availableGeometry();
+            QVERIFY(available.contains(opened->pos()));
+            QVERIFY(opened->x() <= corner.x() && opened->y() <= corner.y());
+            QVERIFY(
+                opened->width() + corner.x() > available.right() || opened->height() + corner.y() > available.bottom());
+        }
         opened->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -806,6 +820,72 @@ void TestMainWindow::qtTextsAreChinese()
         delete t;
     }
     QLocale::setDefault(before);
+}
+
+void TestMainWindow::chineseFaceWhateverTheLocale()
+{
+    // Run under LANG=C or an English locale, as a desk started without a Chinese locale.
+    const QFont before = QApplication::font();
+    const QLocale locale;
+    useChineseFont(*qApp);
+    QCOMPARE(QFontInfo(QApplication::font()).family(), QString("Noto Sans CJK SC"));
+    QCOMPARE(QFontInfo(QLineEdit().font()).family(), QString("Noto Sans CJK SC"));
+    QVERIFY(installQtTranslations(*qApp));
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QCOMPARE(QLocale().script(), QLocale::SimplifiedChineseScript);
+    // The file dialog's file types and dates.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QString("文件夹"));
+    for (QTranslator *t : qApp->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    QLocale::setDefault(locale);
+    QApplication::setFont(before);
+}
+
+void TestMainWindow::focusComesBackAfterAScreenCloses()
+{
+    APP_LIBRARY(lib);
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator {"管理员", allRights()});
+    main.applyOperator();
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(main.runCommand("sysSet"));
+    QWidget *opened = main.sessionWindows().constLast();
+    opened->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(opened));
+    opened->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    // F1–F12 are the main window's shortcuts: they work only while it is active.
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    main.closeSessionWindows();
+}
+
+void TestMainWindow::oneCameraWindowAlsoFromMaintenance()
+{
+    APP_LIBRARY(lib);
+    AppContext &ctx = lib.start();
+    Tfrmmain main(ctx);
+    ctx.setOperator(Operator {"管理员", allRights()});
+    main.applyOperator();
+    main.show();
+    QStringList maintenance;
+    for (QAction *a : main.menuBar()->actions())
+        if (a->text() == "【系统维护】")
+            for (QAction *entry : a->menu()->actions())
+                maintenance << entry->text();
+    QVERIFY2(maintenance.contains("视频照相"), qPrintable(maintenance.join(',')));
+    QVERIFY(main.runCommand("camera"));
+    QPointer<TfrmZhaoxiang> first = TfrmZhaoxiang::current();
+    QVERIFY(first && first->isVisible());
+    QVERIFY(main.runCommand("camera"));
+    QCOMPARE(TfrmZhaoxiang::current(), first.data());
+    QCOMPARE(main.findChildren<TfrmZhaoxiang *>().size(), 1);
+    main.closeSessionWindows();
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestMainWindow)

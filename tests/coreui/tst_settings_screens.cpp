@@ -7,8 +7,12 @@
 #include "number_width_dialog.h"
 #include "data_dictionary_dialog.h"
 #include "settings.h"
+#include "screen_dialog.h"
+#include "screen_style.h"
 #include "system_settings_dialog.h"
+#include "typing_guard.h"
 #include "test_database.h"
+#include "window_fit.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -128,6 +134,12 @@ private slots:
     void addOperator_data();
     void addOperator();
     void onlyOperatorIsNotDeleted();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
+    void screenShowsWithinTheScreen();
+    void escapeAsksBeforeDiscardingTyping_data();
+    void escapeAsksBeforeDiscardingTyping();
+    void readOnlyInputsLookReadOnly();
 
 private:
     QList<Shown> m_shown;
@@ -569,6 +581,105 @@ void TestSettingsScreens::onlyOperatorIsNotDeleted()
     child<QPushButton>(screen, "delete")->click();
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(operatorNames(lib.ctx->db()), QStringList {"admin"});
+}
+
+void TestSettingsScreens::windowFitsTheScreen_data()
+{
+    // A screen of 1366×768 with a panel of 40 pixels at the bottom; frames of 8×34.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<bool>("isPlaced");
+    QTest::addColumn<QPoint>("placed");
+    QTest::addColumn<QRect>("expected");
+    const QSize none(0, 0);
+    QTest::newRow("list of 1280×800 centred")
+        << QSize(1280, 800) << none << false << QPoint() << QRect(39, 0, 1280, 694);
+    QTest::newRow("list of 1200×760") << QSize(1200, 760) << none << false << QPoint() << QRect(79, 0, 1200, 694);
+    QTest::newRow("small dialog stays") << QSize(420, 300) << none << false << QPoint() << QRect(469, 197, 420, 300);
+    QTest::newRow("placed beside the keys")
+        << QSize(1280, 800) << none << true << QPoint(168, 90) << QRect(168, 90, 1190, 604);
+    QTest::newRow("placed, too little room")
+        << QSize(1280, 800) << QSize(900, 650) << true << QPoint(600, 300) << QRect(458, 44, 900, 650);
+}
+
+void TestSettingsScreens::windowFitsTheScreen()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, minimum);
+    QFETCH(bool, isPlaced);
+    QFETCH(QPoint, placed);
+    const QRect available(0, 0, 1366, 728);
+    const QSize frame(8, 34);
+    const QRect r = ui::fittedGeometry(size, minimum, available, frame, isPlaced ? &placed : nullptr);
+    QTEST(r, "expected");
+    // The whole window, frame included, lies on the screen.
+    QVERIFY(available.contains(QRect(r.topLeft(), r.size() + frame)));
+}
+
+void TestSettingsScreens::screenShowsWithinTheScreen()
+{
+    OPEN_LIBRARY(lib);
+    ui::ScreenDialog screen(*lib.ctx, {});
+    auto *layout = new QVBoxLayout(&screen);
+    layout->addWidget(new QLineEdit(&screen));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    screen.resize(available.size() + QSize(300, 300));
+    screen.show();
+    QVERIFY(available.contains(screen.geometry()));
+    QVERIFY(screen.width() < available.width() && screen.height() < available.height());
+}
+
+void TestSettingsScreens::escapeAsksBeforeDiscardingTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("nothing typed") << "" << false << false << true;
+    QTest::newRow("typed, keep it") << "Wang" << false << true << false;
+    QTest::newRow("typed, discard") << "Wang" << true << true << true;
+}
+
+void TestSettingsScreens::escapeAsksBeforeDiscardingTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, answer);
+    OPEN_LIBRARY(lib);
+    ui::ScreenDialog screen(*lib.ctx, {});
+    auto *layout = new QVBoxLayout(&screen);
+    auto *name = new QLineEdit(&screen);
+    layout->addWidget(name);
+    ui::guardTypedInput(&screen);
+    screen.show();
+    name->setText("filled by the screen");
+    name->setFocus();
+    if (!typed.isEmpty())
+        QTest::keyClicks(name, typed);
+    m_answer = answer;
+    QTest::keyClick(name, Qt::Key_Escape);
+    QTEST(!m_shown.isEmpty(), "asked");
+    if (!m_shown.isEmpty()) {
+        QCOMPARE(m_shown.first().kind, ui::MessageKind::Question);
+        QCOMPARE(m_shown.first().text, QString("已输入的资料还没有保存，是否放弃？"));
+    }
+    QTEST(!screen.isVisible(), "closed");
+}
+
+void TestSettingsScreens::readOnlyInputsLookReadOnly()
+{
+    QWidget screen;
+    auto *layout = new QVBoxLayout(&screen);
+    auto *open = new QLineEdit(&screen);
+    auto *fixed = new QLineEdit(&screen);
+    fixed->setReadOnly(true);
+    layout->addWidget(open);
+    layout->addWidget(fixed);
+    ui::applyInputStyle(&screen);
+    screen.show();
+    QApplication::processEvents();
+    auto inside = [](QLineEdit *e) { return e->grab().toImage().pixelColor(e->width() - 6, e->height() / 2); };
+    QCOMPARE(inside(fixed), QColor(0xF0, 0xF0, 0xF0));
+    QVERIFY(inside(open) != inside(fixed));
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestSettingsScreens)

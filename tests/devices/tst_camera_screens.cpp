@@ -7,6 +7,7 @@
 #include "reader_entry_dialog.h"
 #include "readers.h"
 
+#include <QPointer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,7 @@ private slots:
     void theNumberComesFirst();
     void mainMenuCameraSavesWhereTheOperatorChooses();
     void severalCamerasAreChosen();
+    void oneCameraWindowForTheProgram();
 
 private:
     std::unique_ptr<apptest::AppLibrary> m_lib;
@@ -299,6 +301,37 @@ void TestCameraScreens::mainMenuCameraSavesWhereTheOperatorChooses()
     QVERIFY(!camera.saveImageTo(m_lib->path("photos/again.jpg")));
     QCOMPARE(messages.texts(), QStringList {"请先启动视频！"});
     QVERIFY(!QFile::exists(m_lib->path("photos/again.jpg")));
+}
+
+void TestCameraScreens::oneCameraWindowForTheProgram()
+{
+    FakeCameras cameras({"测试摄像头"});
+    int made = 0;
+    auto make = [&]() {
+        ++made;
+        auto *c = new TfrmZhaoxiang(*m_ctx);
+        c->setAttribute(Qt::WA_DeleteOnClose);
+        c->show();
+        return c;
+    };
+    QPointer<TfrmZhaoxiang> general = TfrmZhaoxiang::openGeneral(make);
+    QVERIFY(general && general->isVisible());
+    // A second request brings the same window forward.
+    QCOMPARE(TfrmZhaoxiang::openGeneral(make), general.data());
+    QCOMPARE(made, 1);
+    // An entry dialog's request turns that window to the dialog's record.
+    TfrmAddreader dialog(*m_ctx);
+    dialog.startAdd();
+    dialog.show();
+    dialog.findChild<QLineEdit *>("读者编号")->setText("R300");
+    clickCamera(dialog);
+    QCOMPARE(cameraOf(dialog), general.data());
+    QCOMPARE(TfrmZhaoxiang::current(), general.data());
+    QCOMPARE(saveButtons(*general), QStringList {"saveReader"});
+    QVERIFY(general->isVisible());
+    // It goes with the dialog.
+    dialog.reject();
+    QVERIFY(!general || !general->isVisible());
 }
 
 void TestCameraScreens::severalCamerasAreChosen()

@@ -1,5 +1,6 @@
 #include "app_library.h"
 
+#include "book_classes.h"
 #include "class_tree_view.h"
 #include "clock.h"
 #include "commands.h"
@@ -89,6 +90,7 @@ private slots:
     void listDetailsAndDeletes();
     void entryDialog();
     void entryDialogCopiesAndCovers();
+    void entryDialogKeys();
     void contentsScreens();
     void periodicalPicker();
     void mainWindowEntries();
@@ -262,6 +264,39 @@ void TestPeriodicalScreens::listDetailsAndDeletes()
             "是否确定批量删除所选中的记录？", "请再次确认是否批量删除所选中的记录？删除后将不能恢复！", "删除成功！"}));
     QCOMPARE(column(screen.grid(), "期刊编号"), QStringList {"D1"});
     QCOMPARE(db.scalar(R"(select count(*) from "期刊注销")").toInt(), 3);
+}
+
+void TestPeriodicalScreens::entryDialogKeys()
+{
+    TfrmAddqikan dialog(*m_ctx);
+    dialog.startAdd();
+    dialog.show();
+    // Enter moves on as in the book entry; the arrows still do.
+    dialog.input("期刊编号")->setFocus();
+    QTest::keyClick(dialog.input("期刊编号"), Qt::Key_Return);
+    QCOMPARE(dialog.focusWidget(), dialog.input("标准ISSN"));
+    QTest::keyClick(dialog.input("标准ISSN"), Qt::Key_Down);
+    QCOMPARE(dialog.focusWidget(), dialog.input("期刊名称"));
+    QTest::keyClick(dialog.input("期刊名称"), Qt::Key_Up);
+    QCOMPARE(dialog.focusWidget(), dialog.input("标准ISSN"));
+    // Enter in 中图分类 fills 分类名称 from the class table and moves there.
+    const std::optional<catalogue::ClassEntry> known = catalogue::lookupClassCode(*m_lib->db, "I");
+    QVERIFY(known);
+    dialog.input("中图分类")->setFocus();
+    QTest::keyClicks(dialog.input("中图分类"), "I");
+    QTest::keyClick(dialog.input("中图分类"), Qt::Key_Return);
+    QCOMPARE(dialog.text("分类名称"), known->name);
+    QCOMPARE(dialog.focusWidget(), dialog.input("分类名称"));
+    // Esc after typing asks first; No keeps the dialog and what was typed.
+    MessageRecorder messages;
+    messages.answer = false;
+    QTest::keyClick(dialog.input("分类名称"), Qt::Key_Escape);
+    QCOMPARE(messages.texts(), QStringList {"已输入的资料还没有保存，是否放弃？"});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.text("中图分类"), QString("I"));
+    messages.answer = true;
+    QTest::keyClick(dialog.input("分类名称"), Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
 }
 
 void TestPeriodicalScreens::entryDialog()

@@ -7,6 +7,7 @@
 #include "grouped_statistics_screen.h"
 #include "list_grid.h"
 #include "ranking_screen.h"
+#include "statistics_chart.h"
 #include "summary_screens.h"
 
 #include <QDateEdit>
@@ -16,7 +17,11 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QBarCategoryAxis>
 #include <QTableView>
+#include <QValueAxis>
+
+#include <cmath>
 
 using namespace tushu;
 using namespace tushu::query;
@@ -73,6 +78,9 @@ private slots:
     void classSharesOneToOne();
     void todayAndMoneySummary();
     void chartReportPdf();
+    void countAxisIsWhole_data();
+    void countAxisIsWhole();
+    void barsShowWholeTicksFullLabelsAndMarks();
 };
 
 void TestStatisticsScreens::rankingChartAndGrid()
@@ -147,6 +155,7 @@ void TestStatisticsScreens::groupedByPlaceWithNullGroup()
     ctx.settings().oneToOne = 0;
     screen.show();
     QVERIFY(screen.runBy("存放位置"));
+    keepScreenshot(screen, "grouped_statistics");
     QVERIFY(screen.button("存放位置")->isChecked());
     QCOMPARE(screen.grid()->columns().first().title, QString("存放位置"));
     const QStringList rows = gridRows(*screen.grid());
@@ -273,6 +282,69 @@ void TestStatisticsScreens::chartReportPdf()
     for (const char *expected : {"书籍借阅排行榜", "打印日期：2026-03-09", "围城", "边城", "合计", "借出次数"})
         QVERIFY2(out.contains(QString::fromUtf8(expected).normalized(QString::NormalizationForm_KC)),
             qPrintable(expected + QStringLiteral(" in ") + out));
+    // The report's Chinese is set in the Simplified Chinese face, whatever the locale.
+    QProcess fonts;
+    fonts.start("pdffonts", {pdf});
+    QVERIFY(fonts.waitForFinished(30000));
+    const QString used = QString::fromUtf8(fonts.readAllStandardOutput());
+    QVERIFY2(used.contains("NotoSansCJKsc") || used.contains("Noto Sans CJK SC"), qPrintable(used));
+    QVERIFY2(!used.contains("CJKjp") && !used.contains("CJK JP"), qPrintable(used));
+}
+
+void TestStatisticsScreens::countAxisIsWhole_data()
+{
+    QTest::addColumn<qreal>("highest");
+    QTest::addColumn<qreal>("top");
+    QTest::addColumn<int>("intervals");
+    QTest::newRow("nothing") << qreal(0) << qreal(1) << 1;
+    QTest::newRow("one") << qreal(1) << qreal(2) << 2;
+    QTest::newRow("two") << qreal(2) << qreal(3) << 3;
+    QTest::newRow("seven") << qreal(7) << qreal(8) << 4;
+    QTest::newRow("twenty thousand") << qreal(20000) << qreal(25000) << 5;
+    QTest::newRow("today's books") << qreal(23007) << qreal(30000) << 6;
+}
+
+void TestStatisticsScreens::countAxisIsWhole()
+{
+    QFETCH(qreal, highest);
+    const ui::CountAxis axis = ui::countAxis(highest);
+    QTEST(axis.top, "top");
+    QTEST(axis.intervals, "intervals");
+    // Every tick a whole number, the highest bar below the top with room for its value.
+    QCOMPARE(axis.step(), std::round(axis.step()));
+    QVERIFY(axis.top > highest);
+}
+
+void TestStatisticsScreens::barsShowWholeTicksFullLabelsAndMarks()
+{
+    ui::StatisticsChart chart;
+    chart.resize(760, 360);
+    chart.show();
+    const QStringList labels = {"入库书籍", "入库期刊", "办证读者", "借出书籍", "归还书籍", "借出期刊", "归还期刊"};
+    chart.showBars("今日数据", labels, {2, 1, 0, 1, 2, 0, 1});
+    QApplication::processEvents();
+    const auto *y = qobject_cast<QValueAxis *>(chart.chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(y);
+    const qreal step = (y->max() - y->min()) / (y->tickCount() - 1);
+    QCOMPARE(step, std::round(step));
+    QCOMPARE(y->max(), 3.0);
+    auto *x = qobject_cast<QBarCategoryAxis *>(chart.chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(x);
+    QVERIFY(!x->truncateLabels());
+    QVERIFY(!x->labelsTruncated());
+    QCOMPARE(x->categories(), labels);
+    // The values are written above the bars, each over its own bar.
+    const QList<qreal> values = {2, 1, 0, 1, 2, 0, 1};
+    const QList<QPair<QRectF, QString>> marks = chart.valueMarks();
+    QCOMPARE(marks.size(), values.size());
+    QAbstractSeries *bars = chart.chart()->series().value(0);
+    for (int i = 0; i < values.size(); ++i) {
+        QCOMPARE(marks.at(i).second, QString::number(values.at(i)));
+        const QPointF top = chart.chart()->mapToPosition(QPointF(i, values.at(i)), bars);
+        QVERIFY(marks.at(i).first.bottom() <= top.y());
+        QVERIFY(qAbs(marks.at(i).first.center().x() - top.x()) < 1);
+    }
+    keepScreenshot(chart, "today_chart");
 }
 
 TUSHU_SCREEN_TEST_MAIN(TestStatisticsScreens)
