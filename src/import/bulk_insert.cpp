@@ -2,73 +2,102 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDriver>
+#include <libpq-fe.h>
 
 namespace tushu {
 
 namespace {
 
-void appendJsonString(QString &out, const QString &text)
+// A value as a field of COPY's text format: \N for null, a backslash before the characters
+// that would end the field or the row.
+void appendCopyField(QByteArray &out, const QVariant &v)
 {
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'"' || u == u'\\') {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (u < 0x20) {
-            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
-        } else {
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    QString text;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        out += v.toBool() ? 't' : 'f';
+        return;
+    case QMetaType::Double:
+        out += QByteArray::number(v.toDouble(), 'g', 17);
+        return;
+    case QMetaType::QDate:
+        text = v.toDate().toString(Qt::ISODate);
+        break;
+    case QMetaType::QDateTime:
+        text = v.toDateTime().toString(Qt::ISODateWithMs);
+        break;
+    default:
+        text = v.toString();
+        break;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
             out += c;
         }
     }
-    out += QLatin1Char('"');
 }
 
-void appendJsonValue(QString &out, const QVariant &v)
+PGconn *connectionOf(Database &db)
 {
-    if (v.isNull()) {
-        out += QLatin1String("null");
+    const QVariant handle = db.handle().driver()->handle();
+    // The driver hands its connection over as a PGconn* (its type named "pg_conn*" by some
+    // builds of Qt).
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+[[noreturn]] void copyFailed(const QString &text, const QString &code)
+{
+    const DbError::Cause cause = classifyDbError(Database::Kind::PostgreSQL, code, text);
+    throw DbError(cause, dbErrorMessage(cause), text, code);
+}
+
+// Throws the failure of a result that is not `expected`; clears it.
+void check(PGresult *result, ExecStatusType expected, PGconn *connection)
+{
+    if (result && PQresultStatus(result) == expected) {
+        PQclear(result);
         return;
     }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        out += v.toBool() ? QLatin1String("true") : QLatin1String("false");
-        return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        out += v.toString();
-        return;
-    case QMetaType::Double:
-        out += QString::number(v.toDouble(), 'g', 17);
-        return;
-    case QMetaType::QDate:
-        appendJsonString(out, v.toDate().toString(Qt::ISODate));
-        return;
-    case QMetaType::QDateTime:
-        appendJsonString(out, v.toDateTime().toString(Qt::ISODateWithMs));
-        return;
-    default:
-        appendJsonString(out, v.toString());
-        return;
-    }
+    const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(connection));
+    const QString code = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    PQclear(result);
+    copyFailed(text.trimmed(), code);
 }
 
 } // namespace
 
 BulkInsert::BulkInsert(
     Database &db, const QString &table, const QStringList &columns, const QStringList &literals, int rowsPerStatement)
-    : m_db(db), m_rowsPerStatement(qMax(1, rowsPerStatement))
+    : m_db(db), m_columns(int(columns.size())), m_rowsPerStatement(qMax(1, rowsPerStatement))
 {
-    QStringList quoted, values, selected;
+    QStringList quoted, values;
     for (int i = 0; i < columns.size(); ++i) {
         const QString literal = i < literals.size() ? literals.at(i) : QString();
-        const QString column = quoteIdentifier(columns.at(i));
-        quoted << column;
+        quoted << quoteIdentifier(columns.at(i));
         if (!literal.isEmpty()) {
             values << literal;
-            selected << literal;
             continue;
         }
         m_bound << i;
@@ -76,20 +105,13 @@ BulkInsert::BulkInsert(
         // name per value.
         m_names << QStringLiteral(":v%1").arg(m_names.size());
         values << m_names.last();
-        selected << QStringLiteral("r.") + column;
-        QString key;
-        appendJsonString(key, columns.at(i));
-        m_keys << key + QLatin1Char(':');
     }
-    const QString head
-        = QStringLiteral("insert into %1 (%2) ").arg(quoteIdentifier(table), quoted.join(QLatin1Char(',')));
-    if (m_db.isSqlite()) {
-        m_statement = m_db.prepare(head + QStringLiteral("values (%1)").arg(values.join(QLatin1Char(','))));
-    } else {
-        m_statement = m_db.prepare(head
-            + QStringLiteral("select %1 from json_populate_recordset(null::%2, ?) r")
-                  .arg(selected.join(QLatin1Char(',')), quoteIdentifier(table)));
-    }
+    const QString head = QStringLiteral("%1 (%2)").arg(quoteIdentifier(table), quoted.join(QLatin1Char(',')));
+    if (m_db.isSqlite())
+        m_statement
+            = m_db.prepare(QStringLiteral("insert into %1 values (%2)").arg(head, values.join(QLatin1Char(','))));
+    else
+        m_copy = QStringLiteral("copy %1 from stdin").arg(head);
 }
 
 void BulkInsert::add(const QVariantList &values)
@@ -100,15 +122,12 @@ void BulkInsert::add(const QVariantList &values)
         m_statement.exec();
         return;
     }
-    m_json += m_held == 0 ? QLatin1Char('[') : QLatin1Char(',');
-    m_json += QLatin1Char('{');
-    for (int i = 0; i < m_bound.size(); ++i) {
+    for (int i = 0; i < m_columns; ++i) {
         if (i > 0)
-            m_json += QLatin1Char(',');
-        m_json += m_keys.at(i);
-        appendJsonValue(m_json, values.at(m_bound.at(i)));
+            m_data += '\t';
+        appendCopyField(m_data, values.at(i));
     }
-    m_json += QLatin1Char('}');
+    m_data += '\n';
     if (++m_held >= m_rowsPerStatement)
         flush();
 }
@@ -117,10 +136,21 @@ void BulkInsert::flush()
 {
     if (m_held == 0)
         return;
-    m_json += QLatin1Char(']');
-    m_statement.bind(0, m_json);
+    const QByteArray data = m_data;
     discard();
-    m_statement.exec();
+    PGconn *connection = connectionOf(m_db);
+    if (!connection)
+        copyFailed(QStringLiteral("no PostgreSQL connection (%1)")
+                       .arg(QString::fromLatin1(m_db.handle().driver()->handle().typeName())),
+            QString());
+    check(PQexec(connection, m_copy.toUtf8().constData()), PGRES_COPY_IN, connection);
+    if (PQputCopyData(connection, data.constData(), int(data.size())) != 1 || PQputCopyEnd(connection, nullptr) != 1)
+        copyFailed(QString::fromUtf8(PQerrorMessage(connection)).trimmed(), QString());
+    PGresult *result = PQgetResult(connection);
+    // The connection is handed back to Qt with no result left to read.
+    while (PGresult *rest = PQgetResult(connection))
+        PQclear(rest);
+    check(result, PGRES_COMMAND_OK, connection);
 }
 
 } // namespace tushu

@@ -3,9 +3,9 @@
 // Many rows into one table inside the caller's transaction, the way each engine takes them
 // fastest. On SQLite one prepared single-row insert runs again for every row: nothing is
 // parsed twice and a statement changes one row, so no statement journal is written for it.
-// On PostgreSQL the rows of a batch go to the server as one bound JSON text that
-// json_populate_recordset turns back into rows of the table: one round trip for a
-// thousand rows, the values converted by the columns' own input functions.
+// On PostgreSQL the rows of a batch go to the server by COPY … FROM STDIN on the program's
+// own connection: the values travel as data, apart from the statement, and the server
+// converts them with the columns' own input functions.
 
 #include "database.h"
 
@@ -20,7 +20,8 @@ class BulkInsert {
 public:
     // columns: the insert's columns, names of the table. literals: for each column either
     // empty (the row's value is bound) or an SQL constant of the program's own written in
-    // place of a value; an empty list binds every column.
+    // place of a value on SQLite (PostgreSQL takes the row's value of that column, which
+    // must equal it); an empty list binds every column.
     BulkInsert(Database &db, const QString &table, const QStringList &columns, const QStringList &literals = {},
         int rowsPerStatement = 1000);
 
@@ -33,18 +34,19 @@ public:
     // Drops the rows held back without writing them.
     void discard()
     {
-        m_json.clear();
+        m_data.clear();
         m_held = 0;
     }
     int held() const { return m_held; }
 
 private:
     Database &m_db;
-    QList<int> m_bound; // the columns whose values go to the server, in the insert's order
-    QStringList m_names; // on SQLite their placeholders
-    QStringList m_keys; // on PostgreSQL their JSON keys, quoted and followed by ':'
+    QList<int> m_bound; // on SQLite the columns whose values are bound, in the insert's order
+    QStringList m_names; // and their placeholders
     PreparedStatement m_statement;
-    QString m_json; // the rows held back, as the elements of a JSON array
+    QString m_copy; // on PostgreSQL the COPY statement
+    int m_columns = 0;
+    QByteArray m_data; // the rows held back, in COPY's text format
     int m_held = 0;
     int m_rowsPerStatement;
 };
