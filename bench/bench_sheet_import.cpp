@@ -92,16 +92,20 @@ int main(int argc, char *argv[])
     // The write phase begins when the last row has been checked.
     QElapsedTimer clock;
     qint64 checked = 0;
+    std::clock_t checkedCpu = 0;
     clock.start();
     const double imported = bench::time([&] {
         result = importSheet(db, admin, sheet, SheetTarget::Books, SheetImportMode::AllOrNothing,
             [&](SheetStage stage, int done, int total) {
-                if (stage == SheetStage::Checking && done == total)
+                if (stage == SheetStage::Checking && done == total) {
                     checked = clock.nsecsElapsed();
+                    checkedCpu = std::clock();
+                }
                 return true;
             });
     });
     const double writeMs = imported - checked / 1e6;
+    const double writeCpuMs = double(std::clock() - checkedCpu) * 1000 / CLOCKS_PER_SEC;
     std::printf("%s: checked and imported %d rows in %.0f ms (%s)\n", base.engine(), result.imported, imported,
         qPrintable(result.message()));
     std::printf("%s: read + import %.1f s (processor time of this program %.1f s)\n", base.engine(),
@@ -123,12 +127,19 @@ int main(int argc, char *argv[])
             columns.removeAt(i);
     }
     QString error;
+    const std::clock_t floorCpu = std::clock();
     const double floor = bench::bulkFloor(db, *other.get(), QStringLiteral("书籍资料"), columns, args.pg, &error);
+    const double floorCpuMs = double(std::clock() - floorCpu) * 1000 / CLOCKS_PER_SEC;
     if (floor < 0) {
         std::fprintf(stderr, "floor: %s\n", qPrintable(error));
         return 1;
     }
     std::printf("%s: write phase %.0f ms; floor (%s) %.0f ms; ratio %.2f\n", base.engine(), writeMs,
         db.isSqlite() ? "staging table + insert ... select" : "COPY", floor, writeMs / floor);
+    // On SQLite both run in this process: their processor times compare without the noise of
+    // a shared machine's disk and neighbours.
+    if (db.isSqlite())
+        std::printf("%s: processor time: write phase %.0f ms; floor %.0f ms; ratio %.2f\n", base.engine(), writeCpuMs,
+            floorCpuMs, writeCpuMs / floorCpuMs);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace tushu {
 
@@ -86,7 +87,62 @@ void check(PGresult *result, ExecStatusType expected, PGconn *connection)
     copyFailed(text.trimmed(), code);
 }
 
+sqlite3 *sqliteOf(Database &db)
+{
+    const QVariant handle = db.handle().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+// Throws the connection's last failure; a statement given is reset after it is read.
+[[noreturn]] void sqliteFailed(sqlite3 *db, sqlite3_stmt *statement = nullptr)
+{
+    const QString code = db ? QString::number(sqlite3_extended_errcode(db)) : QString();
+    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no SQLite connection");
+    if (statement)
+        sqlite3_reset(statement);
+    const DbError::Cause cause = classifyDbError(Database::Kind::SQLite, code, text);
+    throw DbError(cause, dbErrorMessage(cause), text, code);
+}
+
+// Binds a value as Qt's SQLite driver binds it, so that the rows read back the same.
+int bindValue(sqlite3_stmt *statement, int position, const QVariant &v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(statement, position);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+        return sqlite3_bind_int(statement, position, v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, position, v.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, position, v.toDouble());
+    case QMetaType::QDateTime: {
+        const QByteArray text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        return sqlite3_bind_text(statement, position, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob(statement, position, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString text = v.toString();
+        return sqlite3_bind_text16(
+            statement, position, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 } // namespace
+
+BulkInsert::~BulkInsert()
+{
+    sqlite3_finalize(m_statement);
+    sqlite3_finalize(m_tail);
+}
 
 BulkInsert::BulkInsert(
     Database &db, const QString &table, const QStringList &columns, const QStringList &literals, int rowsPerStatement)
@@ -101,33 +157,54 @@ BulkInsert::BulkInsert(
             continue;
         }
         m_bound << i;
-        // Named placeholders: Qt binds them by a lookup, positional ones cost a formatted
-        // name per value.
-        m_names << QStringLiteral(":v%1").arg(m_names.size());
-        values << m_names.last();
+        values << QStringLiteral("?");
     }
     const QString head = QStringLiteral("%1 (%2)").arg(quoteIdentifier(table), quoted.join(QLatin1Char(',')));
-    if (m_db.isSqlite())
-        m_statement
-            = m_db.prepare(QStringLiteral("insert into %1 values (%2)").arg(head, values.join(QLatin1Char(','))));
-    else
+    if (!m_db.isSqlite()) {
         m_copy = QStringLiteral("copy %1 from stdin").arg(head);
+        return;
+    }
+    m_tuple = QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    m_head = QStringLiteral("insert into %1 values ").arg(head);
+    // SQLite takes at most 32766 values to a statement.
+    m_rowsPerStatement = qMax(1, qMin(m_rowsPerStatement, 32766 / int(qMax<qsizetype>(1, m_bound.size()))));
+}
+
+sqlite3_stmt *BulkInsert::sqliteStatement(int rows)
+{
+    const bool full = rows == m_rowsPerStatement;
+    if (!full && m_tail && m_tailRows != rows) {
+        sqlite3_finalize(m_tail);
+        m_tail = nullptr;
+    }
+    sqlite3_stmt *&statement = full ? m_statement : m_tail;
+    if (!statement) {
+        sqlite3 *connection = sqliteOf(m_db);
+        const QByteArray sql = (m_head + QStringList(rows, m_tuple).join(QLatin1Char(','))).toUtf8();
+        if (!connection
+            || sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+            sqliteFailed(connection);
+        if (!full)
+            m_tailRows = rows;
+    }
+    return statement;
 }
 
 void BulkInsert::add(const QVariantList &values)
 {
     if (m_db.isSqlite()) {
-        for (int i = 0; i < m_bound.size(); ++i)
-            m_statement.bind(m_names.at(i), values.at(m_bound.at(i)));
-        m_statement.exec();
-        return;
+        // Several rows to a statement: SQLite 3.40 brings the full-text indexes the triggers
+        // fill up to date at the end of every statement.
+        for (const int c : std::as_const(m_bound))
+            m_values << values.at(c);
+    } else {
+        for (int i = 0; i < m_columns; ++i) {
+            if (i > 0)
+                m_data += '\t';
+            appendCopyField(m_data, values.at(i));
+        }
+        m_data += '\n';
     }
-    for (int i = 0; i < m_columns; ++i) {
-        if (i > 0)
-            m_data += '\t';
-        appendCopyField(m_data, values.at(i));
-    }
-    m_data += '\n';
     if (++m_held >= m_rowsPerStatement)
         flush();
 }
@@ -136,13 +213,25 @@ void BulkInsert::flush()
 {
     if (m_held == 0)
         return;
+    if (m_db.isSqlite()) {
+        const QVariantList values = m_values;
+        const int rows = m_held;
+        discard();
+        sqlite3_stmt *statement = sqliteStatement(rows);
+        for (int i = 0; i < values.size(); ++i) {
+            if (bindValue(statement, i + 1, values.at(i)) != SQLITE_OK)
+                sqliteFailed(sqlite3_db_handle(statement), statement);
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            sqliteFailed(sqlite3_db_handle(statement), statement);
+        sqlite3_reset(statement);
+        return;
+    }
     const QByteArray data = m_data;
     discard();
     PGconn *connection = connectionOf(m_db);
     if (!connection)
-        copyFailed(QStringLiteral("no PostgreSQL connection (%1)")
-                       .arg(QString::fromLatin1(m_db.handle().driver()->handle().typeName())),
-            QString());
+        copyFailed(QStringLiteral("no PostgreSQL connection"), QString());
     check(PQexec(connection, m_copy.toUtf8().constData()), PGRES_COPY_IN, connection);
     if (PQputCopyData(connection, data.constData(), int(data.size())) != 1 || PQputCopyEnd(connection, nullptr) != 1)
         copyFailed(QString::fromUtf8(PQerrorMessage(connection)).trimmed(), QString());

@@ -513,7 +513,7 @@ private:
     QVariantList m_defaults;
     QList<int> m_bound; // the columns whose values are bound, in statement order
     QStringList m_names; // their placeholders
-    // Rows stored many to a statement while nothing fails (PostgreSQL).
+    // Rows stored many to a statement while nothing fails.
     std::optional<BulkInsert> m_bulk;
     void flush();
     void discardPending()
@@ -629,8 +629,7 @@ void Importer::prepare()
     m_insert
         = m_db.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                            .arg(quoteIdentifier(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    if (!m_db.isSqlite())
-        m_bulk.emplace(m_db, m_table, m_columns, literals);
+    m_bulk.emplace(m_db, m_table, m_columns, literals);
     if (m_catalogue) {
         m_exists = m_db.prepare(
             QStringLiteral("select count(*) from %1 where %2")
@@ -671,8 +670,8 @@ void Importer::flush()
 bool Importer::store(const QVariantList &values, int row, bool *uniqueViolation)
 {
     *uniqueViolation = false;
-    // On PostgreSQL a batch first stores its rows many to a statement. When a statement
-    // fails, the batch is rolled back and stored again a row at a time with a savepoint per
+    // A batch first stores its rows many to a statement. When a statement fails, the batch
+    // is rolled back and stored again a row at a time, on PostgreSQL with a savepoint per
     // row (a failed statement spoils its transaction there), so that only the row at fault
     // is refused.
     if (!m_careful) {
@@ -816,9 +815,7 @@ MarcImportResult Importer::run(const MarcProgress &progress)
         }
         const int end = qMin(total, row + batch);
         const MarcImportResult before = m_result;
-        // SQLite stores a row at a time from the start: a failed statement there is undone
-        // alone, and its prepared single-row insert is as quick as any batch.
-        m_careful = m_db.isSqlite();
+        m_careful = false;
         for (;;) {
             try {
                 Transaction tx(m_db);
