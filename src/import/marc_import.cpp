@@ -798,7 +798,7 @@ MarcImportResult Importer::run(const MarcProgress &progress)
     m_result.repaired = m_preview.repaired();
     m_result.malformed = m_preview.malformed();
     const int total = m_preview.rowCount();
-    const int batch = m_options.batchSize > 0 ? m_options.batchSize : (m_db.isSqlite() ? 20000 : 1000);
+    const int batch = m_options.batchSize > 0 ? m_options.batchSize : (m_db.isSqlite() ? 20000 : 5000);
     // The catalogue's indexes outgrow SQLite's page cache during a large import, and its
     // statements' journals stay in memory.
     const BulkWriteSettings settings(m_db);

@@ -122,7 +122,7 @@ struct MarcImportOptions {
     bool autoAccession = true; // 自动获取种次号 (books into the catalogue only)
     bool autoNumber = true; // 书籍自动编号 / 期刊自动编号
     QString titleColumns; // 种类条件: what makes two books one title, for 种次号
-    int batchSize = 0; // records per transaction; 0: 20000 on SQLite, 1000 on PostgreSQL
+    int batchSize = 0; // records per transaction; 0: 20000 on SQLite, 5000 on PostgreSQL
 };
 
 struct MarcImportResult {
