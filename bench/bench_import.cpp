@@ -5,13 +5,17 @@
 //   - the file read as a stream of records, and the same records ended by line breaks
 //     instead of record terminators;
 //   - preview and import of every record into a new SQLite database, and into a new
-//     PostgreSQL database with --pg.
+//     PostgreSQL database with --pg, each against its floor: the same rows loaded into
+//     another new database by a staging table and insert … select (SQLite) or by COPY
+//     (PostgreSQL), see bench_floor.h.
 //
 //   bench_import [RECORDS] [--pg "host=H port=P user=U dbname=D"] [--keep FILE]
 //
 // BENCH_CODEC_ONLY=1 stops after the codec; BENCH_BATCH=N sets the records per
 // transaction of the import. Prints figures, wall-clock and processor time; asserts nothing.
 
+#include "bench_floor.h"
+#include "bench_support.h"
 #include "iso2709.h"
 #include "marc.h"
 #include "marc_import.h"
@@ -105,7 +109,7 @@ qint64 childCpuMs()
     return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
 }
 
-void importInto(const char *label, Database &db, const MarcFile &file)
+void importInto(const char *label, Database &db, const MarcFile &file, Database &floorDb, const QString &pgServer)
 {
     createSchema(db);
     QElapsedTimer t;
@@ -130,6 +134,25 @@ void importInto(const char *label, Database &db, const MarcFile &file)
         rate(preview.rowCount(), totalMs), r.imported, r.refused, "", static_cast<long long>(totalMs - previewMs),
         rate(preview.rowCount(), totalMs - previewMs), static_cast<long long>(cpu1 - cpu0),
         static_cast<long long>(cpu2 - cpu1));
+
+    // The floor: the rows the import wrote, loaded into a new database the plainest way.
+    createSchema(floorDb);
+    QStringList columns;
+    for (const QString &c : db.columns(QStringLiteral("书籍资料"))) {
+        if (c != QLatin1String("ID")
+            && db.scalar(
+                     QStringLiteral(R"(select count(*) from "书籍资料" where %1 is not null)").arg(quoteIdentifier(c)))
+                    .toInt()
+                > 0)
+            columns << c;
+    }
+    QString error;
+    const double floor = bench::bulkFloor(db, floorDb, QStringLiteral("书籍资料"), columns, pgServer, &error);
+    if (floor < 0)
+        std::printf("%-10s floor: %s\n", label, qPrintable(error));
+    else
+        std::printf("%-10s floor (%s) of the same rows: %6.0f ms; import alone / floor: %.2f\n", label,
+            db.isSqlite() ? "staging table + insert ... select" : "COPY", floor, (totalMs - previewMs) / floor);
 }
 
 } // namespace
@@ -224,36 +247,16 @@ int main(int argc, char *argv[])
 
     if (qEnvironmentVariableIsSet("BENCH_CODEC_ONLY"))
         return 0;
-    const MarcFile file = MarcFile::fromBytes(bytes);
-    {
-        QString error;
-        auto db = Database::openSqlite(dir.filePath(QStringLiteral("bench.cab")), true, &error);
-        if (!db) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+    // Read from the file as the import command reads it: the records' places only.
+    const MarcFile file = MarcFile::load(path);
+    for (const QString &server : pg.isEmpty() ? QStringList {QString()} : QStringList {QString(), pg}) {
+        bench::BenchDatabase target(server, QStringLiteral("tushu_bench_import"));
+        bench::BenchDatabase floor(server, QStringLiteral("tushu_bench_import_floor"));
+        if (!target.get() || !floor.get()) {
+            std::fprintf(stderr, "no database: %s%s\n", qPrintable(target.error()), qPrintable(floor.error()));
             return 1;
         }
-        importInto("SQLite", *db, file);
-    }
-    if (!pg.isEmpty()) {
-        QString error;
-        const PgParams server = PgParams::fromConnectionString(pg);
-        auto admin = Database::openPostgres(server, &error);
-        if (!admin) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
-        const QString name = QStringLiteral("tushu_bench_import_%1").arg(QCoreApplication::applicationPid());
-        admin->exec(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(name)));
-        {
-            PgParams p = server;
-            p.database = name;
-            auto db = Database::openPostgres(p, &error);
-            if (db)
-                importInto("PostgreSQL", *db, file);
-            else
-                std::fprintf(stderr, "%s\n", qPrintable(error));
-        }
-        admin->exec(QStringLiteral("drop database %1 with (force)").arg(quoteIdentifier(name)));
+        importInto(target.engine(), *target.get(), file, *floor.get(), server);
     }
     return 0;
 }

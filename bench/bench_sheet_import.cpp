@@ -6,8 +6,13 @@
 //
 //   bench_sheet_import [ROWS] [--pg "host=H port=P user=U dbname=D"]
 //
+// Then the write phase (from the last row checked to the end) against its floor: the same
+// rows loaded into a new database as `sqlite3 .import` + `insert … select` would, or by
+// COPY on PostgreSQL (see bench_floor.h).
+//
 // Prints figures, wall-clock time and this program's processor time; asserts nothing.
 
+#include "bench_floor.h"
 #include "bench_support.h"
 #include "operators.h"
 #include "schema.h"
@@ -15,6 +20,7 @@
 #include "sheet_reader.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -83,11 +89,57 @@ int main(int argc, char *argv[])
     const double read = bench::time([&] { sheet = readSheetFile(path); });
     std::printf("read: %.0f ms (%d rows, %d columns)\n", read, sheet.rowCount(), sheet.columnCount);
     SheetImportResult result;
-    const double imported = bench::time(
-        [&] { result = importSheet(db, admin, sheet, SheetTarget::Books, SheetImportMode::AllOrNothing); });
+    // The write phase begins when the last row has been checked.
+    QElapsedTimer clock;
+    qint64 checked = 0;
+    std::clock_t checkedCpu = 0;
+    clock.start();
+    const double imported = bench::time([&] {
+        result = importSheet(db, admin, sheet, SheetTarget::Books, SheetImportMode::AllOrNothing,
+            [&](SheetStage stage, int done, int total) {
+                if (stage == SheetStage::Checking && done == total) {
+                    checked = clock.nsecsElapsed();
+                    checkedCpu = std::clock();
+                }
+                return true;
+            });
+    });
+    const double writeMs = imported - checked / 1e6;
+    const double writeCpuMs = double(std::clock() - checkedCpu) * 1000 / CLOCKS_PER_SEC;
     std::printf("%s: checked and imported %d rows in %.0f ms (%s)\n", base.engine(), result.imported, imported,
         qPrintable(result.message()));
     std::printf("%s: read + import %.1f s (processor time of this program %.1f s)\n", base.engine(),
         (read + imported) / 1000.0, double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+
+    // The floor: the same rows loaded into a new database the plainest way the engine has.
+    bench::BenchDatabase other(args.pg, QStringLiteral("bench_sheet_floor"));
+    if (!other.get()) {
+        std::fprintf(stderr, "no database: %s\n", qPrintable(other.error()));
+        return 1;
+    }
+    createSchema(*other.get());
+    QStringList columns = result.mapping.fields;
+    for (qsizetype i = columns.size() - 1; i >= 0; --i) {
+        if (db.scalar(QStringLiteral(R"(select count(*) from "书籍资料" where %1 is not null)")
+                          .arg(quoteIdentifier(columns.at(i))))
+                .toInt()
+            == 0)
+            columns.removeAt(i);
+    }
+    QString error;
+    const std::clock_t floorCpu = std::clock();
+    const double floor = bench::bulkFloor(db, *other.get(), QStringLiteral("书籍资料"), columns, args.pg, &error);
+    const double floorCpuMs = double(std::clock() - floorCpu) * 1000 / CLOCKS_PER_SEC;
+    if (floor < 0) {
+        std::fprintf(stderr, "floor: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s: write phase %.0f ms; floor (%s) %.0f ms; ratio %.2f\n", base.engine(), writeMs,
+        db.isSqlite() ? "staging table + insert ... select" : "COPY", floor, writeMs / floor);
+    // On SQLite both run in this process: their processor times compare without the noise of
+    // a shared machine's disk and neighbours.
+    if (db.isSqlite())
+        std::printf("%s: processor time: write phase %.0f ms; floor %.0f ms; ratio %.2f\n", base.engine(), writeCpuMs,
+            floorCpuMs, writeCpuMs / floorCpuMs);
     return 0;
 }

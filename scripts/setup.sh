@@ -15,7 +15,7 @@ PACKAGES=(
   fonts-noto-cjk xvfb xauth
   yaz
   libzint-dev zbar-tools fonts-dejavu-core
-  libzip-dev libfreexl-dev
+  libzip-dev libfreexl-dev libpq-dev
   libyaz-dev
 )
 

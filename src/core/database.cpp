@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
@@ -33,6 +34,21 @@ QString errorText(const QSqlError &e)
     if (text.isEmpty())
         text = e.driverText().trimmed();
     return text;
+}
+
+// An engine's error text as the log keeps it: without the values of the row at fault, which
+// may be a reader's personal data. Only the first line is kept (PostgreSQL's DETAIL, for
+// one, repeats the whole row); a value quoted after a colon (to the end of the line, as it
+// may hold quotes itself), and the statement text after "at or near", become "…".
+QString errorTextForLog(const QString &text)
+{
+    QString out = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const qsizetype near = out.indexOf(QLatin1String(" at or near "));
+    if (near >= 0)
+        out = out.left(near + 12) + QStringLiteral("…");
+    static const QRegularExpression quotedValue(QStringLiteral(R"re(:\s*["'].*$)re"));
+    out.replace(quotedValue, QStringLiteral(": …"));
+    return out;
 }
 
 // Why a connection to a server could not be made, in the librarian's words.
@@ -371,12 +387,13 @@ void Database::raise(const QSqlQuery &query) const
     const QSqlError e = query.lastError();
     const QString text = errorText(e);
     const DbError::Cause cause = classifyDbError(m_kind, e.nativeErrorCode(), text);
-    // A duplicate number is the operator's to correct, not a fault to look into.
+    // A duplicate number is the operator's to correct, not a fault to look into. The
+    // statement is logged as it was prepared, with its placeholders: never the values bound.
     if (cause != DbError::Cause::Unique)
         appendLog(m_logFile,
             QStringLiteral("%1 [%2] %3 -- %4")
-                .arg(isSqlite() ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"), e.nativeErrorCode(), text,
-                    query.lastQuery().left(400)),
+                .arg(isSqlite() ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"), e.nativeErrorCode(),
+                    errorTextForLog(text), query.lastQuery().left(400)),
             m_pg.password);
     throw DbError(cause, dbErrorMessage(cause), text, e.nativeErrorCode());
 }
@@ -521,6 +538,37 @@ void Database::rollback()
     } else {
         exec(QStringLiteral("rollback to savepoint sp%1").arg(m_depth));
         exec(QStringLiteral("release savepoint sp%1").arg(m_depth));
+    }
+}
+
+BulkWriteSettings::BulkWriteSettings(Database &db) : m_db(db)
+{
+    if (!m_db.isSqlite())
+        return;
+    const QVariant tempStore = m_db.scalar(QStringLiteral("pragma temp_store"));
+    if (tempStore.toInt() != 2) { // 2: memory
+        try {
+            m_db.exec(QStringLiteral("pragma temp_store=memory"));
+            m_tempStore = tempStore;
+        } catch (const DbError &) {
+            // Inside a transaction that has used temporary storage already: left as it is.
+        }
+    }
+    const QVariant cacheSize = m_db.scalar(QStringLiteral("pragma cache_size"));
+    if (cacheSize.toLongLong() > -65536 && cacheSize.toLongLong() < 16384) {
+        m_db.exec(QStringLiteral("pragma cache_size=-65536"));
+        m_cacheSize = cacheSize;
+    }
+}
+
+BulkWriteSettings::~BulkWriteSettings()
+{
+    try {
+        if (m_cacheSize.isValid())
+            m_db.exec(QStringLiteral("pragma cache_size=%1").arg(m_cacheSize.toLongLong()));
+        if (m_tempStore.isValid() && m_db.transactionDepth() == 0)
+            m_db.exec(QStringLiteral("pragma temp_store=%1").arg(m_tempStore.toInt()));
+    } catch (const Error &) {
     }
 }
 

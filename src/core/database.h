@@ -173,6 +173,23 @@ private:
     bool m_done = false;
 };
 
+// For the length of a write of many rows (an import), on SQLite: temporary storage in
+// memory, so the statement journals of the import's statements and its sorts never go to a
+// file, and a page cache large enough for the indexes the rows go into. Both are set back
+// when it ends. Made outside a transaction (SQLite changes temporary storage only there).
+class BulkWriteSettings {
+public:
+    explicit BulkWriteSettings(Database &db);
+    ~BulkWriteSettings();
+    BulkWriteSettings(const BulkWriteSettings &) = delete;
+    BulkWriteSettings &operator=(const BulkWriteSettings &) = delete;
+
+private:
+    Database &m_db;
+    QVariant m_cacheSize; // the setting to restore, invalid when unchanged
+    QVariant m_tempStore;
+};
+
 // Escapes % _ and \ for a `like ? escape '\'` pattern.
 QString likeEscape(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "marc_admin.h"
 
 #include "marc_export.h"
+#include "iso2709.h"
 #include "marc_import.h"
 
 #include <QFile>
@@ -102,17 +103,24 @@ int marcDump(const QStringList &arguments, QTextStream &out, QTextStream &err)
     MarcCharsetHint hint;
     if (!parseCharset(takeOption(args, QStringLiteral("--charset")), hint) || args.size() != 1)
         return badArguments(err);
-    MarcFile file;
-    try {
-        file = MarcFile::load(args.first());
-    } catch (const Error &e) {
-        err << e.message() << "\n";
+    // The records are read and shown one at a time: a file of any size takes the memory of
+    // one record and a read ahead.
+    const QString path = args.first();
+    const QFileInfo info(path);
+    QFile file(path);
+    if ((info.exists() && !info.isFile()) || !file.open(QIODevice::ReadOnly) || file.isSequential()) {
+        err << (info.exists() && (!info.isFile() || file.isSequential())
+                ? QStringLiteral("%1不是普通文件（设备、管道或文件夹），无法读取MARC数据！").arg(path)
+                : QStringLiteral("无法读取文件：%1").arg(path))
+            << "\n";
         return 1;
     }
+    marc::RecordReader reader(file);
+    QByteArrayView bytes;
     TMarc record;
     int bad = 0;
-    for (int i = 0; i < file.recordCount(); ++i) {
-        if (!record.setRecordBytes(file.record(i), hint)) {
+    for (int i = 0; reader.next(bytes); ++i) {
+        if (!record.setRecordBytes(bytes, hint)) {
             ++bad;
             if (record.layout() == marc::FieldLayout::Broken)
                 err << QStringLiteral("第%1条记录的字段长度与目录不符，无法修复！").arg(i + 1) << "\n";
@@ -123,6 +131,12 @@ int marcDump(const QStringList &arguments, QTextStream &out, QTextStream &err)
         if (record.layout() == marc::FieldLayout::Repaired)
             err << QStringLiteral("第%1条记录的字段长度与目录不符，已按分隔符修复。").arg(i + 1) << "\n";
         out << marcLines(record) << "\n";
+    }
+    if (reader.failed()) {
+        out.flush();
+        err << QStringLiteral("无法读取文件：%1").arg(path) << "\n";
+        err.flush();
+        return 1;
     }
     out.flush();
     err.flush();

@@ -1,6 +1,7 @@
 #include "marc_import.h"
 
 #include "book_rules.h"
+#include "bulk_insert.h"
 #include "clock.h"
 #include "dates.h"
 #include "money.h"
@@ -17,7 +18,6 @@
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 namespace tushu {
@@ -137,8 +137,13 @@ void cellsOf(const marc::RawRecord &raw, const MarcMapping &mapping, QStringList
 {
     cells.clear();
     cells.reserve(mapping.rows.size());
-    for (const MarcMappingRow &r : mapping.rows)
-        cells << cellOf(raw, r).trimmed();
+    for (const MarcMappingRow &r : mapping.rows) {
+        QString cell = cellOf(raw, r);
+        // A NUL character is damage in a record, and no text column of PostgreSQL takes it.
+        if (cell.contains(QChar(u'\0')))
+            cell.remove(QChar(u'\0'));
+        cells << cell.trimmed();
+    }
 }
 
 bool hasDirectory(const marc::RawRecord &raw)
@@ -330,16 +335,20 @@ MarcFile MarcFile::load(const QString &path)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         throw Error(QStringLiteral("%1不是普通文件（设备、管道或文件夹），无法读取MARC数据！").arg(path));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    auto f = std::make_shared<QFile>(path);
+    if (!f->open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法读取文件：%1").arg(path));
-    if (f.isSequential())
+    if (f->isSequential())
         throw Error(QStringLiteral("%1不是普通文件（设备、管道或文件夹），无法读取MARC数据！").arg(path));
-    try {
-        return read(f, f.size());
-    } catch (const Error &) {
+    MarcFile file;
+    marc::RecordReader reader(*f);
+    QByteArrayView record;
+    while (reader.next(record))
+        file.m_spans.append({reader.offset(), record.size()});
+    if (reader.failed())
         throw Error(QStringLiteral("无法读取文件：%1").arg(path));
-    }
+    file.m_file = std::move(f);
+    return file;
 }
 
 MarcFile MarcFile::read(QIODevice &device, qint64 sizeHint)
@@ -366,10 +375,16 @@ MarcFile MarcFile::fromBytes(QByteArray data)
     return f;
 }
 
-QByteArrayView MarcFile::record(int i) const
+QByteArray MarcFile::record(int i) const
 {
     const marc::RecordSpan &s = m_spans.at(i);
-    return QByteArrayView(m_data).sliced(s.offset, s.size);
+    if (!m_file)
+        return QByteArray::fromRawData(m_data.constData() + s.offset, s.size);
+    // A record that can no longer be read (the file was cut short meanwhile) comes back
+    // short, and its decoding fails.
+    if (!m_file->seek(s.offset))
+        return QByteArray();
+    return m_file->read(s.size);
 }
 
 bool MarcPreview::recordCells(
@@ -498,15 +513,14 @@ private:
     QVariantList m_defaults;
     QList<int> m_bound; // the columns whose values are bound, in statement order
     QStringList m_names; // their placeholders
-    // Rows stored several to a statement while nothing fails.
-    static constexpr int kRowsPerStatement = 40;
-    QList<QVariantList> m_pending;
-    std::map<int, PreparedStatement> m_multi; // by row count
-    QList<QStringList> m_multiNames;
-    QString m_columnList;
-    QStringList m_literals;
-    PreparedStatement &multiInsert(int rows);
+    // Rows stored many to a statement while nothing fails.
+    std::optional<BulkInsert> m_bulk;
     void flush();
+    void discardPending()
+    {
+        if (m_bulk)
+            m_bulk->discard();
+    }
     QHash<QString, Money> m_prices; // getJG of the price texts seen, most files repeat a few
     bool m_careful = true; // a savepoint per row (PostgreSQL after a failure)
     MarcImportResult m_result;
@@ -615,14 +629,7 @@ void Importer::prepare()
     m_insert
         = m_db.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                            .arg(quoteIdentifier(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    m_columnList = quoted.join(QLatin1Char(','));
-    m_literals = literals;
-    for (int r = 0; r < kRowsPerStatement; ++r) {
-        QStringList names;
-        for (int i = 0; i < m_bound.size(); ++i)
-            names << QStringLiteral(":r%1c%2").arg(r).arg(i);
-        m_multiNames << names;
-    }
+    m_bulk.emplace(m_db, m_table, m_columns, literals);
     if (m_catalogue) {
         m_exists = m_db.prepare(
             QStringLiteral("select count(*) from %1 where %2")
@@ -649,38 +656,12 @@ Money Importer::price(const QString &text)
     return value;
 }
 
-PreparedStatement &Importer::multiInsert(int rows)
-{
-    auto it = m_multi.find(rows);
-    if (it != m_multi.end())
-        return it->second;
-    QStringList tuples;
-    for (int r = 0; r < rows; ++r) {
-        QStringList marks;
-        int bound = 0;
-        for (int i = 0; i < m_columns.size(); ++i)
-            marks << (m_literals.at(i).isEmpty() ? m_multiNames.at(r).at(bound++) : m_literals.at(i));
-        tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    const QString sql = QStringLiteral("insert into %1 (%2) values %3")
-                            .arg(quoteIdentifier(m_table), m_columnList, tuples.join(QLatin1Char(',')));
-    return m_multi.emplace(rows, m_db.prepare(sql)).first->second;
-}
-
 void Importer::flush()
 {
-    if (m_pending.isEmpty())
+    if (!m_bulk)
         return;
-    PreparedStatement &query = multiInsert(int(m_pending.size()));
-    for (int r = 0; r < m_pending.size(); ++r) {
-        const QVariantList &values = m_pending.at(r);
-        const QStringList &names = m_multiNames.at(r);
-        for (int i = 0; i < m_bound.size(); ++i)
-            query.bind(names.at(i), values.at(m_bound.at(i)));
-    }
-    m_pending.clear();
     try {
-        query.exec();
+        m_bulk->flush();
     } catch (const DbError &) {
         throw CarefulRetry();
     }
@@ -689,14 +670,16 @@ void Importer::flush()
 bool Importer::store(const QVariantList &values, int row, bool *uniqueViolation)
 {
     *uniqueViolation = false;
-    // A batch first stores its rows several to a statement. When a statement fails, the
-    // batch is rolled back and stored again a row at a time, on PostgreSQL with a
-    // savepoint per row (a failed statement spoils its transaction there), so that only
-    // the row at fault is refused.
+    // A batch first stores its rows many to a statement. When a statement fails, the batch
+    // is rolled back and stored again a row at a time, on PostgreSQL with a savepoint per
+    // row (a failed statement spoils its transaction there), so that only the row at fault
+    // is refused.
     if (!m_careful) {
-        m_pending.append(values);
-        if (m_pending.size() >= kRowsPerStatement)
-            flush();
+        try {
+            m_bulk->add(values);
+        } catch (const DbError &) {
+            throw CarefulRetry();
+        }
         return true;
     }
     const bool savepoint = !m_db.isSqlite();
@@ -815,32 +798,10 @@ MarcImportResult Importer::run(const MarcProgress &progress)
     m_result.repaired = m_preview.repaired();
     m_result.malformed = m_preview.malformed();
     const int total = m_preview.rowCount();
-    const int batch = m_options.batchSize > 0 ? m_options.batchSize : (m_db.isSqlite() ? 20000 : 1000);
-    // The catalogue's indexes outgrow SQLite's page cache during a large import; a larger
-    // cache for the import's length saves reading the same pages again and again.
-    struct CacheSize {
-        Database &db;
-        QVariant before;
-        explicit CacheSize(Database &d) : db(d)
-        {
-            if (!db.isSqlite())
-                return;
-            before = db.scalar(QStringLiteral("pragma cache_size"));
-            if (before.toLongLong() > -65536 && before.toLongLong() < 16384)
-                db.exec(QStringLiteral("pragma cache_size=-65536"));
-            else
-                before = QVariant();
-        }
-        ~CacheSize()
-        {
-            if (before.isValid()) {
-                try {
-                    db.exec(QStringLiteral("pragma cache_size=%1").arg(before.toLongLong()));
-                } catch (const Error &) {
-                }
-            }
-        }
-    } cacheSize(m_db);
+    const int batch = m_options.batchSize > 0 ? m_options.batchSize : (m_db.isSqlite() ? 20000 : 5000);
+    // The catalogue's indexes outgrow SQLite's page cache during a large import, and its
+    // statements' journals stay in memory.
+    const BulkWriteSettings settings(m_db);
     const NumberKind numberKind = m_kind == MarcImportKind::Books ? NumberKind::Book : NumberKind::Periodical;
     const bool autoNumber = m_catalogue && m_options.autoNumber;
     const QString counter = quoteIdentifier(counterColumn(m_kind));
@@ -879,13 +840,13 @@ MarcImportResult Importer::run(const MarcProgress &progress)
                 break;
             } catch (const CarefulRetry &) {
                 // Rolled back: the batch again, a row at a time.
-                m_pending.clear();
+                discardPending();
                 m_result = before;
                 m_accession.rollback();
                 m_careful = true;
             } catch (const Error &e) {
                 // The batch was rolled back: what it had stored is not in the database.
-                m_pending.clear();
+                discardPending();
                 m_accession.rollback();
                 throw Error(QStringLiteral("%1\n导入中断：已经导入%2条，其余记录没有导入！")
                                 .arg(e.message())

@@ -10,10 +10,12 @@
 #include "operators.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tushu {
@@ -55,20 +57,24 @@ QStringList checkMarcMapping(const MarcMapping &mapping, const QString &table);
 // The content of a MARC file cut into records.
 class MarcFile {
 public:
-    // Reads a file record by record. Throws Error when it cannot be read or is not a
-    // regular file: a device or a pipe may never end.
+    // Reads a file record by record as a stream and keeps only where each record lies: a
+    // record is read from the file again when asked for, so a file of any size takes a few
+    // bytes per record. Throws Error when it cannot be read or is not a regular file: a
+    // device or a pipe may never end.
     static MarcFile load(const QString &path);
-    // Reads a device record by record to its end; throws Error when reading fails.
+    // Reads a device record by record to its end, keeping the records in memory; throws
+    // Error when reading fails.
     static MarcFile read(QIODevice &device, qint64 sizeHint = 0);
     static MarcFile fromBytes(QByteArray data);
 
     // 总记录数: the records the file holds.
     int recordCount() const { return int(m_spans.size()); }
-    QByteArrayView record(int i) const;
-    const QByteArray &data() const { return m_data; }
+    // The bytes of a record (from the file for a loaded file: not from several threads).
+    QByteArray record(int i) const;
 
 private:
-    QByteArray m_data;
+    QByteArray m_data; // the records, unless read from m_file when asked for
+    std::shared_ptr<QFile> m_file;
     QList<marc::RecordSpan> m_spans;
 };
 
@@ -116,7 +122,7 @@ struct MarcImportOptions {
     bool autoAccession = true; // 自动获取种次号 (books into the catalogue only)
     bool autoNumber = true; // 书籍自动编号 / 期刊自动编号
     QString titleColumns; // 种类条件: what makes two books one title, for 种次号
-    int batchSize = 0; // records per transaction; 0: 20000 on SQLite, 1000 on PostgreSQL
+    int batchSize = 0; // records per transaction; 0: 20000 on SQLite, 5000 on PostgreSQL
 };
 
 struct MarcImportResult {

@@ -1,5 +1,6 @@
 #include "sheet_import.h"
 
+#include "bulk_insert.h"
 #include "clock.h"
 #include "dates.h"
 #include "money.h"
@@ -15,7 +16,6 @@
 #include <QSet>
 #include <QSqlQuery>
 
-#include <map>
 #include <optional>
 
 namespace tushu {
@@ -187,7 +187,7 @@ private:
     void checkRows();
     void checkNumbersAgainstTable();
     void write();
-    bool tick(int done);
+    bool tick(SheetStage stage, int done, int total);
     void problem(int row, const QString &column, const QString &value, const QString &reason);
     int addColumn(const QString &name);
     int column(const QString &name) const { return int(m_columns.indexOf(name)); }
@@ -215,8 +215,8 @@ private:
     };
     QList<Row> m_rows;
     QHash<QString, int> m_numbers; // number key -> the m_rows index of its first row
-    int m_total = 0;
     int m_cardYears = 3;
+    QDate m_today; // read once: every row of one import gets the same date
 };
 
 int SheetImporter::addColumn(const QString &name)
@@ -240,11 +240,11 @@ void SheetImporter::problem(int row, const QString &columnName, const QString &v
     m_result.problems.append({row + 1, columnName, value, reason});
 }
 
-bool SheetImporter::tick(int done)
+bool SheetImporter::tick(SheetStage stage, int done, int total)
 {
-    if (!m_progress || (done % 200 != 0 && done != m_total))
+    if (!m_progress || (done % 200 != 0 && done != total))
         return true;
-    if (m_progress(done, m_total))
+    if (m_progress(stage, done, total))
         return true;
     m_result.cancelled = true;
     return false;
@@ -316,6 +316,13 @@ void SheetImporter::checkRows()
         const qsizetype problemsBefore = m_result.problems.size();
         for (const QPair<int, int> &m : std::as_const(m_mapped)) {
             const QString text = m_sheet.cell(r, m.second);
+            if (text.contains(QChar(u'\0'))) {
+                // PostgreSQL refuses text with a NUL character, SQLite would keep it: no engine gets it.
+                QString shown = text;
+                problem(r, mapping.columns.at(m.second), shown.replace(QChar(u'\0'), QChar(0x2400)),
+                    QStringLiteral("含有空字符（NUL），数据库不能保存"));
+                continue;
+            }
             QString reason;
             const std::optional<QVariant> v = typedValue(text, m_fields.at(m.first), &reason);
             if (v)
@@ -325,7 +332,8 @@ void SheetImporter::checkRows()
         }
         if (!m_numberField.isEmpty()) {
             const QString number = cell(r, m_numberField);
-            if (!number.isEmpty()) {
+            // A number with a NUL has its problem already and is never looked up in the table.
+            if (!number.isEmpty() && !number.contains(QChar(u'\0'))) {
                 const QString key = caseless ? number.toUpper() : number;
                 const auto first = m_numbers.constFind(key);
                 if (first != m_numbers.constEnd()) {
@@ -357,7 +365,7 @@ void SheetImporter::checkRows()
         }
         row.good = m_result.problems.size() == problemsBefore;
         m_rows.append(row);
-        if (!tick(int(m_rows.size())))
+        if (!tick(SheetStage::Checking, int(m_rows.size()), m_result.rows))
             return;
     }
     checkNumbersAgainstTable();
@@ -425,7 +433,7 @@ void SheetImporter::fillDefaults(QVariantList &values, int sheetRow, NumberPool 
         values[number] = pool->peek();
         pool->consume();
     }
-    const QDate today = Clock::today();
+    const QDate &today = m_today;
     if (m_target == SheetTarget::Books || m_target == SheetTarget::Periodicals) {
         const bool books = m_target == SheetTarget::Books;
         set(QStringLiteral("在馆状态"), state::kOnShelf);
@@ -467,51 +475,18 @@ void SheetImporter::write()
         for (auto it = m_numbers.constBegin(); it != m_numbers.constEnd(); ++it)
             pool->reserve(it.key());
     }
-    QStringList quoted;
-    for (const QString &c : std::as_const(m_columns))
-        quoted << quoteIdentifier(c);
-    const QString head
-        = QStringLiteral("insert into %1 (%2) values ").arg(quoteIdentifier(m_table), quoted.join(QLatin1Char(',')));
-    QString tuple = QStringLiteral("(?") + QStringLiteral(",?").repeated(m_columns.size() - 1) + QLatin1Char(')');
-    constexpr int kRowsPerStatement = 50;
-    std::map<int, PreparedStatement> statements;
-    const auto statement = [&](int rows) -> PreparedStatement & {
-        auto it = statements.find(rows);
-        if (it == statements.end()) {
-            QStringList tuples;
-            for (int i = 0; i < rows; ++i)
-                tuples << tuple;
-            it = statements.emplace(rows, m_db.prepare(head + tuples.join(QLatin1Char(',')))).first;
-        }
-        return it->second;
-    };
-    QList<QVariantList> pending;
-    const auto flush = [&]() {
-        if (pending.isEmpty())
-            return;
-        PreparedStatement &q = statement(int(pending.size()));
-        int position = 0;
-        for (const QVariantList &values : std::as_const(pending)) {
-            for (const QVariant &v : values)
-                q.bind(position++, v);
-        }
-        q.exec();
-        pending.clear();
-    };
-    int done = int(m_rows.size());
+    BulkInsert insert(m_db, m_table, m_columns);
+    const int toWrite = m_result.goodRows;
     for (Row &row : m_rows) {
-        ++done;
         if (!row.good)
             continue;
         fillDefaults(row.values, row.sheetRow, pool ? &*pool : nullptr);
-        pending.append(row.values);
+        insert.add(row.values);
         ++m_result.imported;
-        if (pending.size() >= kRowsPerStatement)
-            flush();
-        if (!tick(done))
+        if (!tick(SheetStage::Writing, m_result.imported, toWrite))
             return;
     }
-    flush();
+    insert.flush();
     if (pool && pool->moved())
         m_db.exec(QStringLiteral(R"(update "系统信息" set %1=?)").arg(counter), {pool->counter()});
 }
@@ -539,9 +514,10 @@ SheetImportResult SheetImporter::run()
         return m_result;
     if (m_result.mapping.mappedCount() == 0)
         throw Error(QStringLiteral("Excel文件的列名与数据表的字段名没有相同的！"));
-    m_total = m_mode == SheetImportMode::CheckOnly ? dataRows : 2 * dataRows;
     if (m_target == SheetTarget::Readers)
         m_cardYears = loadLoginSettings(m_db).cardYears;
+    m_today = Clock::today();
+    const BulkWriteSettings settings(m_db);
 
     // The checks run inside the transaction of the writes, so that what they see of the
     // table is what the rows are written into.
@@ -676,10 +652,18 @@ QString SheetImportResult::message() const
     if (mode == SheetImportMode::CheckOnly)
         return QStringLiteral("共%1条记录，%2条可以导入，发现%3处问题！").arg(rows).arg(goodRows).arg(problems.size());
     if (imported == rows)
-        return QStringLiteral("导入数据成功！");
+        return rows == 0 ? QStringLiteral("导入数据成功！")
+                         : QStringLiteral("导入数据成功！共导入%1条记录。").arg(imported);
     if (imported == 0)
         return QStringLiteral("发现%1处问题，没有导入任何数据！").arg(problems.size());
     return QStringLiteral("导入%1条，跳过%2条有问题的记录！").arg(imported).arg(skipped);
+}
+
+QString sheetProgressText(const QString &caption, SheetStage stage, int done, int total)
+{
+    const QString format
+        = stage == SheetStage::Checking ? QStringLiteral("%1... 已检查%2/%3行") : QStringLiteral("%1... 已导入%2/%3行");
+    return format.arg(caption).arg(done).arg(total);
 }
 
 SheetImportResult importSheet(Database &db, const Operator &actor, const Sheet &sheet, SheetTarget target,

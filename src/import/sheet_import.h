@@ -67,13 +67,22 @@ struct SheetImportResult {
     bool cancelled = false; // stopped through the progress callback: nothing written
     QList<SheetProblem> problems;
     SheetMapping mapping;
-    // "导入数据成功！" when every row went in; otherwise what was written and what not.
+    // "导入数据成功！共导入N条记录。" when every row went in ("导入数据成功！" for a sheet
+    // without data rows); otherwise what was written and what not.
     QString message() const;
 };
 
-// Called with the rows done and the rows in all; returning false stops the import, which
-// then writes nothing.
-using SheetProgress = std::function<bool(int done, int total)>;
+// What an import is doing: checking the rows of the sheet, then writing the good ones.
+enum class SheetStage { Checking, Writing };
+
+// Called with the stage, the rows done in it and the rows it has in all (the data rows of
+// the sheet when checking, the rows to write when writing); returning false stops the
+// import, which then writes nothing.
+using SheetProgress = std::function<bool(SheetStage stage, int done, int total)>;
+
+// The progress window's line for a call of SheetProgress: the caption, then the rows
+// checked or written of how many ("系统正在导入到数据库... 已导入1200/20000行").
+QString sheetProgressText(const QString &caption, SheetStage stage, int done, int total);
 
 // Checks every data row (sheet rows 2 to the last) and, unless only checking, writes them
 // in one transaction with the defaults the entry screens give. Needs 系统管理. Errors

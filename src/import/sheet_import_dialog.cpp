@@ -283,15 +283,16 @@ bool TfrmDr::run(SheetImportMode mode, const QString &caption, SheetImportResult
     TfrmDaoChu progress(this);
     progress.setCancelVisible(true);
     progress.setText(caption + QStringLiteral("......"));
-    progress.setMaximum(qMax(m_sheet.rowCount(), 1));
+    progress.setMaximum(qMax(m_sheet.rowCount() - 1, 1));
     progress.showCentred();
     const bool ok = ui::attempt(this, [&] {
-        result = importSheet(m_ctx.db(), m_ctx.op(), m_sheet, *target(), mode, [&](int done, int total) {
-            progress.setMaximum(total);
-            progress.setText(caption + QStringLiteral("... %1").arg(done));
-            progress.setPosition(done);
-            return !progress.cancelRequested();
-        });
+        result
+            = importSheet(m_ctx.db(), m_ctx.op(), m_sheet, *target(), mode, [&](SheetStage stage, int done, int total) {
+                  progress.setMaximum(qMax(total, 1));
+                  progress.setText(sheetProgressText(caption, stage, done, total));
+                  progress.setPosition(done);
+                  return !progress.cancelRequested();
+              });
     });
     progress.hide();
     return ok;

@@ -829,6 +829,7 @@ void TestCirculationScreens::severalBooksGoThroughTheCataloguePicker()
     QStringList titles, numbers;
     QString priceFooter, boldRedPrice;
     QPoint pickerAt;
+    QRect pickerFrame;
     bool sawPicker = false;
     auto choose = [&](int row) {
         QTimer::singleShot(0, [&, row] {
@@ -837,6 +838,7 @@ void TestCirculationScreens::severalBooksGoThroughTheCataloguePicker()
                 return;
             sawPicker = true;
             pickerAt = picker->pos();
+            pickerFrame = picker->frameGeometry();
             const query::PagedQueryModel *m = picker->grid()->model();
             titles.clear();
             for (int c = 0; c < m->columnCount(); ++c) {
@@ -868,7 +870,17 @@ void TestCirculationScreens::severalBooksGoThroughTheCataloguePicker()
     QVERIFY(!priceFooter.isEmpty());
     QCOMPARE(boldRedPrice, QString("bold red"));
     const QLineEdit *box = desk.bookBox(BookSearch::Title);
-    QCOMPARE(pickerAt, box->mapToGlobal(QPoint(0, box->height())));
+    // Under the box, moved left only as far as the screen needs.
+    const QPoint underBox = box->mapToGlobal(QPoint(0, box->height()));
+    const QRect screen = box->screen()->availableGeometry();
+    QCOMPARE(pickerAt.y(), underBox.y());
+    if (underBox.x() + pickerFrame.width() <= screen.right() + 1) {
+        QCOMPARE(pickerAt.x(), underBox.x());
+    } else {
+        // A frame the window system has not drawn yet is reckoned a few pixels wide.
+        QVERIFY(pickerAt.x() + pickerFrame.width() <= screen.right() + 1);
+        QVERIFY(pickerAt.x() >= screen.right() + 1 - pickerFrame.width() - 16);
+    }
     QCOMPARE(desk.pending().size(), 1);
     QCOMPARE(desk.pending().first().book.number, QString("B7"));
 

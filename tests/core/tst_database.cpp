@@ -32,6 +32,8 @@ private slots:
     void errorCauses();
     void failuresInTheSystemsWords_data();
     void failuresInTheSystemsWords();
+    void failedStatementsAreLoggedWithoutValues();
+    void bulkWriteSettingsAreSetBack();
     void conflictsAreRunAgain();
     void deadlockedDesksBothFinish();
 };
@@ -323,11 +325,63 @@ void TestDatabase::failuresInTheSystemsWords()
         QVERIFY2(e.message().contains(words), qPrintable(e.message()));
         QVERIFY(!e.databaseText().isEmpty());
         QVERIFY(!e.message().contains(e.databaseText()));
-        // The engine's own text is kept for whoever looks into it.
+        // The engine's own text (its first line) is kept for whoever looks into it.
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(f.readAll()).contains(e.databaseText().simplified()));
+        QVERIFY(QString::fromUtf8(f.readAll()).contains(e.databaseText().section('\n', 0, 0).simplified()));
     }
+}
+
+// A failed statement is logged as it was prepared, with the engine's reason, but never with
+// the values bound to it: they are a reader's personal data. PostgreSQL repeats them in its
+// DETAIL ("Failing row contains …"), in the reason ("invalid input syntax …: "value"") and,
+// for a NUL, in the statement text it quotes.
+void TestDatabase::failedStatementsAreLoggedWithoutValues()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    const QString log = dir.filePath("log/database.log");
+    db->setLogFile(log);
+    const QString secret = QStringLiteral("王秘密'\"值");
+    db->exec(R"(create table "短名" ("x" text check (length("x") < 3)))");
+    QStringList statements {R"(insert into "短名" ("x") values (?))"};
+    if (!db->isSqlite())
+        statements << "select cast(? as integer)"
+                   << R"(insert into "短名" ("x") values (? || chr(0)))";
+    for (const QString &sql : std::as_const(statements)) {
+        QVERIFY_THROWS_EXCEPTION(DbError, db->exec(sql, {secret}));
+        QVERIFY_THROWS_EXCEPTION(DbError, {
+            PreparedStatement q = db->prepare(sql);
+            q.bind(0, secret + QChar(u'\0'));
+            q.exec();
+        });
+    }
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(f.readAll());
+    QCOMPARE(logged.count(QLatin1Char('\n')), 2 * statements.size());
+    QVERIFY2(!logged.contains(QStringLiteral("秘密")) && !logged.contains(QStringLiteral("值")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral(R"(insert into "短名" ("x") values (?))")), qPrintable(logged));
+}
+
+// An import's settings for SQLite hold while it lives and are set back after it.
+void TestDatabase::bulkWriteSettingsAreSetBack()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, libraryDatabase);
+    if (!db->isSqlite()) {
+        const BulkWriteSettings settings(*db); // nothing to set on a server
+        return;
+    }
+    const QVariant tempStore = db->scalar("pragma temp_store");
+    const QVariant cacheSize = db->scalar("pragma cache_size");
+    {
+        const BulkWriteSettings settings(*db);
+        QCOMPARE(db->scalar("pragma temp_store").toInt(), 2);
+        QCOMPARE(db->scalar("pragma cache_size").toInt(), -65536);
+    }
+    QCOMPARE(db->scalar("pragma temp_store"), tempStore);
+    QCOMPARE(db->scalar("pragma cache_size"), cacheSize);
 }
 
 void TestDatabase::conflictsAreRunAgain()

@@ -14,6 +14,7 @@
 #include "test_database.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -348,6 +349,57 @@ private slots:
         QCOMPARE(count(*db, QStringLiteral("书籍资料")), 3 - refused);
         // The refused row's number went to the next record.
         QCOMPARE(readNumberSettings(*db, NumberKind::Book).counter, before + 3 - refused);
+    }
+
+    // A NUL character inside a field is dropped from its value: PostgreSQL takes no NUL in
+    // text, and both engines store the same title.
+    void nulInField()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        const QString title = QStringLiteral("红%1楼梦").arg(QChar(u'\0'));
+        const MarcImportResult r
+            = importBooks(*db, file({book("1", "甲"), book("2", title), book("3", "丙")}), options(*db));
+        QCOMPARE(r.refused, 0);
+        QCOMPARE(r.imported, 3);
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍名称" from "书籍资料" order by "ID")")),
+            (QStringList {"甲", "红楼梦", "丙"}));
+    }
+
+    // A file loaded from disk is read record by record when asked for: the same records,
+    // cells and rows as the same bytes held in memory, and a file cut short afterwards
+    // gives empty cells rather than failing.
+    void loadedFileReadsFromDisk()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        QList<Book> books;
+        for (int i = 1; i <= 300; ++i)
+            books << book(QString::number(i), QStringLiteral("书%1").arg(i));
+        const QByteArray data = file(books) + "\r\n" + record(book("301", "末")) + "\n";
+        const QString path = dir.filePath(QStringLiteral("books.iso"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(data);
+        }
+        const MarcMapping mapping = loadMarcMapping(*db, MarcImportKind::Books);
+        const MarcFile loaded = MarcFile::load(path);
+        const MarcFile held = MarcFile::fromBytes(data);
+        QCOMPARE(loaded.recordCount(), 301);
+        for (int i = 0; i < held.recordCount(); ++i)
+            QCOMPARE(loaded.record(i), held.record(i));
+        const MarcPreview preview(loaded, mapping);
+        QCOMPARE(preview.rowCount(), 301);
+        QCOMPARE(preview.cells(300), MarcPreview(held, mapping).cells(300));
+        const MarcImportResult r = importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, options(*db));
+        QCOMPARE(r.imported, 301);
+        QCOMPARE(
+            column(*db,
+                QStringLiteral(R"(select "书籍名称" from "书籍资料" where "ID"=(select max("ID") from "书籍资料"))")),
+            QStringList {"末"});
+        QVERIFY(QFile::resize(path, 100));
+        QCOMPARE(preview.cells(5).join(QString()), QString());
     }
 
     void unknownColumn()

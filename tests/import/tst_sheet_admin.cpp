@@ -55,7 +55,7 @@ private slots:
             {"import-sheet", QStringLiteral(TUSHU_TEST_DATA "/sheets/books.xlsx"), "--table", "precatalogue",
                 "--operator", "admin"});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("导入数据成功！")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("导入数据成功！共导入3条记录。")), qPrintable(r.out));
         QCOMPARE(lib.db->scalar(QStringLiteral(R"(select count(*) from "书籍预编")")).toInt(), 3);
 
         // An .xls is read by the reader process the admin command finds beside itself or in

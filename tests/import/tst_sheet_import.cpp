@@ -105,7 +105,7 @@ private slots:
         const SheetImportResult r = importSheet(*db, kAdmin, sheet, SheetTarget::Books, SheetImportMode::AllOrNothing);
         QCOMPARE(r.rows, 3);
         QCOMPARE(r.imported, 3);
-        QCOMPARE(r.message(), QStringLiteral("导入数据成功！"));
+        QCOMPARE(r.message(), QStringLiteral("导入数据成功！共导入3条记录。"));
         QSqlQuery q = db->exec(
             QStringLiteral(
                 R"(select "书籍编号","在馆状态","藏书总量","馆内剩余","入库时间","拼音","标准ISBN","书籍价格" from "书籍资料" where "书籍名称"=?)"),
@@ -251,10 +251,10 @@ private slots:
             rows << QStringLiteral("书%1").arg(i);
         const Sheet sheet = sheetOf({"书籍名称"}, rows);
         int calls = 0;
-        const SheetImportResult r = importSheet(
-            *db, kAdmin, sheet, SheetTarget::Books, SheetImportMode::AllOrNothing, [&](int done, int total) {
+        const SheetImportResult r = importSheet(*db, kAdmin, sheet, SheetTarget::Books, SheetImportMode::AllOrNothing,
+            [&](SheetStage stage, int done, int total) {
                 ++calls;
-                return done < total * 3 / 4;
+                return stage == SheetStage::Checking || done < total / 2;
             });
         QVERIFY(r.cancelled);
         QVERIFY(calls > 2);
@@ -298,6 +298,99 @@ private slots:
         QCOMPARE(readNumberSettings(*db, NumberKind::Book).counter, counter);
     }
 
+    // The progress counts rows, never more than the sheet has: the data rows while checking,
+    // then the rows written of those to write; the end says how many went in.
+    void progressCountsRows()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        QStringList rows;
+        for (int i = 0; i < 450; ++i)
+            rows << (i == 7 ? QStringLiteral("|abc") : QStringLiteral("书%1|").arg(i));
+        const Sheet sheet = sheetOf({"书籍名称", "藏书总量"}, rows);
+        QList<std::tuple<SheetStage, int, int>> calls;
+        const SheetImportResult r = importSheet(*db, kAdmin, sheet, SheetTarget::Books, SheetImportMode::GoodRowsOnly,
+            [&](SheetStage stage, int done, int total) {
+                calls.append({stage, done, total});
+                return true;
+            });
+        QCOMPARE(r.imported, 449);
+        const QList<std::tuple<SheetStage, int, int>> expected
+            = {{SheetStage::Checking, 200, 450}, {SheetStage::Checking, 400, 450}, {SheetStage::Checking, 450, 450},
+                {SheetStage::Writing, 200, 449}, {SheetStage::Writing, 400, 449}, {SheetStage::Writing, 449, 449}};
+        QCOMPARE(calls, expected);
+        QCOMPARE(r.message(), QStringLiteral("导入449条，跳过1条有问题的记录！"));
+        const SheetImportResult all = importSheet(
+            *db, kAdmin, sheetOf({"书籍名称"}, {"甲", "乙"}), SheetTarget::Books, SheetImportMode::AllOrNothing);
+        QCOMPARE(all.message(), QStringLiteral("导入数据成功！共导入2条记录。"));
+    }
+
+    void progressText_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("checking") << int(SheetStage::Checking) << 1200 << 20000
+                                  << QStringLiteral("系统正在导入到数据库... 已检查1200/20000行");
+        QTest::newRow("writing") << int(SheetStage::Writing) << 19999 << 19999
+                                 << QStringLiteral("系统正在导入到数据库... 已导入19999/19999行");
+    }
+    void progressText()
+    {
+        QFETCH(int, stage);
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(QString, text);
+        QCOMPARE(sheetProgressText(QStringLiteral("系统正在导入到数据库"), SheetStage(stage), done, total), text);
+    }
+
+    // A NUL character in a cell is a problem of that cell, found while checking on both
+    // engines (PostgreSQL would refuse the row only when writing it), in any column kind.
+    void nulInCell_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("text") << "作者信息" << QStringLiteral("张%1三").arg(QChar(u'\0'));
+        QTest::newRow("number column") << "书籍编号" << QStringLiteral("B%1").arg(QChar(u'\0'));
+        QTest::newRow("price") << "书籍价格" << QStringLiteral("12%1").arg(QChar(u'\0'));
+    }
+    void nulInCell()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        Sheet sheet = sheetOf({"书籍名称", column}, {"甲|", "乙|"});
+        sheet.rows[2].set(1, value);
+        for (const SheetImportMode mode : {SheetImportMode::CheckOnly, SheetImportMode::AllOrNothing}) {
+            const SheetImportResult r = importSheet(*db, kAdmin, sheet, SheetTarget::Books, mode);
+            QCOMPARE(r.goodRows, 1);
+            QCOMPARE(r.problems.size(), 1);
+            QCOMPARE(r.problems.first().text(),
+                QStringLiteral("第3行【%1】“%2”：含有空字符（NUL），数据库不能保存")
+                    .arg(column, QString(value).replace(QChar(u'\0'), QChar(0x2400))));
+            QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
+        }
+        const SheetImportResult r = importSheet(*db, kAdmin, sheet, SheetTarget::Books, SheetImportMode::GoodRowsOnly);
+        QCOMPARE(r.imported, 1);
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 1);
+    }
+
+    // The same for a CSV file whose cell holds a NUL byte, on both engines, before anything is written.
+    void nulInCsv()
+    {
+        QTemporaryDir dir;
+        TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        const Sheet sheet = readCsv(QByteArray("书籍名称,作者信息\r\n甲,张三\r\n乙,李\0四\r\n", 52));
+        const SheetImportResult r = importSheet(*db, kAdmin, sheet, SheetTarget::Books, SheetImportMode::AllOrNothing);
+        QCOMPARE(r.imported, 0);
+        QCOMPARE(r.problems.size(), 1);
+        QCOMPARE(r.problems.first().text(),
+            QStringLiteral("第3行【作者信息】“李%1四”：含有空字符（NUL），数据库不能保存").arg(QChar(0x2400)));
+        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
+    }
+
     // The workbooks of other programs end to end: ID and unknown columns left alone,
     // ISBNs as shown, date cells as dates.
     void fixtureFiles_data()
@@ -315,7 +408,7 @@ private slots:
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
         const Sheet sheet = readSheetFile(fixture(file));
         const SheetImportResult r = importSheet(*db, kAdmin, sheet, SheetTarget(target), SheetImportMode::AllOrNothing);
-        QCOMPARE(r.message(), QStringLiteral("导入数据成功！"));
+        QCOMPARE(r.message(), QStringLiteral("导入数据成功！共导入3条记录。"));
         QCOMPARE(r.imported, 3);
         const QString table = sheetTargetTable(SheetTarget(target));
         QSqlQuery q = db->exec(QStringLiteral(R"(select "标准ISBN","书籍价格","作者信息" from %1 order by "书籍名称")")

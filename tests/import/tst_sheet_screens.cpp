@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("previewCount"))->text(), QStringLiteral("共3行数据"));
 
         screen.importToDatabase();
-        QCOMPARE(messages.texts(), QStringList {"导入数据成功！"});
+        QCOMPARE(messages.texts(), QStringList {"导入数据成功！共导入3条记录。"});
         QCOMPARE(books(ctx.db()), 3);
         messages.shown.clear();
 
