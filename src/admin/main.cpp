@@ -12,6 +12,7 @@
 #include "lookup_command.h"
 #include "marc_admin.h"
 #include "operators.h"
+#include "pdf_output.h"
 #include "label_template.h"
 #include "print_command.h"
 #include "runtime_dir.h"
@@ -273,6 +274,7 @@ int main(int argc, char *argv[])
         = printing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("tushu-admin"));
+    printing::removeKilledPdfRuns();
     QStringList args = app.arguments().mid(1);
     const QString home = Library::resolveHome(args, QCoreApplication::applicationDirPath());
     for (int i = 0; i < args.size(); ++i) {

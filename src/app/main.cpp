@@ -2,6 +2,7 @@
 #include "login_window.h"
 #include "messages.h"
 #include "data_module.h"
+#include "pdf_output.h"
 #include "qt_translations.h"
 #include "runtime_dir.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("图书馆管理系统"));
     tushu::app::installQtTranslations(app);
     tushu::app::useChineseFont(app);
+    tushu::printing::removeKilledPdfRuns();
     // The windows come and go as operators change; the run ends when the login says so.
     QApplication::setQuitOnLastWindowClosed(false);
     const QString home = tushu::Library::resolveHome(app.arguments().mid(1), QApplication::applicationDirPath());

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -28,6 +29,47 @@ const QRegularExpression &temporaryName()
     static const QRegularExpression re(QStringLiteral("^\\..+\\.tushu-tmp-(\\d+)-[A-Za-z0-9]{6}$"));
     return re;
 }
+
+// Each run notes the folder it writes into, in a file of its own named "PID-XXXXXX" in the
+// user's cache, from before its temporary file exists until after it is gone: the next start
+// finds there the folders that killed runs left a temporary file in.
+const QRegularExpression &runNoteName()
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d+)-[A-Za-z0-9]{6}$"));
+    return re;
+}
+
+QString runNotesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tushu/pdf-runs");
+}
+
+// The note of one run: written when the run starts, removed when it ends however it ends.
+class RunNote {
+public:
+    explicit RunNote(const QString &folder)
+    {
+        const QString notes = runNotesFolder();
+        if (!QDir().mkpath(notes))
+            return;
+        QFile::setPermissions(notes, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QTemporaryFile file(
+            notes + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
+        file.setAutoRemove(false);
+        if (file.open() && file.write(folder.toUtf8()) >= 0 && file.flush())
+            m_path = file.fileName();
+    }
+    ~RunNote()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    RunNote(const RunNote &) = delete;
+    RunNote &operator=(const RunNote &) = delete;
+
+private:
+    QString m_path;
+};
 
 bool processRuns(qint64 pid)
 {
@@ -128,6 +170,7 @@ void writePdfFile(
     checkPdfTarget(path, libraryHomes);
     const QFileInfo target(QFileInfo(path).absoluteFilePath());
     removeStalePdfTemporaries(target.path());
+    const RunNote note(target.path());
     QString temp;
     {
         QTemporaryFile file(target.dir().filePath(QLatin1Char('.') + target.fileName().left(120) + kTemporaryMark
@@ -172,6 +215,29 @@ int removeStalePdfTemporaries(const QString &folder)
             continue;
         if (QFile::remove(dir.filePath(name)))
             ++removed;
+    }
+    return removed;
+}
+
+int removeKilledPdfRuns()
+{
+    int removed = 0;
+    const QDir notes(runNotesFolder());
+    for (const QString &name : notes.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = runNoteName().match(name);
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid == QCoreApplication::applicationPid() || processRuns(pid))
+            continue;
+        QFile file(notes.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString folder = QString::fromUtf8(file.read(4096));
+            if (QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir())
+                removed += removeStalePdfTemporaries(folder);
+        }
+        file.close();
+        file.remove();
     }
     return removed;
 }

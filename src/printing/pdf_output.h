@@ -30,4 +30,9 @@ void writePdfFile(
 // (only files named as writePdfFile names them). Returns how many were removed.
 int removeStalePdfTemporaries(const QString &folder);
 
+// Removes the temporary files that runs killed while writing a PDF left behind, wherever they
+// wrote (each run notes its folder in the user's cache while it writes). Called when a program
+// starts. Returns how many files were removed.
+int removeKilledPdfRuns();
+
 } // namespace tushu::printing

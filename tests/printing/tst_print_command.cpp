@@ -19,6 +19,7 @@ private slots:
     void protectedTargets_data();
     void protectedTargets();
     void replacesPdfsOwnerOnly();
+    void killedRunsLeaveNothingOnTheNextStart();
     void oversizeLabels_data();
     void oversizeLabels();
 };
@@ -196,6 +197,39 @@ void TestPrintCommand::replacesPdfsOwnerOnly()
     QStringList left = kept;
     left.sort();
     QCOMPARE(test::pdfTemporaries(lib.path("out")), left);
+}
+
+void TestPrintCommand::killedRunsLeaveNothingOnTheNextStart()
+{
+    APP_LIBRARY(lib);
+    addBooks(*lib.db, 3);
+    QDir().mkpath(lib.path("out"));
+    QProcessEnvironment env;
+    env.insert("XDG_CACHE_HOME", lib.path("cache"));
+    const QString notes = lib.path("cache/tushu/pdf-runs");
+    // A run that ends leaves no note behind.
+    test::Run r = test::runAdmin(
+        lib.dir.path(), {"print", "books", "--template", "bookCode", "--pdf", lib.path("out/a.pdf")}, {}, env);
+    QCOMPARE(r.code, 0);
+    QVERIFY(QDir(notes).exists());
+    QCOMPARE(QDir(notes).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A run killed while it wrote into out/ left its note and its temporary file; a run that
+    // still writes (this process) keeps both.
+    QProcess ended;
+    ended.start("true");
+    QVERIFY(ended.waitForStarted());
+    const QString dead = QString::number(ended.processId());
+    QVERIFY(ended.waitForFinished());
+    const QString live = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : {dead, live}) {
+        QVERIFY(test::writeFile(notes + "/" + pid + "-Ab12Cd", lib.path("out").toUtf8()));
+        QVERIFY(test::writeFile(lib.path("out/.a.pdf.tushu-tmp-" + pid + "-Zz9Yx8"), "%PDF-half"));
+    }
+    r = test::runAdmin(lib.dir.path(), {"check"}, {}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(test::pdfTemporaries(lib.path("out")), QStringList {".a.pdf.tushu-tmp-" + live + "-Zz9Yx8"});
+    QCOMPARE(QDir(notes).entryList(QDir::Files | QDir::Hidden), QStringList {live + "-Ab12Cd"});
 }
 
 void TestPrintCommand::oversizeLabels_data()
