@@ -200,44 +200,46 @@ void writePdfFile(
     }
 }
 
-int removeStalePdfTemporaries(const QString &folder)
+namespace {
+
+// The files of the folder named by `pattern` (its first capture a process id) whose process
+// no longer runs.
+QStringList filesOfEndedRuns(const QDir &dir, const QRegularExpression &pattern)
 {
-    int removed = 0;
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QLatin1Char('*') + kTemporaryMark + QLatin1Char('*')},
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch m = temporaryName().match(name);
+    QStringList out;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = pattern.match(name);
         if (!m.hasMatch())
             continue;
         const qint64 pid = m.captured(1).toLongLong();
-        if (pid == QCoreApplication::applicationPid() || processRuns(pid))
-            continue;
-        if (QFile::remove(dir.filePath(name)))
-            ++removed;
+        if (pid != QCoreApplication::applicationPid() && !processRuns(pid))
+            out << dir.filePath(name);
     }
+    return out;
+}
+
+} // namespace
+
+int removeStalePdfTemporaries(const QString &folder)
+{
+    int removed = 0;
+    for (const QString &path : filesOfEndedRuns(QDir(folder), temporaryName()))
+        removed += QFile::remove(path) ? 1 : 0;
     return removed;
 }
 
 int removeKilledPdfRuns()
 {
     int removed = 0;
-    const QDir notes(runNotesFolder());
-    for (const QString &name : notes.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        const QRegularExpressionMatch m = runNoteName().match(name);
-        if (!m.hasMatch())
-            continue;
-        const qint64 pid = m.captured(1).toLongLong();
-        if (pid == QCoreApplication::applicationPid() || processRuns(pid))
-            continue;
-        QFile file(notes.filePath(name));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QString folder = QString::fromUtf8(file.read(4096));
+    for (const QString &path : filesOfEndedRuns(QDir(runNotesFolder()), runNoteName())) {
+        QFile note(path);
+        if (note.open(QIODevice::ReadOnly)) {
+            const QString folder = QString::fromUtf8(note.read(4096));
             if (QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir())
                 removed += removeStalePdfTemporaries(folder);
         }
-        file.close();
-        file.remove();
+        note.close();
+        note.remove();
     }
     return removed;
 }
