@@ -6,6 +6,7 @@
 #include "screen_style.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace tushu::ui {
@@ -154,6 +156,34 @@ std::optional<SheetTarget> TfrmDr::target() const
     return SheetTarget(m_table->currentData().toInt());
 }
 
+namespace {
+
+// Reads the file on a worker thread while the window keeps painting and its timers run (a
+// large workbook takes seconds, a damaged .xls its reader's whole time limit); the librarian's
+// clicks and keys wait until the file is read.
+Sheet readSheetInBackground(const QString &path)
+{
+    Sheet sheet;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            sheet = readSheetFile(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+    return sheet;
+}
+
+} // namespace
+
 void TfrmDr::chooseFile()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开Excel文件"), QString(),
@@ -175,7 +205,7 @@ void TfrmDr::openFile(const QString &path)
     TfrmDaoChu progress(this);
     progress.setText(QStringLiteral("系统正在打开Excel文件......"));
     progress.showCentred();
-    const bool ok = ui::attempt(this, [&] { sheet = readSheetFile(path); });
+    const bool ok = ui::attempt(this, [&] { sheet = readSheetInBackground(path); });
     progress.hide();
     if (!ok)
         return;
