@@ -39,8 +39,11 @@ void limitSelf(int timeoutSeconds)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1)
         _exit(1);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves far more address space than this.
     const rlimit memory {kMemoryBytes, kMemoryBytes};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     const rlim_t cpu = rlim_t(timeoutSeconds) + 2;
     const rlimit cpuLimit {cpu, cpu + 1};
     setrlimit(RLIMIT_CPU, &cpuLimit);
