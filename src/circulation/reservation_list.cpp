@@ -31,28 +31,6 @@ GridColumn col(const char *field, int width, ColumnFormat format = ColumnFormat:
     return GridColumn(f, title.isEmpty() ? f : title, width, format);
 }
 
-RecordQuery reservationsQuery()
-{
-    RecordQuery query;
-    query.columns = QStringLiteral(
-        R"("读者编号","读者姓名","联系电话","当前本数","书籍名称","中图分类","书籍索引","预定日期","终止日期")");
-    query.from = quoteIdentifier(QStringLiteral("读者预定"));
-    query.orderBy = QStringLiteral(R"("预定日期" desc,"读者编号")");
-    query.keyColumn = quoteIdentifier(QStringLiteral("书籍索引"));
-    return query;
-}
-
-RecordQuery requestsQuery()
-{
-    RecordQuery query;
-    query.columns = QStringLiteral(
-        R"("序号","读者编号","读者姓名","单位部门","联系电话","书籍名称","中图分类","书籍编号","书籍索引","申请日期")");
-    query.from = quoteIdentifier(QStringLiteral("申请归还"));
-    query.orderBy = QStringLiteral(R"("申请日期" desc,"读者编号")");
-    query.keyColumn = quoteIdentifier(QStringLiteral("序号"));
-    return query;
-}
-
 } // namespace
 
 TfrmShowYd::TfrmShowYd(AppContext &ctx, QWidget *parent)
@@ -163,7 +141,7 @@ void TfrmShowYd::refresh()
 void TfrmShowYd::loadReservations()
 {
     try {
-        m_reservations->setQuery(reservationsQuery());
+        m_reservations->setQuery(circulation::reservationsQuery());
     } catch (const Error &e) {
         ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
     }
@@ -172,7 +150,7 @@ void TfrmShowYd::loadReservations()
 void TfrmShowYd::loadRequests()
 {
     try {
-        m_requests->setQuery(requestsQuery());
+        m_requests->setQuery(circulation::returnRequestsQuery());
     } catch (const Error &e) {
         ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
     }

@@ -74,4 +74,26 @@ void deleteAllReturnRequests(Database &db, const Operator &actor)
     db.exec(QStringLiteral(R"(delete from "申请归还")"));
 }
 
+query::RecordQuery reservationsQuery()
+{
+    query::RecordQuery query;
+    query.columns = QStringLiteral(
+        R"("读者编号","读者姓名","联系电话","当前本数","书籍名称","中图分类","书籍索引","预定日期","终止日期")");
+    query.from = quoteIdentifier(QStringLiteral("读者预定"));
+    query.orderBy = QStringLiteral(R"("预定日期" desc,"读者编号")");
+    query.keyColumn = quoteIdentifier(QStringLiteral("书籍索引"));
+    return query;
+}
+
+query::RecordQuery returnRequestsQuery()
+{
+    query::RecordQuery query;
+    query.columns = QStringLiteral(
+        R"("序号","读者编号","读者姓名","单位部门","联系电话","书籍名称","中图分类","书籍编号","书籍索引","申请日期")");
+    query.from = quoteIdentifier(QStringLiteral("申请归还"));
+    query.orderBy = QStringLiteral(R"("申请日期" desc,"读者编号")");
+    query.keyColumn = quoteIdentifier(QStringLiteral("序号"));
+    return query;
+}
+
 } // namespace tushu::circulation

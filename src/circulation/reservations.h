@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "operators.h"
+#include "record_query.h"
 
 #include <QDate>
 #include <QList>
@@ -41,6 +42,10 @@ QList<ReturnRequest> listReturnRequests(Database &db);
 
 // The reservation screen's deletions; each needs 系统管理. A copy goes back on the shelf
 // only when no other valid reservation and no open loan holds it.
+// The lists of 读者预定 and 申请归还 for the grids, newest first.
+query::RecordQuery reservationsQuery();
+query::RecordQuery returnRequestsQuery();
+
 void deleteReservation(Database &db, const Operator &actor, const Reservation &reservation, const QDate &today);
 void deleteAllReservations(Database &db, const Operator &actor, const QDate &today);
 void deleteReturnRequest(Database &db, const Operator &actor, qint64 serial);
