@@ -86,26 +86,12 @@ void TfrmSelBook::setBooks(const RecordQuery &books)
 
 void TfrmSelBook::setFilter(const SqlFragment &filter)
 {
-    RecordQuery q;
-    q.columns = catalogue::bookSelectList();
-    q.from = QStringLiteral(R"("书籍资料")");
-    q.orderBy = QStringLiteral(R"("书籍编号")");
-    q.keyColumn = QStringLiteral(R"("ID")");
-    q.where(filter);
-    setBooks(q);
+    setBooks(catalogue::pickerBooks(filter));
 }
 
 void TfrmSelBook::setBookIds(const QList<qint64> &ids)
 {
-    QStringList marks;
-    QVariantList values;
-    for (qint64 id : ids) {
-        marks << QStringLiteral("?");
-        values << id;
-    }
-    setFilter(
-        {QStringLiteral(R"("ID" in (%1))").arg(marks.isEmpty() ? QStringLiteral("null") : marks.join(QLatin1Char(','))),
-            values});
+    setBooks(catalogue::pickerBooksByIds(ids));
 }
 
 void TfrmSelBook::placeBelow(QWidget *input)

@@ -515,13 +515,31 @@ query::RecordQuery booksWith(const QString &column, const QString &value)
 {
     if (column != kNumber && column != kTitle && column != QStringLiteral("标准ISBN"))
         throw Error(QStringLiteral("不能按此字段查找书籍：") + column);
+    return pickerBooks({quoteIdentifier(column) + QStringLiteral("=?"), {value.trimmed()}});
+}
+
+query::RecordQuery pickerBooks(const query::SqlFragment &filter)
+{
     query::RecordQuery q;
     q.columns = bookSelectList();
     q.from = quoteIdentifier(kBooks);
     q.orderBy = quoteIdentifier(kNumber);
     q.keyColumn = QStringLiteral(R"("ID")");
-    q.where({quoteIdentifier(column) + QStringLiteral("=?"), {value.trimmed()}});
+    q.where(filter);
     return q;
+}
+
+query::RecordQuery pickerBooksByIds(const QList<qint64> &ids)
+{
+    QStringList marks;
+    QVariantList values;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        values << id;
+    }
+    return pickerBooks(
+        {QStringLiteral(R"("ID" in (%1))").arg(marks.isEmpty() ? QStringLiteral("null") : marks.join(QLatin1Char(','))),
+            values});
 }
 
 qint64 countBooksWith(Database &db, const QString &column, const QString &value)

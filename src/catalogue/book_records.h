@@ -107,6 +107,10 @@ bool isJpeg(const QByteArray &bytes);
 // Books with a value of 书籍编号, 标准ISBN or 书籍名称 (exactly), for the recall look-ups and
 // the book picker; another column is an error.
 query::RecordQuery booksWith(const QString &column, const QString &value);
+// The books the picker lists: every column but the picture, in 书籍编号 order, filtered; or
+// the books of the given IDs (none for an empty list).
+query::RecordQuery pickerBooks(const query::SqlFragment &filter);
+query::RecordQuery pickerBooksByIds(const QList<qint64> &ids);
 qint64 countBooksWith(Database &db, const QString &column, const QString &value);
 // The ID of the first of those books in 书籍编号 order; none when there is none.
 std::optional<qint64> firstBookWith(Database &db, const QString &column, const QString &value);
