@@ -18,10 +18,6 @@ RecordPickerDesign bookDesign()
     RecordPickerDesign d;
     d.caption = QStringLiteral("选择书籍");
     d.table = QStringLiteral("书籍资料");
-    d.selectList
-        = QStringLiteral(R"("ID","书籍编号","书籍名称","当前本数","标准ISBN","中图分类","分类名称","种次号","索书号",
-        "作者信息","密级","出版社名","出版地点","出版日期","书籍页码","存放位置","书籍开本","所属语种","配送物品","书籍版次",
-        "所属丛书","印刷版面","入库时间")");
     d.searchFields = TfrmSelBookLd::searchFields();
     d.columns = {
         col("书籍编号", 100).withFooter(FooterKind::Count),
@@ -47,6 +43,8 @@ RecordPickerDesign bookDesign()
         col("印刷版面", 80),
         GridColumn(QStringLiteral("入库时间"), QStringLiteral("入库时间"), 90, F::Date),
     };
+    for (const GridColumn &c : std::as_const(d.columns))
+        d.fields << c.field;
     d.numberField = QStringLiteral("书籍编号");
     return d;
 }

@@ -18,10 +18,6 @@ RecordPickerDesign periodicalDesign()
     RecordPickerDesign d;
     d.caption = QStringLiteral("选择期刊");
     d.table = QStringLiteral("期刊资料");
-    d.selectList = QStringLiteral(
-        R"("ID","期刊编号","期刊名称","标准ISSN","主编信息","期刊价格","中图分类","分类名称","馆藏总量",
-        "馆内剩余","期刊刊次","出版社名","出版地点","所属语种","配送物品","存放位置","期刊开本","期刊刊期","总刊次数","期刊页数",
-        "借出次数","入库时间","备注信息")");
     d.searchFields = TfrmSelQikanLd::searchFields();
     d.columns = {
         col("期刊编号", 100).withFooter(FooterKind::Count),
@@ -47,6 +43,8 @@ RecordPickerDesign periodicalDesign()
         col("入库时间", 90, F::Date),
         col("备注信息", 150),
     };
+    for (const GridColumn &c : std::as_const(d.columns))
+        d.fields << c.field;
     d.numberField = QStringLiteral("期刊编号");
     return d;
 }

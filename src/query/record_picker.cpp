@@ -79,12 +79,7 @@ RecordPicker::RecordPicker(AppContext &ctx, RecordPickerDesign design, QWidget *
 
 RecordQuery RecordPicker::baseQuery() const
 {
-    RecordQuery query;
-    query.columns = m_design.selectList;
-    query.from = quoteIdentifier(m_design.table);
-    query.orderBy = quoteIdentifier(m_design.numberField);
-    query.keyColumn = quoteIdentifier(QStringLiteral("ID"));
-    return query;
+    return tableRecords(m_design.table, m_design.fields, m_design.numberField);
 }
 
 void RecordPicker::showEvent(QShowEvent *event)

@@ -20,13 +20,13 @@ namespace tushu::ui {
 
 class AppContext;
 
-// What a record picker lists and searches: the caption, the table with its select list,
+// What a record picker lists and searches: the caption, the table with the fields it selects,
 // the fields offered for a search (names of the table's columns, in the list's order), the
 // grid's columns and the column whose value a choice returns.
 struct RecordPickerDesign {
     QString caption;
     QString table;
-    QString selectList; // quoted columns of the table, holding "ID"
+    QStringList fields; // besides "ID": the grid's columns and any the picker needs beside them
     QStringList searchFields;
     tushu::query::GridColumns columns;
     QString numberField;

@@ -86,4 +86,17 @@ SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code)
     return {sqlColumn + QStringLiteral(" like ? escape '\\'"), {likeEscape(code.trimmed()) + QLatin1Char('%')}};
 }
 
+RecordQuery tableRecords(const QString &table, const QStringList &fields, const QString &orderField)
+{
+    QStringList quoted {quoteIdentifier(QStringLiteral("ID"))};
+    for (const QString &f : fields)
+        quoted << quoteIdentifier(f);
+    RecordQuery query;
+    query.columns = quoted.join(QLatin1Char(','));
+    query.from = quoteIdentifier(table);
+    query.orderBy = quoteIdentifier(orderField);
+    query.keyColumn = quoteIdentifier(QStringLiteral("ID"));
+    return query;
+}
+
 } // namespace tushu::query

@@ -30,6 +30,10 @@ struct RecordQuery {
     SqlFragment totalsSql(const QStringList &sumColumns) const;
 };
 
+// The rows of a table with its "ID" and the fields named, in the order of one field (a
+// picker's list). Table and field names are the program's own.
+RecordQuery tableRecords(const QString &table, const QStringList &fields, const QString &orderField);
+
 // Quick searches of the list screens.
 enum class Match { Exact, Prefix, Contains };
 // column = value, or like with the value escaped. Caseless matches ignore the case of
