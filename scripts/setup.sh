@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev libsodium-dev libxlsxwriter-dev
-  python3-openpyxl poppler-utils
+  python3-openpyxl poppler-utils clang-format
   postgresql postgresql-client
   fonts-noto-cjk xvfb xauth
   yaz

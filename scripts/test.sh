@@ -7,6 +7,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TUSHU_BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
+# The screens hold no SQL and every file is formatted; a fault here fails the run at the end,
+# after the tests have said what they have to say.
+check_rc=0
+python3 "$root/scripts/check_sources.py" || check_rc=$?
 # The tests build with warnings as errors.
 TUSHU_CMAKE_OPTIONS="-DTUSHU_WERROR=ON" "$root/scripts/build.sh"
 
@@ -72,8 +76,9 @@ if [ "${TUSHU_TEST_SANITIZE:-1}" = 1 ]; then
   echo "test: the sanitizer run took $(( $(date +%s) - started )) s"
 fi
 
-if [ "$sqlite_rc" -ne 0 ] || [ "$pg_rc" -ne 0 ] || [ "$san_rc" -ne 0 ]; then
-  echo "test: FAILED (SQLite run: $sqlite_rc, PostgreSQL run: $pg_rc, sanitizer run: $san_rc)" >&2
+if [ "$sqlite_rc" -ne 0 ] || [ "$pg_rc" -ne 0 ] || [ "$san_rc" -ne 0 ] || [ "$check_rc" -ne 0 ]; then
+  echo "test: FAILED (SQLite run: $sqlite_rc, PostgreSQL run: $pg_rc, sanitizer run: $san_rc," \
+    "source check: $check_rc)" >&2
   exit 1
 fi
 echo "test: all tests passed on SQLite and on PostgreSQL"

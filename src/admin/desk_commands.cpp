@@ -7,6 +7,7 @@
 #include "settings.h"
 #include "data_module.h"
 #include "library_start.h"
+#include "command_options.h"
 
 #include <QTextStream>
 
@@ -80,7 +81,7 @@ int runDeskCommand(const Library &library, const QString &command, const QString
     const std::function<QString()> &password)
 {
     QStringList args = givenArgs;
-    const bool periodicals = args.removeAll(QStringLiteral("--periodicals")) > 0;
+    const bool periodicals = admin::takeFlag(args, QStringLiteral("--periodicals"));
     const HoldingKind &kind = periodicals ? periodicalKind() : bookKind();
     if (command == QLatin1String("overdue"))
         return runOverdue(library, kind, args);

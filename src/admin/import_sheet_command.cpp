@@ -1,6 +1,6 @@
 #include "import_sheet_command.h"
 
-#include "marc_admin.h"
+#include "command_options.h"
 #include "sheet_import.h"
 #include "sheet_reader.h"
 
@@ -17,8 +17,8 @@ QString importSheetUsage()
 int importSheetCommand(Database &db, const Operator &actor, QStringList args, QTextStream &out, QTextStream &err)
 {
     const QString tableName = takeOption(args, QStringLiteral("--table"));
-    const bool check = args.removeAll(QStringLiteral("--check")) > 0;
-    const bool goodRows = args.removeAll(QStringLiteral("--good-rows")) > 0;
+    const bool check = takeFlag(args, QStringLiteral("--check"));
+    const bool goodRows = takeFlag(args, QStringLiteral("--good-rows"));
     const std::optional<SheetTarget> target = sheetTargetByName(tableName);
     if (!target || args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
         err << "用法:\n" << importSheetUsage();

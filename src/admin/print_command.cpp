@@ -2,7 +2,7 @@
 
 #include "error.h"
 #include "label_rendering.h"
-#include "marc_admin.h"
+#include "command_options.h"
 
 #include <QDir>
 #include <QFileInfo>

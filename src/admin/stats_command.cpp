@@ -2,7 +2,7 @@
 
 #include "clock.h"
 #include "error.h"
-#include "marc_admin.h"
+#include "command_options.h"
 #include "statistics.h"
 
 #include <QMap>

@@ -59,20 +59,29 @@ RecordQuery loanQuery(
     const QString l = quoteIdentifier(loanTable);
     const QString records = quoteIdentifier(t.records);
     RecordQuery q;
-    QStringList cols = {
-        l + QStringLiteral(R"(."读者索引" as "读者编号")"),
-        QStringLiteral(R"("读者资料"."读者姓名")"),
-        QStringLiteral(R"("读者资料"."读者类型")"),
+    // Every field is named with its table: the join holds some names twice, and the list sorts
+    // and sums through these names.
+    QStringList cols;
+    auto select = [&](const QString &field, const QString &sql, bool alias = false) {
+        cols << (alias ? sql + QStringLiteral(" as ") + quoteIdentifier(field) : sql);
+        q.fieldExpressions.insert(field, sql);
     };
+    auto loanColumn = [&](const QString &column) { select(column, l + QLatin1Char('.') + quoteIdentifier(column)); };
+    select(QStringLiteral("读者编号"), l + QStringLiteral(R"(."读者索引")"), true);
+    select(QStringLiteral("读者姓名"), QStringLiteral(R"("读者资料"."读者姓名")"));
+    select(QStringLiteral("读者类型"), QStringLiteral(R"("读者资料"."读者类型")"));
     for (int i = 0; i < recordColumns.size(); ++i) {
-        if (i == 3)
-            cols << l + QStringLiteral(R"(."借阅日期")")
-                 << l + (returned ? QStringLiteral(R"(."归还日期")") : QStringLiteral(R"(."应还日期")"));
-        cols << quoteIdentifier(t.records, recordColumns.at(i));
+        if (i == 3) {
+            loanColumn(QStringLiteral("借阅日期"));
+            loanColumn(returned ? QStringLiteral("归还日期") : QStringLiteral("应还日期"));
+        }
+        select(recordColumns.at(i), quoteIdentifier(t.records, recordColumns.at(i)));
     }
-    cols << l + QStringLiteral(R"(."操作员")");
-    if (returned)
-        cols << l + QStringLiteral(R"(."超期天数")") << l + QStringLiteral(R"(."罚款金额")");
+    loanColumn(QStringLiteral("操作员"));
+    if (returned) {
+        loanColumn(QStringLiteral("超期天数"));
+        loanColumn(QStringLiteral("罚款金额"));
+    }
     q.columns = cols.join(QLatin1Char(','));
     const QString link = l + QLatin1Char('.') + quoteIdentifier(t.link);
     q.from = l + QStringLiteral(" join ") + records + QStringLiteral(" on ") + records + QStringLiteral(R"(."ID"=)")

@@ -29,11 +29,11 @@ ClassImport importClassTable(Database &db, const Operator &actor, const QList<QS
         throw Error(QStringLiteral("表格的第一行须有“分类号”和“分类名称”两列！"));
 
     // Every row is checked before anything is written.
-    struct Row {
+    struct ClassLine {
         QString code;
         QString name;
     };
-    QList<Row> classes;
+    QList<ClassLine> classes;
     QHash<QString, int> lineOfCode;
     QStringList problems;
     for (int r = 1; r < rows.size(); ++r) {
@@ -64,7 +64,7 @@ ClassImport importClassTable(Database &db, const Operator &actor, const QList<QS
         throw Error(QStringLiteral("表格中没有分类数据！"));
 
     // A parent is written before its children: shorter codes first.
-    std::stable_sort(classes.begin(), classes.end(), [](const Row &a, const Row &b) {
+    std::stable_sort(classes.begin(), classes.end(), [](const ClassLine &a, const ClassLine &b) {
         return a.code.size() != b.code.size() ? a.code.size() < b.code.size() : a.code < b.code;
     });
     ClassImport result;
@@ -85,7 +85,7 @@ ClassImport importClassTable(Database &db, const Operator &actor, const QList<QS
         while (z.next())
             codes.insert(z.value(0).toString().trimmed(), z.value(1).toString().trimmed());
         z.finish();
-        for (const Row &row : std::as_const(classes)) {
+        for (const ClassLine &row : std::as_const(classes)) {
             if (!codes.contains(row.code))
                 db.exec(QStringLiteral(R"(insert into "ztfl" ("ztcode","ztname") values (?,?))"), {row.code, row.name});
             else if (codes.value(row.code) != row.name)

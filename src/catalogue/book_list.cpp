@@ -79,28 +79,11 @@ GridColumns loanColumns(bool returned)
     else
         c << col("书籍编号", 90).hidden() << col("书籍名称", 160).hidden() << col("中图分类", 70).hidden();
     c << col("借阅日期", 90, F::Date) << col(returned ? "归还日期" : "应还日期", 90, F::Date)
-      << col("书籍价格", 80, F::Money)
-             .withFooter(FooterKind::Sum)
-             .withExpression(QStringLiteral(R"("书籍资料"."书籍价格")"))
-      << col("作者信息", 100) << col("分类名称", 100) << col("出版社名", 120) << col("出版日期", 90)
-      << col("书籍页码", 60);
-    if (returned) {
-        const QString l = QStringLiteral(R"("书籍归还清单")");
-        c << col("超期天数", 60)
-          << col("罚款金额", 80, F::Money)
-                 .withFooter(FooterKind::Sum)
-                 .withExpression(l + QStringLiteral(R"(."罚款金额")"));
-    }
+      << col("书籍价格", 80, F::Money).withFooter(FooterKind::Sum) << col("作者信息", 100) << col("分类名称", 100)
+      << col("出版社名", 120) << col("出版日期", 90) << col("书籍页码", 60);
+    if (returned)
+        c << col("超期天数", 60) << col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum);
     c << col("操作员", 80);
-    // Names the join holds twice are sorted by their table.
-    for (GridColumn &g : c) {
-        if (g.field == QStringLiteral("读者编号"))
-            g.withExpression(returned ? QStringLiteral(R"("书籍归还清单"."读者索引")")
-                                      : QStringLiteral(R"("书籍借阅清单"."读者索引")"));
-        else if (g.field == QStringLiteral("操作员") || g.field == QStringLiteral("借阅日期"))
-            g.withExpression(
-                quoteIdentifier(returned ? QStringLiteral("书籍归还清单") : QStringLiteral("书籍借阅清单"), g.field));
-    }
     return c;
 }
 

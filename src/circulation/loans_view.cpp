@@ -54,14 +54,11 @@ TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent, const circulati
             design.append({catalogue, GridColumn(QString::fromUtf8(column), QString::fromUtf8(column), 90)});
         design.append({loans, GridColumn(QStringLiteral("操作员"), QStringLiteral("操作员"), 80)});
     }
-    QStringList select;
     GridColumns columns;
-    for (auto [table, column] : design) {
-        select << quoteIdentifier(table, column.field);
-        column.withExpression(quoteIdentifier(table, column.field));
+    for (const auto &[table, column] : design) {
+        m_fields.append({table, column.field});
         columns << column;
     }
-    m_select = select.join(QLatin1Char(','));
     m_grid->setColumns(columns);
 
     auto *close = ui::makeButton(QStringLiteral("关闭"), this);
@@ -76,17 +73,10 @@ TfrmbookLendOk::TfrmbookLendOk(AppContext &ctx, QWidget *parent, const circulati
 
 void TfrmbookLendOk::showReader(const QString &readerNumber)
 {
-    const QString catalogue = m_kind.catalogue;
-    const QString loans = m_kind.loans;
-    RecordQuery query;
-    query.columns = m_select;
-    query.from = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
-                     .arg(quoteIdentifier(loans), quoteIdentifier(catalogue),
-                         quoteIdentifier(catalogue, QStringLiteral("ID")), quoteIdentifier(loans, m_kind.link),
-                         quoteIdentifier(kReaders), quoteIdentifier(kReaders, QStringLiteral("读者编号")),
-                         quoteIdentifier(loans, QStringLiteral("读者索引")));
-    query.where({quoteIdentifier(loans, QStringLiteral("读者索引")) + QStringLiteral("=?"), {readerNumber.trimmed()}});
-    query.keyColumn = quoteIdentifier(loans, QStringLiteral("序号"));
+    const QueryScreenSource source
+        = loanListSource({m_kind.loans, m_kind.catalogue, m_kind.link, m_kind.number, false}, m_fields);
+    RecordQuery query = source.base;
+    query.where(equalsFragment(source.readerColumn, readerNumber.trimmed()));
     try {
         m_grid->setQuery(query);
     } catch (const Error &e) {

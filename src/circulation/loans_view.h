@@ -2,6 +2,7 @@
 #pragma once
 
 #include "holding_kind.h"
+#include "query_sources.h"
 #include "screen_dialog.h"
 
 #include <QDialog>
@@ -29,7 +30,7 @@ public:
 private:
     const tushu::circulation::HoldingKind &m_kind;
     tushu::query::ListGrid *m_grid;
-    QString m_select;
+    QList<tushu::query::TableField> m_fields;
 };
 
 } // namespace tushu::ui

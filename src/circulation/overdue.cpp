@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "money.h"
+#include "query_sources.h"
 
 namespace tushu::circulation {
 
@@ -48,20 +49,15 @@ const QList<OverdueColumn> &overdueColumns(const HoldingKind &kind)
 
 query::RecordQuery overdueQuery(const HoldingKind &kind, const QDate &today)
 {
-    QStringList select;
+    QList<query::TableField> fields;
     for (const OverdueColumn &c : overdueColumns(kind))
-        select << quoteIdentifier(c.table, c.column);
-    query::RecordQuery q;
-    q.columns = select.join(QLatin1Char(','));
-    q.from = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
-                 .arg(quoteIdentifier(kind.loans), quoteIdentifier(kind.catalogue),
-                     quoteIdentifier(kind.catalogue, QStringLiteral("ID")), quoteIdentifier(kind.loans, kind.link),
-                     quoteIdentifier(kReaders), quoteIdentifier(kReaders, QStringLiteral("读者编号")),
-                     quoteIdentifier(kind.loans, QStringLiteral("读者索引")));
-    q.where({quoteIdentifier(kind.loans, QStringLiteral("应还日期")) + QStringLiteral("<?"), {dateToDb(today)}});
+        fields.append({c.table, c.column});
+    const query::QueryScreenSource source
+        = query::loanListSource({kind.loans, kind.catalogue, kind.link, kind.number, false}, fields);
+    query::RecordQuery q = source.base;
+    q.where({source.dueColumn + QStringLiteral("<?"), {dateToDb(today)}});
     // The loan's reader is the reader's number (the join says so); its index orders the list.
-    q.orderBy = quoteIdentifier(kind.loans, QStringLiteral("读者索引"));
-    q.keyColumn = quoteIdentifier(kind.loans, QStringLiteral("序号"));
+    q.orderBy = source.readerColumn;
     return q;
 }
 

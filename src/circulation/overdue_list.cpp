@@ -25,7 +25,6 @@ OverdueList::OverdueList(AppContext &ctx, const HoldingKind &kind, QWidget *pare
             c.money      ? ColumnFormat::Money
                 : c.date ? ColumnFormat::Date
                          : ColumnFormat::Text);
-        column.withExpression(quoteIdentifier(c.table, c.column));
         if (c.column == QStringLiteral("读者编号"))
             column.withFooter(FooterKind::Text, QStringLiteral("合计"));
         else if (c.column == kind.number)

@@ -202,7 +202,7 @@ template<class View> bool holdsTerminator(View v, qsizetype from, qsizetype to)
     return false;
 }
 
-struct Entry {
+struct DirectoryEntry {
     qsizetype at; // of the entry in the directory
     int length; // as the directory gives it, terminator included
     int start; // in the data area
@@ -223,7 +223,7 @@ template<class View, class Slice> bool parseFields(View v, RawRecord &out, const
     const qsizetype dirEnd = base - 1; // the directory's terminator
     const qsizetype count = dirEnd > kLeaderLength ? (dirEnd - kLeaderLength) / kEntryLength : 0;
     const qsizetype dataLength = n - base;
-    QVarLengthArray<Entry, 64> entries;
+    QVarLengthArray<DirectoryEntry, 64> entries;
     entries.reserve(count);
     bool exact = true;
     for (qsizetype e = 0; e < count; ++e) {
@@ -246,13 +246,13 @@ template<class View, class Slice> bool parseFields(View v, RawRecord &out, const
         exact = (last == kFieldTerminator || (last == kRecordTerminator && end == dataLength))
             && !holdsTerminator(v, base + start, base + end - 1);
     }
-    auto keep = [&](const Entry &e) {
+    auto keep = [&](const DirectoryEntry &e) {
         return !tags
             || tags->contains(char16_t(unitAt(v, e.at)), char16_t(unitAt(v, e.at + 1)), char16_t(unitAt(v, e.at + 2)));
     };
     if (exact) {
         out.fields.reserve(count);
-        for (const Entry &e : entries) {
+        for (const DirectoryEntry &e : entries) {
             if (keep(e))
                 out.fields.append({tagOf(v, e.at), slice(base + e.start, e.length - 1)});
         }

@@ -521,4 +521,33 @@ TStrArr TMarc::GetSubFieldData(const QString &tag, QChar code) const
     return out;
 }
 
+QString marcLines(const TMarc &record)
+{
+    QString out;
+    const TFields &fields = record.Fields();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const TField &f = fields.at(i);
+        if (i == 0 && f.Tag == QLatin1String("hdr")) {
+            out += f.Data + QLatin1Char('\n');
+            continue;
+        }
+        out += f.Tag;
+        if (TMarc::isControlTag(f.Tag, record.MarcType())) {
+            out += QLatin1Char(' ') + f.Data + QLatin1Char('\n');
+            continue;
+        }
+        out += QLatin1Char(' ');
+        out += f.Ind1;
+        out += f.Ind2;
+        for (const TSubField &s : f.SubFields) {
+            out += QStringLiteral(" $");
+            out += s.Code;
+            out += QLatin1Char(' ');
+            out += s.Data;
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
 } // namespace tushu

@@ -140,4 +140,8 @@ private:
     const MarcDictionary *m_dictionary;
 };
 
+// One record in the readable line form: the leader, then one line per field, a control
+// field as "tag value", a data field as "tag i1i2 $a value $b value".
+QString marcLines(const TMarc &record);
+
 } // namespace tushu

@@ -16,7 +16,7 @@ TMarcCategory exportCategory()
 
 namespace {
 
-struct Slot {
+struct MappedSubfield {
     QString tag;
     QChar code; // '@' for a control field's value
     int column; // index in the select list
@@ -38,7 +38,7 @@ MarcExportResult exportMarc(Database &db, const Operator &actor, const MarcMappi
     const QString priceName = books ? QStringLiteral("书籍价格") : QStringLiteral("期刊价格");
 
     QStringList select {quoteIdentifier(numberName)};
-    QList<Slot> places;
+    QList<MappedSubfield> places;
     for (int i = 0; i < mapping.rows.size(); ++i) {
         const MarcMappingRow &r = mapping.rows.at(i);
         if (targets.at(i).isEmpty() || r.tag.size() != 3 || r.code.size() != 1)
@@ -51,7 +51,8 @@ MarcExportResult exportMarc(Database &db, const Operator &actor, const MarcMappi
         places.append({r.tag, r.code.at(0), at, targets.at(i) == priceName});
     }
     // Fields in tag order; within a field the subfields in mapping order.
-    std::stable_sort(places.begin(), places.end(), [](const Slot &a, const Slot &b) { return a.tag < b.tag; });
+    std::stable_sort(
+        places.begin(), places.end(), [](const MappedSubfield &a, const MappedSubfield &b) { return a.tag < b.tag; });
 
     const int total = db.scalar(QStringLiteral("select count(*) from %1").arg(quoteIdentifier(table))).toInt();
     QSqlQuery rows = db.exec(QStringLiteral(R"(select %1 from %2 order by "ID")")
@@ -66,7 +67,7 @@ MarcExportResult exportMarc(Database &db, const Operator &actor, const MarcMappi
         record.setMarcID(rows.value(0).toString().trimmed());
         record.NewRecord(mcCNMarc);
         QString currentTag;
-        for (const Slot &s : std::as_const(places)) {
+        for (const MappedSubfield &s : std::as_const(places)) {
             const QVariant v = rows.value(s.column);
             QString text = s.price ? Money::fromVariant(v).toString() : v.toString().trimmed();
             if (text.isEmpty() || (s.price && Money::fromVariant(v).isZero()))

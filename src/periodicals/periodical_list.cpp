@@ -94,15 +94,12 @@ GridColumns listColumns()
 GridColumns loanColumns(bool returned)
 {
     using F = ColumnFormat;
-    const QString loans = returned ? QStringLiteral("期刊归还清单") : QStringLiteral("期刊借阅清单");
     GridColumns c;
     auto add = [&](const char *field, int width, F format = F::Text) -> GridColumn & {
         c << GridColumn(QString::fromUtf8(field), QString::fromUtf8(field), width, format);
         return c.last();
     };
-    add("读者编号", 90)
-        .withFooter(FooterKind::Text, QStringLiteral("合计"))
-        .withExpression(quoteIdentifier(loans, QStringLiteral("读者索引")));
+    add("读者编号", 90).withFooter(FooterKind::Text, QStringLiteral("合计"));
     add("读者姓名", 80);
     add("读者类型", 80);
     add("期刊编号", 90).withFooter(FooterKind::Count).hidden();

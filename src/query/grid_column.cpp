@@ -43,12 +43,6 @@ GridColumn &GridColumn::hidden()
     return *this;
 }
 
-GridColumn &GridColumn::withExpression(const QString &sql)
-{
-    expression = sql;
-    return *this;
-}
-
 GridColumn &GridColumn::withEmphasis(const QColor &textColour, bool boldFont)
 {
     colour = textColour;
@@ -64,13 +58,6 @@ QColor emphasisRed()
 QColor emphasisBlue()
 {
     return QColor(Qt::blue);
-}
-
-QString GridColumn::sqlExpression() const
-{
-    if (!expression.isEmpty())
-        return expression;
-    return quoteIdentifier(field);
 }
 
 Qt::Alignment defaultAlignment(ColumnFormat format)

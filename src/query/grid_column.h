@@ -37,9 +37,6 @@ struct GridColumn {
     ColumnFormat format = ColumnFormat::Text;
     FooterKind footer = FooterKind::None;
     QString footerText; // for FooterKind::Text
-    // The SQL for sorting and sums when the field is not a plain column of the source
-    // (an alias of a join, an expression); empty: the field, quoted.
-    QString expression;
     // Emphasis of the cells, from the list's design: a text colour (invalid: the grid's
     // own) and a bold font.
     QColor colour;
@@ -57,11 +54,7 @@ struct GridColumn {
     GridColumn &withFooter(FooterKind kind, const QString &text = QString());
     GridColumn &withAlignment(Qt::Alignment a);
     GridColumn &hidden();
-    GridColumn &withExpression(const QString &sql);
     GridColumn &withEmphasis(const QColor &textColour, bool boldFont);
-
-    // The SQL naming the column for order by and sum().
-    QString sqlExpression() const;
 
     friend bool operator==(const GridColumn &, const GridColumn &) = default;
 };

@@ -195,7 +195,6 @@ GridColumns GridLayoutFile::merge(
             continue;
         // The emphasis is the design's: the operator chooses columns, not their fonts.
         if (const GridColumn *d = design.value(c.field)) {
-            c.expression = d->expression;
             c.colour = d->colour;
             c.bold = d->bold;
         }

@@ -443,7 +443,7 @@ void ListGrid::computeFooter() const
             break;
         case FooterKind::Sum:
             if (!c.isRowNumber()) {
-                sums << c.sqlExpression();
+                sums << c.field;
                 heldSums.append({c.field, c.format});
                 sumColumns << i;
             }

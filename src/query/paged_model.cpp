@@ -5,7 +5,6 @@
 #include "database.h"
 #include "money.h"
 
-#include <QSqlRecord>
 #include <algorithm>
 #include <climits>
 
@@ -155,9 +154,7 @@ void PagedQueryModel::sortBy(const QString &field, bool ascending)
         load();
         return;
     }
-    const int c = columnOf(field);
-    const QString expression = c >= 0 ? m_columns.at(c).sqlExpression() : GridColumn(field, QString()).sqlExpression();
-    m_query.orderBy = expression + (ascending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
+    m_query.sortBy(field, ascending);
     m_sortField = field;
     m_sortAscending = ascending;
     load();
@@ -176,8 +173,7 @@ void PagedQueryModel::load()
         return;
     }
     try {
-        const SqlFragment count = m_query.countSql();
-        m_count = qMax<qint64>(0, m_db.scalar(count.sql, count.params).toLongLong());
+        m_count = countRecords(m_db, m_query);
     } catch (...) {
         endResetModel();
         emit loaded();
@@ -191,8 +187,7 @@ QStringList PagedQueryModel::resultFields() const
 {
     if (m_fields.isEmpty() && m_hasQuery && !m_held) {
         try {
-            const SqlFragment page = m_query.pageSql(0, 1);
-            readFields(m_db.exec(page.sql, page.params));
+            readFields(readRecordPage(m_db, m_query, 0, 1).fields);
         } catch (const Error &e) {
             emit fetchFailed(e.message());
         }
@@ -200,17 +195,13 @@ QStringList PagedQueryModel::resultFields() const
     return m_fields;
 }
 
-void PagedQueryModel::readFields(const QSqlQuery &q) const
+void PagedQueryModel::readFields(const QStringList &names) const
 {
-    const QSqlRecord rec = q.record();
-    QStringList names;
     auto index = std::make_shared<QHash<QString, int>>();
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
-        names << name;
+    for (int i = 0; i < names.size(); ++i) {
         // The first of two equal names wins, as in the select list.
-        if (!index->contains(name))
-            index->insert(name, i);
+        if (!index->contains(names.at(i)))
+            index->insert(names.at(i), i);
     }
     m_fields = names;
     m_fieldIndex = std::move(index);
@@ -235,19 +226,10 @@ const QVariantList *PagedQueryModel::rowValues(qint64 row) const
         }
         Page page;
         try {
-            const SqlFragment sql = m_query.pageSql(pageNo * m_pageSize, m_pageSize);
-            QSqlQuery q = m_db.exec(sql.sql, sql.params);
+            RecordPage read = readRecordPage(m_db, m_query, pageNo * m_pageSize, m_pageSize);
             if (!m_fieldIndex)
-                readFields(q);
-            const int fieldCount = int(m_fields.size());
-            page.rows.reserve(m_pageSize);
-            while (q.next()) {
-                QVariantList values;
-                values.reserve(fieldCount);
-                for (int i = 0; i < fieldCount; ++i)
-                    values.append(q.value(i));
-                page.rows.append(std::move(values));
-            }
+                readFields(read.fields);
+            page.rows = std::move(read.rows);
         } catch (const Error &e) {
             // The page stays empty until the next load, so painting does not ask again and again.
             if (!m_failed) {
@@ -272,18 +254,11 @@ GridRow PagedQueryModel::row(qint64 row) const
     return GridRow(m_fieldIndex, *values, row);
 }
 
-QVariantList PagedQueryModel::totals(const QStringList &sumExpressions) const
+QVariantList PagedQueryModel::totals(const QStringList &sumFields) const
 {
-    QVariantList out;
     if (!m_hasQuery)
-        return out;
-    const SqlFragment sql = m_query.totalsSql(sumExpressions);
-    QSqlQuery q = m_db.exec(sql.sql, sql.params);
-    if (q.next()) {
-        for (int i = 0; i <= sumExpressions.size(); ++i)
-            out.append(q.value(i));
-    }
-    return out;
+        return {};
+    return readRecordTotals(m_db, m_query, sumFields);
 }
 
 QVariantList PagedQueryModel::heldTotals(const QList<QPair<QString, ColumnFormat>> &fields) const
@@ -323,20 +298,14 @@ void PagedQueryModel::forEachRow(const std::function<bool(const GridRow &)> &vis
     std::shared_ptr<const QHash<QString, int>> fields;
     qint64 offset = 0;
     for (;;) {
-        const SqlFragment sql = m_query.pageSql(offset, batchSize);
-        QSqlQuery q = m_db.exec(sql.sql, sql.params);
+        RecordPage page = readRecordPage(m_db, m_query, offset, batchSize);
         if (!fields) {
             if (!m_fieldIndex)
-                readFields(q);
+                readFields(page.fields);
             fields = m_fieldIndex;
         }
-        const int fieldCount = q.record().count();
         int read = 0;
-        while (q.next()) {
-            QVariantList values;
-            values.reserve(fieldCount);
-            for (int i = 0; i < fieldCount; ++i)
-                values.append(q.value(i));
+        for (QVariantList &values : page.rows) {
             if (!visit(GridRow(fields, std::move(values), offset + read)))
                 return;
             ++read;

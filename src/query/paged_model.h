@@ -90,7 +90,7 @@ public:
     bool holdsRows() const { return m_held.has_value(); }
     // Reads the count again and drops the cached rows.
     void reload();
-    // Orders the rows by a field (its column's expression) and reads them again.
+    // Orders the rows by a field (the query's expression of it) and reads them again.
     void sortBy(const QString &field, bool ascending);
     const QString &sortField() const { return m_sortField; }
     bool sortAscending() const { return m_sortAscending; }
@@ -101,8 +101,8 @@ public:
     QStringList resultFields() const;
     // One row of the result; reads its page when needed. Invalid past the end.
     GridRow row(qint64 row) const;
-    // count(*) and the sum of each expression over the whole result, in one statement.
-    QVariantList totals(const QStringList &sumExpressions) const;
+    // count(*) and the sum of each field over the whole result, in one statement.
+    QVariantList totals(const QStringList &sumFields) const;
     // For rows held in memory: the count and the sum of each field, money summed in fen
     // (given as decimal text), whole numbers as numbers.
     QVariantList heldTotals(const QList<QPair<QString, ColumnFormat>> &fields) const;
@@ -143,7 +143,7 @@ private:
     void load();
     void ensureRowNumberColumn();
     const QVariantList *rowValues(qint64 row) const;
-    void readFields(const QSqlQuery &q) const;
+    void readFields(const QStringList &names) const;
     int firstVisibleColumn() const;
 
     Database &m_db;

@@ -123,14 +123,14 @@ QString quotedText(const QString &v)
 class Lexer {
 public:
     enum class Kind { End, Word, Op, String, Number, Open, Close };
-    struct Tok {
+    struct Token {
         Kind kind = Kind::End;
         QString text;
     };
 
     explicit Lexer(const QString &text) : m_text(text) { }
 
-    Tok next()
+    Token next()
     {
         while (m_pos < m_text.size() && m_text.at(m_pos).isSpace())
             ++m_pos;
@@ -201,7 +201,7 @@ public:
             if (m_pos + 1 < m_text.size() && m_text.at(m_pos) == QLatin1Char('.')
                 && (m_text.at(m_pos + 1) == QLatin1Char('[') || m_text.at(m_pos + 1) == QLatin1Char('"'))) {
                 ++m_pos;
-                const Tok rest = next();
+                const Token rest = next();
                 name += QLatin1Char('.') + rest.text;
             }
             return {Kind::Word, name};
@@ -221,7 +221,7 @@ private:
     int m_pos = 0;
 };
 
-bool isWord(const Lexer::Tok &t, std::initializer_list<const char16_t *> words)
+bool isWord(const Lexer::Token &t, std::initializer_list<const char16_t *> words)
 {
     if (t.kind != Lexer::Kind::Word)
         return false;
@@ -259,6 +259,14 @@ QString Field::label() const
 QString Field::sqlName() const
 {
     return qualified ? quoteIdentifier(table, name) : quoteIdentifier(name);
+}
+
+QString orderByFields(const QList<QPair<Field, bool>> &order)
+{
+    QStringList parts;
+    for (const auto &[field, ascending] : order)
+        parts << field.sqlName() + (ascending ? QString() : QStringLiteral(" desc"));
+    return parts.join(QStringLiteral(", "));
 }
 
 QList<Field> fieldsForTables(const QString &tableText)
@@ -371,7 +379,7 @@ Condition Condition::parse(const QString &tableText, const QString &text)
     const QList<Field> fields = fieldsForTables(tableText);
     Condition c(tableText);
     Lexer lex(text);
-    for (Lexer::Tok t = lex.next(); t.kind != Lexer::Kind::End; t = lex.next()) {
+    for (Lexer::Token t = lex.next(); t.kind != Lexer::Kind::End; t = lex.next()) {
         if (t.kind == Lexer::Kind::Open) {
             c.m_tokens.append({TokenKind::Open, {}});
         } else if (t.kind == Lexer::Kind::Close) {
@@ -386,7 +394,7 @@ Condition Condition::parse(const QString &tableText, const QString &text)
                 formatError(QStringLiteral("不认识的字段「%1」").arg(t.text));
             Comparison cmp;
             cmp.field = f->label();
-            const Lexer::Tok op = lex.next();
+            const Lexer::Token op = lex.next();
             if (op.kind == Lexer::Kind::Op) {
                 cmp.op = op.text;
             } else if (isWord(op, {u"like", u"模糊匹配"})) {
@@ -394,7 +402,7 @@ Condition Condition::parse(const QString &tableText, const QString &text)
             } else {
                 formatError(QStringLiteral("「%1」后面缺少比较符").arg(t.text));
             }
-            const Lexer::Tok value = lex.next();
+            const Lexer::Token value = lex.next();
             if (value.kind != Lexer::Kind::String && value.kind != Lexer::Kind::Number)
                 formatError(QStringLiteral("「%1」后面缺少查询值").arg(t.text));
             cmp.value = value.text;

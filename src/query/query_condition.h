@@ -34,6 +34,9 @@ struct Field {
     QString sqlName() const;
 };
 
+// The order by of the builder's sort fields, each ascending or not; empty for none.
+QString orderByFields(const QList<QPair<Field, bool>> &order);
+
 // The fields offered for a table text ("书籍资料" or "书籍资料,读者资料,书籍借阅清单"):
 // the tables from the last to the first, each in its column order, without the fields
 // never offered (keys, marks, passwords, pictures). Only tables of the business schema

@@ -2,26 +2,13 @@
 
 #include "record_query_screen.h"
 
-#include "dates.h"
-#include "schema.h"
-#include "states.h"
+#include "query_sources.h"
 
 namespace tushu::query {
 
 namespace {
 
 using F = ColumnFormat;
-
-// Every column of a table but its pictures: the grid may show any of them.
-QString allColumns(const QString &table)
-{
-    QStringList cols;
-    for (const ColumnDef &c : findTable(table)->columns) {
-        if (c.kind != ColKind::Image)
-            cols << quoteIdentifier(table, QString::fromUtf8(c.name));
-    }
-    return cols.join(QLatin1Char(','));
-}
 
 GridColumn col(const QString &field, int width, F format = F::Text, const QString &title = QString())
 {
@@ -33,17 +20,16 @@ struct JoinCol {
     GridColumn column;
 };
 
-// A loan screen: the columns come from three tables, each named with its table.
-void setJoinColumns(QueryScreenDesign &s, const QList<JoinCol> &cols, const QString &key)
+// A record screen takes its rows and the columns of its searches from the table's source.
+void setSource(
+    QueryScreenDesign &s, const QueryScreenSource &source, const QStringList &searchLabels, const QList<bool> &caseless)
 {
-    QStringList select;
-    for (JoinCol jc : cols) {
-        select << quoteIdentifier(jc.table, jc.column.field);
-        jc.column.withExpression(quoteIdentifier(jc.table, jc.column.field));
-        s.columns << jc.column;
-    }
-    s.base.columns = select.join(QLatin1Char(','));
-    s.base.keyColumn = key;
+    s.base = source.base;
+    s.showAllOrder = source.showAllOrder;
+    s.todayColumn = source.todayColumn;
+    s.classColumn = source.classColumn;
+    for (int i = 0; i < searchLabels.size(); ++i)
+        s.options.append({searchLabels.at(i), source.searchColumns.at(i), caseless.at(i)});
 }
 
 QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
@@ -57,19 +43,16 @@ QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
         s.layoutName = QStringLiteral("bookfind");
         s.reportTitle = QStringLiteral("书籍资料报表");
         s.tableText = t;
-        s.base.columns = allColumns(t);
-        s.base.from = quoteIdentifier(t);
-        s.base.keyColumn = quoteIdentifier(QStringLiteral("ID"));
+        setSource(s,
+            tableScreenSource({t, QStringLiteral("ID"), QStringLiteral("书籍编号"), QStringLiteral("入库时间"),
+                QStringLiteral("中图分类"),
+                {QStringLiteral("书籍编号"), QStringLiteral("拼音"), QStringLiteral("书籍名称")}}),
+            {QStringLiteral("按书籍编号"), QStringLiteral("按书名拼音"), QStringLiteral("按书籍名称")},
+            {true, true, false});
         s.wholeRows = true;
         s.paintLent = true;
-        s.showAllOrder = quoteIdentifier(QStringLiteral("书籍编号"));
-        s.todayColumn = quoteIdentifier(QStringLiteral("入库时间"));
         s.todayWhat = QStringLiteral("入库书籍");
         s.tree = QueryScreenDesign::Tree::Classes;
-        s.classColumn = quoteIdentifier(QStringLiteral("中图分类"));
-        s.options = {{QStringLiteral("按书籍编号"), quoteIdentifier(QStringLiteral("书籍编号")), true},
-            {QStringLiteral("按书名拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
-            {QStringLiteral("按书籍名称"), quoteIdentifier(QStringLiteral("书籍名称")), false}};
         s.columns = {
             col("在馆状态", 60),
             col("书籍编号", 100).withFooter(FooterKind::Text, QStringLiteral("合计")),
@@ -108,18 +91,15 @@ QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
         s.layoutName = QStringLiteral("qkfind");
         s.reportTitle = QStringLiteral("期刊资料报表");
         s.tableText = t;
-        s.base.columns = allColumns(t);
-        s.base.from = quoteIdentifier(t);
-        s.base.keyColumn = quoteIdentifier(QStringLiteral("ID"));
+        setSource(s,
+            tableScreenSource({t, QStringLiteral("ID"), QStringLiteral("期刊编号"), QStringLiteral("入库时间"),
+                QStringLiteral("中图分类"),
+                {QStringLiteral("期刊编号"), QStringLiteral("拼音"), QStringLiteral("期刊名称")}}),
+            {QStringLiteral("按期刊编号"), QStringLiteral("按期刊拼音"), QStringLiteral("按期刊名称")},
+            {true, true, false});
         s.paintLent = true;
-        s.showAllOrder = quoteIdentifier(QStringLiteral("期刊编号"));
-        s.todayColumn = quoteIdentifier(QStringLiteral("入库时间"));
         s.todayWhat = QStringLiteral("入库期刊");
         s.tree = QueryScreenDesign::Tree::Classes;
-        s.classColumn = quoteIdentifier(QStringLiteral("中图分类"));
-        s.options = {{QStringLiteral("按期刊编号"), quoteIdentifier(QStringLiteral("期刊编号")), true},
-            {QStringLiteral("按期刊拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
-            {QStringLiteral("按期刊名称"), quoteIdentifier(QStringLiteral("期刊名称")), false}};
         s.columns = {
             col("在馆状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
             col("期刊编号", 100).withFooter(FooterKind::Count),
@@ -150,19 +130,16 @@ QueryScreenDesign recordScreenDesign(QueryScreenKind kind)
         s.layoutName = QStringLiteral("readerfind");
         s.reportTitle = QStringLiteral("读者资料报表");
         s.tableText = t;
-        s.base.columns = allColumns(t);
-        s.base.from = quoteIdentifier(t);
-        s.base.keyColumn = quoteIdentifier(QStringLiteral("读者编号"));
+        setSource(s,
+            tableScreenSource({t, QStringLiteral("读者编号"), QStringLiteral("读者编号"), QStringLiteral("办证日期"),
+                QString(), {QStringLiteral("读者编号"), QStringLiteral("拼音"), QStringLiteral("读者姓名")}}),
+            {QStringLiteral("按读者编号"), QStringLiteral("按姓名拼音"), QStringLiteral("按读者姓名")},
+            {true, true, false});
         s.footerColour = QColor(232, 251, 250);
-        s.showAllOrder = quoteIdentifier(QStringLiteral("读者编号"));
-        s.todayColumn = quoteIdentifier(QStringLiteral("办证日期"));
         s.todayWhat = QStringLiteral("办证读者");
         s.tree = QueryScreenDesign::Tree::ReaderTypes;
         s.expiryButton = true;
         s.cardButton = true;
-        s.options = {{QStringLiteral("按读者编号"), quoteIdentifier(QStringLiteral("读者编号")), true},
-            {QStringLiteral("按姓名拼音"), quoteIdentifier(QStringLiteral("拼音")), true},
-            {QStringLiteral("按读者姓名"), quoteIdentifier(QStringLiteral("读者姓名")), false}};
         s.columns = {
             col("读者状态", 60).withFooter(FooterKind::Text, QStringLiteral("合计")),
             col("读者编号", 100).withFooter(FooterKind::Count),
@@ -204,21 +181,12 @@ QueryScreenDesign loanScreenDesign(QueryScreenKind kind)
         + (returns ? QStringLiteral("归还清单") : QStringLiteral("借阅清单"));
     const QString readers = QStringLiteral("读者资料");
     s.tableText = catalogue + QLatin1Char(',') + readers + QLatin1Char(',') + loans;
-    s.base.from = QStringLiteral("%1 join %2 on %3=%4 join %5 on %6=%7")
-                      .arg(quoteIdentifier(loans), quoteIdentifier(catalogue),
-                          quoteIdentifier(catalogue, QStringLiteral("ID")), quoteIdentifier(loans, link),
-                          quoteIdentifier(readers), quoteIdentifier(readers, QStringLiteral("读者编号")),
-                          quoteIdentifier(loans, QStringLiteral("读者索引")));
     s.footerColour = returns ? QColor(253, 247, 198) : QColor(195, 229, 253);
-    s.readerColumn = quoteIdentifier(loans, QStringLiteral("读者索引"));
     s.cardButton = true;
-    if (!returns)
-        s.dueColumn = quoteIdentifier(loans, QStringLiteral("应还日期"));
 
     const QString numberField = books ? QStringLiteral("书籍编号")
         : periodicals                 ? QStringLiteral("期刊编号")
                                       : QStringLiteral("编号");
-    s.itemColumn = quoteIdentifier(catalogue, numberField);
     s.itemLabel = numberField + QStringLiteral("：");
     s.itemEmptyMessage = books ? QStringLiteral("请输入书籍编号！")
         : periodicals          ? QStringLiteral("请输入期刊编号！")
@@ -257,11 +225,20 @@ QueryScreenDesign loanScreenDesign(QueryScreenKind kind)
                 {loans, col("罚款金额", 80, F::Money).withFooter(FooterKind::Sum)}};
     }
     cols += {{loans, col("操作员", 80)}};
-    setJoinColumns(s, cols, quoteIdentifier(loans, QStringLiteral("序号")));
+    QList<TableField> fields;
+    for (const JoinCol &jc : cols) {
+        fields.append({jc.table, jc.column.field});
+        s.columns << jc.column;
+    }
+    const QueryScreenSource source = loanListSource({loans, catalogue, link, numberField, returns}, fields);
+    s.base = source.base;
+    s.readerColumn = source.readerColumn;
+    s.dueColumn = source.dueColumn;
+    s.itemColumn = source.itemColumn;
 
     if (books || periodicals) {
-        s.showAllOrder = quoteIdentifier(readers, QStringLiteral("读者编号"));
-        s.todayColumn = quoteIdentifier(loans, returns ? QStringLiteral("归还日期") : QStringLiteral("借阅日期"));
+        s.showAllOrder = source.showAllOrder;
+        s.todayColumn = source.todayColumn;
         s.todayWhat = (returns ? QStringLiteral("归还") : QStringLiteral("借出"))
             + (books ? QStringLiteral("图书") : QStringLiteral("期刊"));
         const QString prefix = books ? QStringLiteral("book") : QStringLiteral("qk");
@@ -301,16 +278,6 @@ const QueryScreenDesign &queryScreenDesign(QueryScreenKind kind)
             return s;
     }
     return designs.first();
-}
-
-SqlFragment dateIsFragment(const QString &column, const QDate &day)
-{
-    return {column + QStringLiteral("=?"), {dateToDb(day)}};
-}
-
-SqlFragment expiredCardsFragment(const QDate &today)
-{
-    return {QStringLiteral(R"("无限制"=? and "截止日期"<?)"), {state::kNo, dateToDb(today)}};
 }
 
 } // namespace tushu::query

@@ -113,12 +113,8 @@ void RecordPicker::search()
     if (!m_design.searchFields.contains(field) || op.isEmpty() || value.isEmpty())
         return;
     RecordQuery query = baseQuery();
-    if (op == kLike)
-        query.where(matchFragment(m_ctx.db().kind(), quoteIdentifier(field), value, Match::Contains, false));
-    else if (op == kEquals)
-        query.where({quoteIdentifier(field) + QStringLiteral("=?"), {value}});
-    else
-        query.where({quoteIdentifier(field) + QStringLiteral("<>?"), {value}});
+    const FieldTest test = op == kLike ? FieldTest::Contains : op == kEquals ? FieldTest::Equals : FieldTest::Differs;
+    query.where(fieldFilter(m_ctx.db().kind(), field, test, value));
     try {
         m_grid->setQuery(query);
     } catch (const Error &e) {

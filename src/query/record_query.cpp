@@ -1,5 +1,8 @@
 #include "record_query.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 namespace tushu::query {
 
 RecordQuery &RecordQuery::where(const SqlFragment &f)
@@ -9,6 +12,17 @@ RecordQuery &RecordQuery::where(const SqlFragment &f)
         countShortcut.reset();
     }
     return *this;
+}
+
+QString RecordQuery::expressionOf(const QString &field) const
+{
+    const auto it = fieldExpressions.constFind(field);
+    return it != fieldExpressions.cend() ? *it : quoteIdentifier(field);
+}
+
+void RecordQuery::sortBy(const QString &field, bool ascending)
+{
+    orderBy = expressionOf(field) + (ascending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
 }
 
 SqlFragment RecordQuery::whereClause() const
@@ -61,6 +75,47 @@ SqlFragment RecordQuery::totalsSql(const QStringList &sumColumns) const
     return {QStringLiteral("select ") + list + QStringLiteral(" from ") + from + w.sql, w.params};
 }
 
+qint64 countRecords(Database &db, const RecordQuery &query)
+{
+    const SqlFragment count = query.countSql();
+    return qMax<qint64>(0, db.scalar(count.sql, count.params).toLongLong());
+}
+
+RecordPage readRecordPage(Database &db, const RecordQuery &query, qint64 offset, int limit)
+{
+    const SqlFragment sql = query.pageSql(offset, limit);
+    QSqlQuery q = db.exec(sql.sql, sql.params);
+    RecordPage page;
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i)
+        page.fields << record.fieldName(i);
+    const int fieldCount = int(page.fields.size());
+    page.rows.reserve(limit);
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(fieldCount);
+        for (int i = 0; i < fieldCount; ++i)
+            values.append(q.value(i));
+        page.rows.append(std::move(values));
+    }
+    return page;
+}
+
+QVariantList readRecordTotals(Database &db, const RecordQuery &query, const QStringList &sumFields)
+{
+    QStringList sums;
+    for (const QString &field : sumFields)
+        sums << query.expressionOf(field);
+    const SqlFragment sql = query.totalsSql(sums);
+    QSqlQuery q = db.exec(sql.sql, sql.params);
+    QVariantList out;
+    if (q.next()) {
+        for (int i = 0; i <= sums.size(); ++i)
+            out.append(q.value(i));
+    }
+    return out;
+}
+
 SqlFragment matchFragment(
     Database::Kind kind, const QString &sqlColumn, const QString &rawValue, Match match, bool caseless)
 {
@@ -79,6 +134,25 @@ SqlFragment matchFragment(
     if (match == Match::Contains)
         pattern.prepend(QLatin1Char('%'));
     return {column + QStringLiteral(" like ? escape '\\'"), {pattern}};
+}
+
+SqlFragment equalsFragment(const QString &sqlColumn, const QVariant &value)
+{
+    return {sqlColumn + QStringLiteral("=?"), {value}};
+}
+
+SqlFragment fieldFilter(Database::Kind kind, const QString &field, FieldTest test, const QString &value)
+{
+    const QString column = quoteIdentifier(field);
+    switch (test) {
+    case FieldTest::Contains:
+        return matchFragment(kind, column, value, Match::Contains, false);
+    case FieldTest::Equals:
+        return equalsFragment(column, value);
+    case FieldTest::Differs:
+        break;
+    }
+    return {column + QStringLiteral("<>?"), {value}};
 }
 
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code)

@@ -2,7 +2,9 @@
 
 #include "query_condition.h"
 
+#include <QHash>
 #include <QStringList>
+#include <QVariantList>
 #include <optional>
 
 namespace tushu::query {
@@ -19,8 +21,15 @@ struct RecordQuery {
     // A cheaper statement with the same count (a search an index answers alone); where()
     // drops it, since a further filter changes the count.
     std::optional<SqlFragment> countShortcut;
+    // The SQL of the result's fields that are not plain columns of the source: a column two
+    // tables of a join hold, an alias, an expression. Sorting and sums go through it.
+    QHash<QString, QString> fieldExpressions;
 
     RecordQuery &where(const SqlFragment &f);
+    // The SQL naming a field of the result: its expression, else the field quoted.
+    QString expressionOf(const QString &field) const;
+    // Orders the rows by a field of the result.
+    void sortBy(const QString &field, bool ascending);
     SqlFragment whereClause() const; // " where (...) and (...)" with its values, or empty
     // The rows of one page (offset, at most limit rows) in order.
     SqlFragment pageSql(qint64 offset, int limit) const;
@@ -29,6 +38,18 @@ struct RecordQuery {
     // select count(*), sum(col1), ... over the same filters.
     SqlFragment totalsSql(const QStringList &sumColumns) const;
 };
+
+// Reading a query's rows, the statements the lists run.
+// The number of rows of the whole result.
+qint64 countRecords(Database &db, const RecordQuery &query);
+// The fields of the result, in the result's order, and the rows of one page.
+struct RecordPage {
+    QStringList fields;
+    QList<QVariantList> rows;
+};
+RecordPage readRecordPage(Database &db, const RecordQuery &query, qint64 offset, int limit);
+// count(*) and the sum of each field over the whole result, in one statement.
+QVariantList readRecordTotals(Database &db, const RecordQuery &query, const QStringList &sumFields);
 
 // The rows of a table with its "ID" and the fields named, in the order of one field (a
 // picker's list). Table and field names are the program's own.
@@ -40,6 +61,12 @@ enum class Match { Exact, Prefix, Contains };
 // letters (SQLite's like does already; PostgreSQL uses ilike and upper()).
 SqlFragment matchFragment(
     Database::Kind kind, const QString &sqlColumn, const QString &value, Match match, bool caseless);
+// column = value, the value bound as given.
+SqlFragment equalsFragment(const QString &sqlColumn, const QVariant &value);
+// A picker's search over one field of its table (the field's name, not SQL): the field holds
+// the value, equals it or differs from it.
+enum class FieldTest { Contains, Equals, Differs };
+SqlFragment fieldFilter(Database::Kind kind, const QString &field, FieldTest test, const QString &value);
 // Rows whose class code begins with the code of a tree node.
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "grid_column.h"
+#include "query_sources.h"
 #include "record_query.h"
 
 #include <QColor>
@@ -70,10 +71,6 @@ struct QueryScreenDesign {
 };
 
 const QueryScreenDesign &queryScreenDesign(QueryScreenKind kind);
-
-// Filters the menu entries of 今日信息 and the reader-card expiry list use.
-SqlFragment dateIsFragment(const QString &column, const QDate &day);
-SqlFragment expiredCardsFragment(const QDate &today);
 
 } // namespace tushu::query
 

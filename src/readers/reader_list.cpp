@@ -531,11 +531,9 @@ void Tfrmreader::advancedQuery()
         return;
     RecordQuery q = readerListQuery();
     q.where(builder.condition().sql());
-    QStringList order;
-    for (const auto &[field, ascending] : builder.sortOrder())
-        order << field.sqlName() + (ascending ? QString() : QStringLiteral(" desc"));
+    const QString order = orderByFields(builder.sortOrder());
     if (!order.isEmpty())
-        q.orderBy = order.join(QStringLiteral(", "));
+        q.orderBy = order;
     run(q);
 }
 

@@ -307,13 +307,13 @@ int clearReaderMarks(Database &db, const Operator &actor)
 int refreshReaderPinyin(Database &db, const Operator &actor, const Progress &progress)
 {
     requireRight(actor, Right::SystemAdministration);
-    struct Row {
+    struct ReaderName {
         QString number;
         QString name;
         QString pinyin;
     };
     Transaction tx(db);
-    QList<Row> rows;
+    QList<ReaderName> rows;
     {
         QSqlQuery q
             = db.exec(QStringLiteral(R"(select "读者编号","读者姓名","拼音" from "读者资料" order by "读者编号")"));
@@ -324,7 +324,7 @@ int refreshReaderPinyin(Database &db, const Operator &actor, const Progress &pro
     const int total = int(rows.size());
     int changed = 0;
     for (int i = 0; i < total; ++i) {
-        const Row &row = rows.at(i);
+        const ReaderName &row = rows.at(i);
         const QString name = row.name.trimmed();
         if (!name.isEmpty()) {
             const QString pinyin = pinyinInitials(name);

@@ -5,7 +5,6 @@
 #include "error.h"
 #include "iso2709.h"
 #include "marc.h"
-#include "marc_admin.h"
 
 #include <QFile>
 #include <QProcess>
@@ -94,7 +93,7 @@ QString ourLines(const QByteArray &file, MarcCharsetHint hint = MarcCharsetHint:
     TMarc record;
     for (const marc::RecordSpan &s : marc::splitRecords(file)) {
         if (record.setRecordBytes(QByteArrayView(file).sliced(s.offset, s.size), hint))
-            out += admin::marcLines(record) + QLatin1Char('\n');
+            out += marcLines(record) + QLatin1Char('\n');
     }
     return out;
 }

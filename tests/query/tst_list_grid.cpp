@@ -317,6 +317,29 @@ private slots:
         QCOMPARE(grid->footerText(6), QString());
     }
 
+    // A field the source does not hold by that name (an alias here, a column two tables of a
+    // join hold in the lists) is sorted and summed through the query's expression of it.
+    void aliasedFieldSortsAndSums()
+    {
+        ListGrid grid(*m_db);
+        grid.setColumns({GridColumn(QStringLiteral("书号"), QStringLiteral("书号"), 90),
+            GridColumn(QStringLiteral("标价"), QStringLiteral("标价"), 80, ColumnFormat::Money)
+                .withFooter(FooterKind::Sum)});
+        RecordQuery q = bookQuery();
+        q.columns = QStringLiteral("\"书籍编号\" as \"书号\", \"书籍价格\" as \"标价\"");
+        q.fieldExpressions.insert(QStringLiteral("标价"), QStringLiteral("\"书籍价格\""));
+        grid.setQuery(q);
+        QCOMPARE(grid.footerText(2), formatMoneyText(m_priceSum));
+        int cheapest = 1;
+        for (int i = 1; i <= kBooks; ++i)
+            if (bookPriceFen(i) < bookPriceFen(cheapest))
+                cheapest = i;
+        grid.model()->sortBy(QStringLiteral("标价"), true);
+        QCOMPARE(grid.model()->row(0).value(QStringLiteral("书号")).toString(), bookNo(cheapest));
+        grid.model()->sortBy(QStringLiteral("标价"), false);
+        QCOMPARE(grid.model()->row(0).value(QStringLiteral("书号")).toString(), bookNo(1));
+    }
+
     void rowColours_data()
     {
         QTest::addColumn<int>("row");

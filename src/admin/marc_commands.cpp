@@ -1,5 +1,6 @@
-#include "marc_admin.h"
+#include "marc_commands.h"
 
+#include "command_options.h"
 #include "marc_export.h"
 #include "iso2709.h"
 #include "marc_import.h"
@@ -11,11 +12,6 @@
 namespace tushu::admin {
 
 namespace {
-
-bool takeFlag(QStringList &args, const QString &name)
-{
-    return args.removeAll(name) > 0;
-}
 
 bool parseCharset(const QString &text, MarcCharsetHint &hint)
 {
@@ -49,52 +45,6 @@ QString marcUsage()
                           "                           把书目导出为ISO 2709 CNMARC文件\n"
                           "  marc-dump FILE [--charset auto|gbk|utf8]\n"
                           "                           逐条显示MARC文件的记录\n");
-}
-
-QString takeOption(QStringList &args, const QString &name)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == name && i + 1 < args.size()) {
-            const QString value = args.at(i + 1);
-            args.remove(i, 2);
-            return value;
-        }
-        if (args.at(i).startsWith(name + QLatin1Char('='))) {
-            const QString value = args.at(i).mid(name.size() + 1);
-            args.removeAt(i);
-            return value;
-        }
-    }
-    return {};
-}
-
-QString marcLines(const TMarc &record)
-{
-    QString out;
-    const TFields &fields = record.Fields();
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        const TField &f = fields.at(i);
-        if (i == 0 && f.Tag == QLatin1String("hdr")) {
-            out += f.Data + QLatin1Char('\n');
-            continue;
-        }
-        out += f.Tag;
-        if (TMarc::isControlTag(f.Tag, record.MarcType())) {
-            out += QLatin1Char(' ') + f.Data + QLatin1Char('\n');
-            continue;
-        }
-        out += QLatin1Char(' ');
-        out += f.Ind1;
-        out += f.Ind2;
-        for (const TSubField &s : f.SubFields) {
-            out += QStringLiteral(" $");
-            out += s.Code;
-            out += QLatin1Char(' ');
-            out += s.Data;
-        }
-        out += QLatin1Char('\n');
-    }
-    return out;
 }
 
 int marcDump(const QStringList &arguments, QTextStream &out, QTextStream &err)

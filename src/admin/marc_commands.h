@@ -14,10 +14,6 @@ namespace tushu::admin {
 // The usage lines of the three commands.
 QString marcUsage();
 
-// One record in the readable line form: the leader, then one line per field, a control
-// field as "tag value", a data field as "tag i1i2 $a value $b value".
-QString marcLines(const TMarc &record);
-
 // marc-dump FILE [--charset auto|gbk|utf8]: every record of the file in line form, a
 // blank line after each; a record that cannot be read is reported on err. Needs no database.
 int marcDump(const QStringList &args, QTextStream &out, QTextStream &err);
@@ -29,8 +25,5 @@ int importMarcCommand(Database &db, const Operator &actor, const QString &titleC
 
 // export-marc FILE [--periodicals | --precatalogue] [--charset gbk|utf8]
 int exportMarcCommand(Database &db, const Operator &actor, const QStringList &args, QTextStream &out, QTextStream &err);
-
-// Removes "--name VALUE" (or "--name=VALUE") from args and returns VALUE; empty when absent.
-QString takeOption(QStringList &args, const QString &name);
 
 } // namespace tushu::admin
