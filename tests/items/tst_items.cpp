@@ -157,6 +157,8 @@ void TestItems::entryChecks_data()
     QTest::newRow("price") << "价格" << QVariant("1.234") << "价格输入错误！";
     QTest::newRow("total") << "总数量" << QVariant("-1") << "总数量输入错误！";
     QTest::newRow("remaining") << "剩余数量" << QVariant("两") << "剩余数量输入错误！";
+    // As the periodical records: never more left than held (the total is 1).
+    QTest::newRow("more left than held") << "剩余数量" << QVariant(2) << "剩余数量不能大于总数量！";
 }
 
 void TestItems::entryChecks()
