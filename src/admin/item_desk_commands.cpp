@@ -3,7 +3,7 @@
 #include "clock.h"
 #include "data_module.h"
 #include "dates.h"
-#include "item_loans.h"
+#include "loans.h"
 #include "library_start.h"
 #include "operators.h"
 #include "settings.h"
@@ -11,7 +11,7 @@
 #include <QTextStream>
 
 using namespace tushu;
-using namespace tushu::items;
+using namespace tushu::circulation;
 
 bool takeItemsOption(QStringList &args)
 {
@@ -32,49 +32,52 @@ int runItemDeskCommand(
         return 1;
     Database &db = *dm->db();
     const QDate today = Clock::today();
+    const HoldingKind &kind = itemKind();
     try {
         const Operator op = login(db, args.at(0), password());
         const bool oneToOne = loadLoginSettings(db).isOneToOne();
         const QString reader = args.at(1).trimmed();
         const QStringList numbers = args.mid(2);
         if (command == QLatin1String("lend")) {
-            const DeskReader r = lookupItemReader(db, reader, ReaderCheck::Lend, today);
-            QList<PendingItemLoan> pending;
+            const DeskReader r = lookupReader(db, reader, ReaderCheck::Lend, today, kind);
+            QList<PendingLoan> pending;
             for (const QString &number : numbers) {
-                circulation::checkLoanLimit(r, int(pending.size()));
+                checkLoanLimit(r, int(pending.size()));
                 try {
-                    if (auto p = checkItemForLoan(r, itemForDesk(db, number), pending, oneToOne, today))
-                        pending << *p;
+                    const DeskBook item = bookForDesk(db, number, kind);
+                    if (!listedOnce(pending, item, kind))
+                        pending << checkBookForLoan(db, r, item, pending, oneToOne, today, kind);
                 } catch (const Error &e) {
                     throw Error(QStringLiteral("【%1】%2").arg(number.trimmed(), e.message()));
                 }
             }
             QList<qint64> ids;
-            for (const PendingItemLoan &p : pending)
-                ids << p.item.id;
-            lendItems(db, op, r.number, ids, oneToOne, today);
-            for (const PendingItemLoan &p : pending)
-                out << p.item.number << "\t" << p.item.name << "\t应还日期 " << formatDate(p.due) << "\n";
-            out << "借阅成功！\n";
+            for (const PendingLoan &p : pending)
+                ids << p.book.id;
+            lendBooks(db, op, r.number, ids, oneToOne, today, kind);
+            for (const PendingLoan &p : pending)
+                out << p.book.number << "\t" << p.book.title << "\t应还日期 " << formatDate(p.due) << "\n";
+            out << kind.lent << "\n";
         } else {
-            const DeskReader r = lookupItemReader(db, reader, ReaderCheck::Return, today);
-            const QList<OpenItemLoan> loans = openItemLoansOfReader(db, r.number);
+            const DeskReader r = lookupReader(db, reader, ReaderCheck::Return, today, kind);
+            const QList<OpenLoan> loans = openLoansOfReader(db, r.number, kind);
             QList<qint64> serials;
-            QList<OpenItemLoan> chosen;
+            QList<OpenLoan> chosen;
             for (const QString &raw : numbers) {
                 const QString number = raw.trimmed();
-                auto it = std::find_if(loans.begin(), loans.end(), [&](const OpenItemLoan &l) {
-                    return l.item.number.compare(number, Qt::CaseInsensitive) == 0 && !serials.contains(l.serial);
+                auto it = std::find_if(loans.begin(), loans.end(), [&](const OpenLoan &l) {
+                    return l.book.number.compare(number, Qt::CaseInsensitive) == 0 && !serials.contains(l.serial);
                 });
                 if (it == loans.end())
-                    throw Error(QStringLiteral("【%1】还没有借出！").arg(number));
+                    throw Error(QStringLiteral("【%1】").arg(number) + kind.notLent);
                 serials << it->serial;
                 chosen << *it;
             }
-            returnItemLoans(db, op, r.number, serials, oneToOne, today);
-            for (const OpenItemLoan &l : chosen)
-                out << l.item.number << "\t借出天数 " << itemReturnAmounts(l, today).days << "\n";
-            out << "归还成功！\n";
+            returnLoans(db, op, r.number, serials, oneToOne, today, kind);
+            for (const OpenLoan &l : chosen)
+                out << l.book.number << "\t借出天数 "
+                    << computeReturn(l.lent, l.due, today, r.dailyRent, r.dailyFine).days << "\n";
+            out << kind.returned << "\n";
         }
     } catch (const Error &e) {
         err << e.message() << "\n";

@@ -30,7 +30,8 @@ enum class ReaderCheck { Lend, Return };
 // "请输入读者编号！", "没有找到该读者编号！", "该读者已经挂失！", "该读者已经注销！" and, for
 // lending, "该读者已经过期！" (a card ending today is valid; 无限制 other than "否" never expires).
 // A reader type row that is missing, or that is unlimited, gives 1000 loans for 1000 days.
-// The limits, rates and open loans are those of the kind lent (books unless told).
+// The limits, rates and open loans are those of the kind lent (books unless told); a kind
+// lent without reader types (items) gives 1000 loans for 1000 days to every reader, free.
 // Refusals are FieldErrors on the field "reader".
 DeskReader lookupReader(
     Database &db, const QString &number, ReaderCheck check, const QDate &today, const HoldingKind &kind = bookKind());

@@ -108,15 +108,15 @@ LendDesk::LendDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent)
     m_photo->setFrameShape(QFrame::StyledPanel);
     m_photo->setAlignment(Qt::AlignCenter);
     m_photo->setToolTip(QStringLiteral("读者照片"));
-    QPushButton *loans
-        = makeDeskButton(QStringLiteral("已借信息"), QStringLiteral("showLoans"), [this] { showLoans(); });
 
     using Field = DeskReaderPanel::Field;
     DeskReaderPanel *readerPanel = makeReaderPanel(3);
     readerPanel->addBox(QStringLiteral("读者姓名"), m_name);
     for (Field field : {Field::Type, Field::Sex, Field::Limit, Field::Days, Field::Open})
         readerPanel->addField(field);
-    readerPanel->addBox(QString(), loans);
+    if (kind.catalogueSearch)
+        readerPanel->addBox(QString(),
+            makeDeskButton(QStringLiteral("已借信息"), QStringLiteral("showLoans"), [this] { showLoans(); }));
     readerPanel->addAside(m_photo);
 
     // The book panel.
@@ -129,19 +129,24 @@ LendDesk::LendDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent)
     connect(m_bookNumber, &QLineEdit::returnPressed, this, [this] { addBook(BookSearch::Number); });
     connect(m_isbn, &QLineEdit::returnPressed, this, [this] { addBook(BookSearch::Isbn); });
     connect(m_title, &QLineEdit::returnPressed, this, [this] { addBook(BookSearch::Title); });
-    QPushButton *pickBookButton
-        = makeDeskButton(QStringLiteral("选择") + kind.noun, QStringLiteral("pickBook"), [this] { pickBook(); });
-    auto *bookPanel = new QGroupBox(kind.noun + QStringLiteral("信息"), this);
+    auto *bookPanel = new QGroupBox(kind.copyPanel, this);
     auto *bg = new QGridLayout(bookPanel);
-    bg->addWidget(deskCaption(kind.noun + QStringLiteral("编号【F3】"), this), 0, 0);
+    bg->addWidget(deskCaption(kind.listNoun + QStringLiteral("编号【F3】"), this), 0, 0);
     auto *numberRow = new QHBoxLayout;
     numberRow->addWidget(m_bookNumber, 1);
-    numberRow->addWidget(pickBookButton);
+    if (kind.catalogueSearch)
+        numberRow->addWidget(
+            makeDeskButton(QStringLiteral("选择") + kind.noun, QStringLiteral("pickBook"), [this] { pickBook(); }));
     bg->addLayout(numberRow, 0, 1);
-    // Books: the ISBN, then the title; periodicals: the title, then the ISSN.
-    const QList<std::pair<QString, QLineEdit *>> others = kind.isBook()
-        ? QList<std::pair<QString, QLineEdit *>> {{kind.standardNumber, m_isbn}, {kind.title, m_title}}
-        : QList<std::pair<QString, QLineEdit *>> {{kind.title, m_title}, {kind.standardNumber, m_isbn}};
+    // Books: the ISBN, then the title; periodicals: the title, then the ISSN; items: neither.
+    QList<std::pair<QString, QLineEdit *>> others;
+    if (kind.catalogueSearch)
+        others = kind.isBook()
+            ? QList<std::pair<QString, QLineEdit *>> {{kind.standardNumber, m_isbn}, {kind.title, m_title}}
+            : QList<std::pair<QString, QLineEdit *>> {{kind.title, m_title}, {kind.standardNumber, m_isbn}};
+    else
+        for (QLineEdit *unused : {m_isbn, m_title})
+            unused->hide();
     for (int i = 0; i < others.size(); ++i) {
         bg->addWidget(deskCaption(others[i].first, this), 0, 2 + 2 * i);
         bg->addWidget(others[i].second, 0, 3 + 2 * i);
@@ -158,9 +163,9 @@ LendDesk::LendDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent)
 
     // The pending list.
     m_list = makeBookList(QStringLiteral("pending"),
-        {kind.noun + QStringLiteral("编号"), kind.noun + QStringLiteral("名称"), kind.noun + QStringLiteral("类型"),
-            kind.noun + QStringLiteral("价格"), QStringLiteral("出版社"), QStringLiteral("应还日期"),
-            QStringLiteral("ID"), QStringLiteral("密级")},
+        {kind.listNoun + QStringLiteral("编号"), kind.listNoun + QStringLiteral("名称"),
+            kind.listNoun + QStringLiteral("类型"), kind.listNoun + QStringLiteral("价格"), QStringLiteral("出版社"),
+            QStringLiteral("应还日期"), QStringLiteral("ID"), QStringLiteral("密级")},
         {110, 230, 110, 70, 150, 90, 1, 60});
     m_list->setColumnHidden(IdColumn, true);
     m_list->setColumnHidden(SecrecyColumn, kind.secrecy.isEmpty());
@@ -362,6 +367,11 @@ bool LendDesk::addBook(BookSearch by)
         focusBox(box);
         return false;
     }
+    // An item scanned again is listed once, without a word.
+    if (listedOnce(m_pending, *book, m_kind)) {
+        focusBox(box);
+        return false;
+    }
     PendingLoan loan;
     try {
         loan = checkBookForLoan(
@@ -400,12 +410,12 @@ bool LendDesk::addBook(BookSearch by)
 
 void LendDesk::emptyBox(BookSearch by)
 {
-    if (m_kind.isBook()) {
+    if (m_kind.enterNumber.isEmpty()) {
         QLineEdit *next = by == BookSearch::Number ? m_isbn : by == BookSearch::Isbn ? m_title : m_bookNumber;
         focusBox(next);
         return;
     }
-    ui::warn(by == BookSearch::Number ? QStringLiteral("请输入期刊编号！")
+    ui::warn(by == BookSearch::Number ? m_kind.enterNumber
             : by == BookSearch::Title ? QStringLiteral("请输入期刊名称！")
                                       : QStringLiteral("请输入ISSN！"),
         this);

@@ -17,7 +17,7 @@ namespace tushu::ui {
 
 class TfrmbookLendOk;
 
-// The lending desk, for books or periodicals: lends to one reader. The reader is looked
+// The lending desk, for books, periodicals or items: lends to one reader. The reader is looked
 // up first; books (periodicals) are then added one by one to a pending list, each checked
 // and given its due date; "借阅【F5】" writes the loans in one go. Nothing is written
 // before that, and the pending list belongs to the reader it was made for: changing the
@@ -77,7 +77,7 @@ private:
     // Reads every reader's name into the name list, once per showing of the desk.
     void fillNames();
     void showHolders(const tushu::circulation::DeskBook &book);
-    // Enter in an empty box: books move on to the next box, periodicals ask for it.
+    // Enter in an empty box: books move on to the next box, periodicals and items ask for it.
     void emptyBox(tushu::circulation::BookSearch by);
 
     const tushu::circulation::HoldingKind &m_kind;

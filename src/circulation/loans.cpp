@@ -5,6 +5,7 @@
 #include "states.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace tushu::circulation {
 
@@ -18,8 +19,7 @@ QString catalogueColumns(const HoldingKind &kind)
     };
     return QStringList {column(QStringLiteral("ID")), column(kind.number), column(kind.title), column(kind.volume),
         column(QStringLiteral("分类名称")), column(QStringLiteral("出版社名")), column(kind.secrecy),
-        column(kind.standardNumber), column(QStringLiteral("在馆状态")), column(QStringLiteral("馆内剩余")),
-        column(kind.price)}
+        column(kind.standardNumber), column(QStringLiteral("在馆状态")), column(kind.onShelfCount), column(kind.price)}
         .join(QLatin1Char(','));
 }
 constexpr int kBookFields = 11;
@@ -57,14 +57,15 @@ QString firstReservation(Database &db, qint64 bookId, const QDate &today)
         .trimmed();
 }
 
-// The one-to-one lending rule for one copy: the same copy twice ("此书已经在借阅列表中！"),
+// The one-to-one lending rule for one copy: the same copy twice ("此书已经在借阅列表中！";
+// a kind without those words goes on to the shelf, where the copy listed first has gone),
 // a copy reserved for another reader ("此书已经被" + number + "号读者预定！", the earliest
 // reservation decides; books only), any other copy not on the shelf ("此书不在馆内！").
 // The refusal, or nothing when the copy may be lent to this reader.
 std::optional<QString> oneToOneRefusal(Database &db, const QString &readerNumber, const DeskBook &book,
     bool alreadyListed, const QDate &today, const HoldingKind &kind)
 {
-    if (alreadyListed)
+    if (alreadyListed && !kind.alreadyListed.isEmpty())
         return kind.alreadyListed;
     if (kind.reservations && book.state == state::kReserved) {
         const QString holder = firstReservation(db, book.id, today);
@@ -144,10 +145,26 @@ std::optional<DeskBook> bookById(Database &db, qint64 id, const HoldingKind &kin
     return bookFrom(q);
 }
 
+DeskBook bookForDesk(Database &db, const QString &number, const HoldingKind &kind)
+{
+    if (number.trimmed().isEmpty())
+        throw FieldError(kind.enterNumber, QStringLiteral("book"));
+    const QList<DeskBook> found = findBooks(db, BookSearch::Number, number, kind);
+    if (found.isEmpty())
+        throw FieldError(kind.notFoundNumber, QStringLiteral("book"));
+    return found.first();
+}
+
 void checkLoanLimit(const DeskReader &reader, int pendingCount)
 {
     if (reader.loanLimit <= reader.openLoans + pendingCount)
         throw Error(QStringLiteral("借阅数量已经到达可借数量！"));
+}
+
+bool listedOnce(const QList<PendingLoan> &pending, const DeskBook &book, const HoldingKind &kind)
+{
+    return kind.alreadyListed.isEmpty()
+        && std::any_of(pending.cbegin(), pending.cend(), [&](const PendingLoan &p) { return p.book.id == book.id; });
 }
 
 PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
@@ -205,9 +222,9 @@ static void lendOnce(Database &db, const Operator &actor, const QString &readerN
                     {id, book->state})
                 != 1)
                 throw Error(bookRefusal(*book, kind.notOnShelf));
-        } else if (db.execAffected(QStringLiteral(R"(update %1 set "馆内剩余"="馆内剩余"-1,"借出次数"="借出次数"+1
-                       where "ID"=? and "馆内剩余">=1)")
-                                       .arg(catalogue),
+        } else if (db.execAffected(QStringLiteral(R"(update %1 set %2=%2-1,"借出次数"="借出次数"+1
+                       where "ID"=? and %2>=1)")
+                                       .arg(catalogue, quoteIdentifier(kind.onShelfCount)),
                        {id})
             != 1) {
             throw Error(bookRefusal(*book, kind.shelfShort));
@@ -293,6 +310,28 @@ static void lockReaderAndBooks(
     db.lockRows(quoteIdentifier(kind.catalogue), QStringLiteral(R"("ID")"), books);
 }
 
+// The finished loan's row: the days, and where the kind keeps them the overdue days, rent and fine.
+static void insertReturnRow(Database &db, const HoldingKind &kind, const QString &readerNumber, const OpenLoan &loan,
+    const QDate &today, const ReturnAmounts &a, const Operator &actor)
+{
+    QStringList columns {QStringLiteral("读者索引"), kind.link, QStringLiteral("借阅日期"), QStringLiteral("归还日期"),
+        QStringLiteral("借出天数")};
+    QVariantList values {readerNumber, loan.book.id, dateToDb(loan.lent), dateToDb(today), a.days};
+    if (kind.returnAmounts) {
+        columns << QStringLiteral("超期天数") << QStringLiteral("租金金额") << QStringLiteral("罚款金额");
+        values << a.overdueText() << a.rent.toDb() << a.fine.toDb();
+    }
+    columns << QStringLiteral("操作员");
+    values << actor.name;
+    QStringList quoted;
+    for (const QString &c : columns)
+        quoted << quoteIdentifier(c);
+    db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(quoteIdentifier(kind.returns), quoted.join(QLatin1Char(',')),
+                    QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+        values);
+}
+
 static void returnOnce(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
     bool oneToOne, const QDate &today, const HoldingKind &kind)
 {
@@ -319,16 +358,13 @@ static void returnOnce(Database &db, const Operator &actor, const QString &reade
                 {serial, reader.number})
             != 1)
             throw Error(QStringLiteral("该借阅记录已经归还！"));
-        db.exec(QStringLiteral(R"(insert into %1 ("读者索引",%2,"借阅日期","归还日期","借出天数","超期天数",
-                "租金金额","罚款金额","操作员") values (?,?,?,?,?,?,?,?,?))")
-                    .arg(quoteIdentifier(kind.returns), quoteIdentifier(kind.link)),
-            {reader.number, loan.book.id, dateToDb(loan.lent), dateToDb(today), a.days, a.overdueText(), a.rent.toDb(),
-                a.fine.toDb(), actor.name});
+        insertReturnRow(db, kind, reader.number, loan, today, a, actor);
         if (oneToOne)
             db.exec(QStringLiteral(R"(update %1 set "在馆状态"='在馆' where "ID"=?)").arg(catalogue), {loan.book.id});
         else
-            db.exec(
-                QStringLiteral(R"(update %1 set "馆内剩余"="馆内剩余"+1 where "ID"=?)").arg(catalogue), {loan.book.id});
+            db.exec(QStringLiteral(R"(update %1 set %2=%2+1 where "ID"=?)")
+                        .arg(catalogue, quoteIdentifier(kind.onShelfCount)),
+                {loan.book.id});
     }
     tx.commit();
 }

@@ -8,7 +8,7 @@
 
 namespace tushu::circulation {
 
-// A catalogue row (a book or a periodical) as the desks show it.
+// A catalogue row (a book, a periodical or an item) as the desks show it.
 struct DeskBook {
     qint64 id = 0;
     QString number;
@@ -19,7 +19,7 @@ struct DeskBook {
     QString secrecy; // 密级 (books only)
     QString isbn; // 标准ISBN or 标准ISSN
     QString state; // 在馆状态
-    int onShelf = 0; // 馆内剩余
+    int onShelf = 0; // 馆内剩余 (剩余数量 of items)
     Money price;
     // The title with its volume, as the lists show it.
     QString displayTitle() const;
@@ -32,6 +32,10 @@ enum class BookSearch { Number, Isbn, Title };
 // periodicals by the exact number, ISSN or title.
 QList<DeskBook> findBooks(Database &db, BookSearch by, const QString &text, const HoldingKind &kind = bookKind());
 std::optional<DeskBook> bookById(Database &db, qint64 id, const HoldingKind &kind = bookKind());
+// The copy a desk's number box names (the exact number, any case of letters): the kind's
+// enterNumber for an empty box ("请输入编号！"), its notFoundNumber when none has the number
+// ("没有找到该编号！"). FieldErrors on the field "book".
+DeskBook bookForDesk(Database &db, const QString &number, const HoldingKind &kind);
 
 // A book waiting in the lending list, with its due date.
 struct PendingLoan {
@@ -42,16 +46,23 @@ struct PendingLoan {
 // The count test before a book is added: "借阅数量已经到达可借数量！".
 void checkLoanLimit(const DeskReader &reader, int pendingCount);
 
+// Whether the copy is on the pending list already and the kind lists a copy once: an item
+// scanned again adds nothing and says nothing. Asked before checkBookForLoan.
+bool listedOnce(const QList<PendingLoan> &pending, const DeskBook &book, const HoldingKind &kind);
+
 // Whether a book may join the pending list of a reader: one-to-one mode, "此书不在馆内！"
 // or "此书已经被" + number + "号读者预定！" (the earliest reservation decides), and the same
 // copy twice, "此书已经在借阅列表中！"; one-to-many mode, "此书馆内剩余不足！" (the
 // pending rows of the title count against the shelf). Gives the row with its due date.
-// Periodicals have no reservations and say "此期刊不在馆内！", "此期刊馆内剩余不足！".
+// Periodicals have no reservations and say "此期刊不在馆内！", "此期刊馆内剩余不足！"; items
+// say "不在馆内！", "剩余数量不足！".
 PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
     const QList<PendingLoan> &pending, bool oneToOne, const QDate &today, const HoldingKind &kind = bookKind());
 
 // Lends the books to the reader in one transaction: every check made again, each copy
 // changed only while it is still on the shelf; any refusal rolls the whole action back.
+// Each ID listed is one loan: in one-to-one mode a copy listed twice is refused, in
+// one-to-many mode it takes two of the copies left. The reader's 借阅次数 rises once.
 // Needs 基本操作.
 void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
     bool oneToOne, const QDate &today, const HoldingKind &kind = bookKind());
@@ -82,7 +93,8 @@ ReturnAmounts computeReturn(const QDate &lent, const QDate &due, const QDate &to
 QString plainAmount(Money m);
 
 // Returns the loans (by 序号) of a reader in one transaction, with the amounts worked
-// out from the reader type's rates. Needs 基本操作.
+// out from the reader type's rates (the return rows of items keep the days alone).
+// Needs 基本操作.
 void returnLoans(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &serials,
     bool oneToOne, const QDate &today, const HoldingKind &kind = bookKind());
 

@@ -53,19 +53,22 @@ ReturnDesk::ReturnDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent
 
     using Field = DeskReaderPanel::Field;
     DeskReaderPanel *panel = makeReaderPanel(4);
-    panel->addBox(kind.noun + QStringLiteral("编号【F3】"), m_book, 2);
+    panel->addBox(kind.listNoun + QStringLiteral("编号【F3】"), m_book, 2);
     for (Field field : {Field::Name, Field::Type, Field::Sex, Field::Count})
         panel->addField(field);
     panel->setStretches({2, 2, 1, 1});
 
     m_list = makeBookList(QStringLiteral("loans"),
-        {kind.noun + QStringLiteral("编号"), kind.noun + QStringLiteral("名称"), kind.noun + QStringLiteral("类型"),
-            kind.noun + QStringLiteral("价格"), QStringLiteral("出版社"), QStringLiteral("借阅日期"),
-            QStringLiteral("应还日期"), QStringLiteral("借出天数"), QStringLiteral("租金金额"),
-            QStringLiteral("超期天数"), QStringLiteral("罚款金额"), QStringLiteral("ID")},
+        {kind.listNoun + QStringLiteral("编号"), kind.listNoun + QStringLiteral("名称"),
+            kind.listNoun + QStringLiteral("类型"), kind.listNoun + QStringLiteral("价格"), QStringLiteral("出版社"),
+            QStringLiteral("借阅日期"), QStringLiteral("应还日期"), QStringLiteral("借出天数"),
+            QStringLiteral("租金金额"), QStringLiteral("超期天数"), QStringLiteral("罚款金额"), QStringLiteral("ID")},
         {122, 190, 96, 66, 130, 84, 84, 62, 62, 62, 62, 1});
     m_list->setColumnHidden(IdColumn, true);
-    m_list->setMinimumSize(1030, 260);
+    // A kind lent free (items) lists no rent and no fine, and has no amounts to take.
+    m_list->setColumnHidden(RentColumn, !kind.charged());
+    m_list->setColumnHidden(FineColumn, !kind.charged());
+    m_list->setMinimumSize(kind.charged() ? 1030 : 900, 260);
     connect(m_list, &QTreeWidget::itemChanged, this, [this] { updateTotals(); });
 
     auto *buttons = new QHBoxLayout;
@@ -98,7 +101,8 @@ ReturnDesk::ReturnDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent
     layout->addWidget(panel);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
-    layout->addWidget(makeFooter(money));
+    money->setVisible(kind.charged());
+    layout->addWidget(makeFooter(kind.charged() ? money : nullptr));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     bindKey(QKeySequence(Qt::Key_F3), [this] { focusBox(m_book); });

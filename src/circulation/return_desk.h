@@ -14,7 +14,7 @@ class QTreeWidgetItem;
 
 namespace tushu::ui {
 
-// The return desk, for books or periodicals. Each open loan is listed with its days,
+// The return desk, for books, periodicals or items. Each open loan is listed with its days,
 // rent, overdue days and fine worked out for today at the reader type's rates for the
 // kind; the ticked loans are returned in one go. With 还书 = 1 a reader lookup (or a
 // scan, which finds the holder) lists all the reader's loans ticked; with 还书 = 0 the

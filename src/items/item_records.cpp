@@ -1,13 +1,12 @@
 #include "item_records.h"
 
 #include "book_records.h"
-#include "clock.h"
+#include "entry_records.h"
 #include "numbering.h"
 #include "states.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace tushu::items {
 
@@ -23,119 +22,30 @@ const QString kStatus = QStringLiteral("在馆状态");
 const QString kPicture = QStringLiteral("图片");
 const QString kEntryDate = QStringLiteral("入库时间");
 
-QString columnList()
+// 音像制品 as the item entry screen stores it.
+const catalogue::EntryTable &entryTable()
 {
-    QStringList cols;
-    for (const QString &c : itemRecordColumns())
-        cols << quoteIdentifier(c);
-    return cols.join(QLatin1Char(','));
-}
-
-// A whole number ≥ 0 as typed, or nullopt.
-std::optional<int> count(const QVariant &v)
-{
-    bool ok = false;
-    const int n = v.toString().trimmed().toInt(&ok);
-    return ok && n >= 0 ? std::optional<int>(n) : std::nullopt;
-}
-
-void check(ItemRecord &r)
-{
-    r.values.insert(kNumber, r.text(kNumber).trimmed());
-    r.values.insert(kName, r.text(kName).trimmed());
-    if (r.text(kNumber).isEmpty())
-        throw FieldError(QStringLiteral("请输入编号！"), kNumber);
-    if (r.text(kName).isEmpty())
-        throw FieldError(QStringLiteral("请输入名称！"), kName);
-    static const QRegularExpression price(QStringLiteral(R"(^\d+(\.\d{1,2})?$)"));
-    const QString typed = r.text(kPrice).trimmed();
-    if (!typed.isEmpty() && !price.match(typed).hasMatch())
-        throw FieldError(QStringLiteral("价格输入错误！"), kPrice);
-    const std::optional<int> total = count(r.values.value(kTotal));
-    if (!total)
-        throw FieldError(QStringLiteral("总数量输入错误！"), kTotal);
-    const std::optional<int> remaining = count(r.values.value(kRemaining));
-    if (!remaining)
-        throw FieldError(QStringLiteral("剩余数量输入错误！"), kRemaining);
-    r.values.insert(kPrice, typed);
-    r.values.insert(kTotal, *total);
-    r.values.insert(kRemaining, *remaining);
-}
-
-FieldError numberTaken()
-{
-    return FieldError(QStringLiteral("编号已经存在！请重新输入！"), kNumber);
-}
-
-bool numberTakenByOther(Database &db, const QString &number, qint64 id)
-{
-    const QString sql = QStringLiteral(R"(select count(*) from "音像制品" where %1 and "ID"<>?)")
-                            .arg(sameNumberCondition(db.kind(), QStringLiteral(R"("编号")")));
-    return db.scalar(sql, {number, id}).toLongLong() > 0;
-}
-
-// Runs a statement that may meet the unique index on 编号.
-template<class Fn> auto guardNumber(Fn fn)
-{
-    try {
-        return fn();
-    } catch (const DbError &e) {
-        if (e.isUniqueViolation())
-            throw numberTaken();
-        throw;
-    }
-}
-
-qint64 insertRecord(Database &db, const ItemRecord &r, bool oneToOne)
-{
-    QVariantList params;
-    for (const QString &c : itemRecordColumns()) {
-        if (oneToOne && (c == kTotal || c == kRemaining))
-            params << 1;
-        else if (c == kPicture)
-            params << QString();
-        else
-            params << catalogue::entryValueToDb(kTable, c, r.values.value(c));
-    }
-    const QString marks = QStringList(params.size(), QStringLiteral("?")).join(QLatin1Char(','));
-    return guardNumber([&] {
-        return db.insertReturningId(
-            QStringLiteral(R"(insert into "音像制品" (%1) values (%2) returning "ID")").arg(columnList(), marks),
-            params);
-    });
-}
-
-void updateRecord(Database &db, const ItemRecord &r, bool oneToOne)
-{
-    if (numberTakenByOther(db, r.text(kNumber), r.id))
-        throw numberTaken();
-    QStringList sets;
-    QVariantList params;
-    for (const QString &c : itemRecordColumns()) {
-        if (c == kTotal || c == kRemaining || c == kStatus || c == kPicture)
-            continue;
-        sets << quoteIdentifier(c) + QStringLiteral("=?");
-        params << catalogue::entryValueToDb(kTable, c, r.values.value(c));
-    }
-    params << r.id;
-    const int n = guardNumber([&] {
-        return db.execAffected(
-            QStringLiteral(R"(update "音像制品" set %1 where "ID"=?)").arg(sets.join(QLatin1Char(','))), params);
-    });
-    if (n != 1)
-        throw Error(QStringLiteral("此音像制品已经被删除！"));
-    const int total = r.values.value(kTotal).toInt();
-    const int remaining = r.values.value(kRemaining).toInt();
-    const int loadedTotal = r.loaded.value(kTotal).toInt();
-    const int loadedRemaining = r.loaded.value(kRemaining).toInt();
-    if (oneToOne || (total == loadedTotal && remaining == loadedRemaining))
-        return;
-    // The counts move with every loan and return: they are written only over the ones loaded.
-    if (db.execAffected(QStringLiteral(R"(update "音像制品" set "总数量"=?, "剩余数量"=?
-            where "ID"=? and "总数量"=? and "剩余数量"=?)"),
-            {total, remaining, r.id, loadedTotal, loadedRemaining})
-        != 1)
-        throw Error(QStringLiteral("此音像制品的数量已经被借还操作改变！请重新打开后再修改！"));
+    static const catalogue::EntryTable t = {
+        kTable,
+        kNumber,
+        kName,
+        QString(),
+        kPrice,
+        kTotal,
+        kRemaining,
+        itemRecordColumns(),
+        {kPicture},
+        QStringLiteral("请输入编号！"),
+        QStringLiteral("请输入名称！"),
+        QStringLiteral("价格输入错误！"),
+        QStringLiteral("总数量输入错误！"),
+        QStringLiteral("剩余数量输入错误！"),
+        QStringLiteral("剩余数量不能大于总数量！"),
+        QStringLiteral("编号已经存在！请重新输入！"),
+        QStringLiteral("此音像制品已经被删除！"),
+        QStringLiteral("此音像制品的数量已经被借还操作改变！请重新打开后再修改！"),
+    };
+    return t;
 }
 
 } // namespace
@@ -158,26 +68,16 @@ const QStringList &itemRecordColumns()
 ItemRecord newItemRecord()
 {
     ItemRecord r;
-    for (const QString &c : itemRecordColumns())
-        r.values.insert(c, catalogue::entryValueFromDb(kTable, c, QVariant()));
-    r.values.insert(kPrice, QString());
-    r.values.insert(kEntryDate, Clock::today());
-    r.values.insert(kStatus, state::kOnShelf);
-    r.values.insert(kTotal, 1);
-    r.values.insert(kRemaining, 1);
+    r.values = catalogue::newEntryValues(entryTable());
     r.loaded = r.values;
     return r;
 }
 
 ItemRecord loadItemRecord(Database &db, qint64 id)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "音像制品" where "ID"=?)").arg(columnList()), {id});
-    if (!q.next())
-        throw Error(QStringLiteral("此音像制品已经被删除！"));
     ItemRecord r;
+    r.values = catalogue::loadEntryValues(db, entryTable(), id);
     r.id = id;
-    for (const QString &c : itemRecordColumns())
-        r.values.insert(c, catalogue::entryValueFromDb(kTable, c, q.value(c)));
     r.values.insert(kPicture, itemPictureName(r.text(kPicture)));
     r.loaded = r.values;
     return r;
@@ -185,12 +85,7 @@ ItemRecord loadItemRecord(Database &db, qint64 id)
 
 std::optional<qint64> itemIdByNumber(Database &db, const QString &number)
 {
-    const QVariant id = db.scalar(QStringLiteral(R"(select "ID" from "音像制品" where %1 order by "ID" limit 1)")
-                                      .arg(sameNumberCondition(db.kind(), QStringLiteral(R"("编号")"))),
-        {number.trimmed()});
-    if (!id.isValid() || id.isNull())
-        return std::nullopt;
-    return id.toLongLong();
+    return catalogue::entryIdByNumber(db, entryTable(), number);
 }
 
 ItemRecord nextItemCopy(const ItemRecord &saved)
@@ -235,18 +130,18 @@ ItemSaveResult saveItem(
 {
     requireRight(actor, Right::SystemAdministration);
     ItemRecord r = record;
-    check(r);
+    catalogue::checkEntryValues(r.values, entryTable(), true);
     const bool hasPicture = !r.newPicture.isEmpty();
     if (hasPicture && !catalogue::isJpeg(r.newPicture))
         throw Error(QStringLiteral("照片格式不对！"));
     {
         Transaction tx(db);
         if (r.isNew()) {
-            if (numberTakenByOther(db, r.text(kNumber), 0))
-                throw numberTaken();
-            r.id = insertRecord(db, r, oneToOne);
+            if (catalogue::entryNumberTaken(db, entryTable(), r.text(kNumber), 0))
+                throw catalogue::entryNumberTakenError(entryTable());
+            r.id = catalogue::insertEntry(db, entryTable(), r.values, oneToOne);
         } else {
-            updateRecord(db, r, oneToOne);
+            catalogue::updateEntry(db, entryTable(), r.id, r.values, r.loaded, oneToOne);
         }
         if (hasPicture)
             r.values.insert(kPicture, itemPictureFileName(r.id));

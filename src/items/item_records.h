@@ -58,8 +58,9 @@ struct ItemSaveResult {
 
 // Stores a record, new or loaded, in one transaction. Checks in the screen's order:
 // "请输入编号！", "请输入名称！", "价格输入错误！" (a decimal ≥ 0 with at most two places),
-// "总数量输入错误！", "剩余数量输入错误！" (whole numbers ≥ 0); "编号已经存在！请重新输入！"
-// for a number another item holds in any case of letters. Each FieldError names its column.
+// "总数量输入错误！", "剩余数量输入错误！" (whole numbers ≥ 0), "剩余数量不能大于总数量！";
+// "编号已经存在！请重新输入！" for a number another item holds in any case of letters. Each
+// FieldError names its column.
 // In one-to-one mode a new record is one copy and an edit never writes the counts or the
 // state; in one-to-many mode changed counts are written only while the row still holds the
 // counts loaded (loans and returns change them). A new picture goes into pictureFolder under

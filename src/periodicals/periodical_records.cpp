@@ -2,15 +2,12 @@
 
 #include "book_records.h"
 #include "book_rules.h"
-#include "clock.h"
-#include "money.h"
+#include "entry_records.h"
 #include "numbering.h"
 #include "pinyin.h"
-#include "states.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace tushu::periodicals {
 
@@ -25,7 +22,6 @@ const QString kOnShelf = QStringLiteral("馆内剩余");
 const QString kStatus = QStringLiteral("在馆状态");
 const QString kPinyin = QStringLiteral("拼音");
 const QString kPicture = QStringLiteral("图片");
-const QString kEntryDate = QStringLiteral("入库时间");
 
 // The columns a copy from another periodical brings along, beyond the title.
 const QStringList &bibliographicColumns()
@@ -37,122 +33,30 @@ const QStringList &bibliographicColumns()
     return cols;
 }
 
-QString columnList()
+// 期刊资料 as the periodical entry dialog stores it.
+const catalogue::EntryTable &entryTable()
 {
-    QStringList cols;
-    for (const QString &c : periodicalRecordColumns())
-        cols << quoteIdentifier(c);
-    return cols.join(QLatin1Char(','));
-}
-
-// A whole number of copies ≥ 0 as typed, or nullopt.
-std::optional<int> copies(const QVariant &v)
-{
-    bool ok = false;
-    const int n = v.toString().trimmed().toInt(&ok);
-    return ok && n >= 0 ? std::optional<int>(n) : std::nullopt;
-}
-
-// The checks of a save, in the dialog's order; the record comes back with its values tidied.
-void check(PeriodicalRecord &r, bool autoNumber)
-{
-    r.values.insert(kNumber, r.text(kNumber).trimmed());
-    setTitle(r, r.text(kTitle).trimmed());
-    if (r.text(kNumber).isEmpty() && !autoNumber)
-        throw FieldError(QStringLiteral("请输入期刊编号！"), kNumber);
-    if (r.text(kTitle).isEmpty())
-        throw FieldError(QStringLiteral("请输入期刊名称！"), kTitle);
-    static const QRegularExpression price(QStringLiteral(R"(^\d+(\.\d{1,2})?$)"));
-    const QString typed = r.text(kPrice).trimmed();
-    if (!typed.isEmpty() && !price.match(typed).hasMatch())
-        throw FieldError(QStringLiteral("期刊价格输入错误！"), kPrice);
-    const std::optional<int> total = copies(r.values.value(kTotal));
-    if (!total)
-        throw FieldError(QStringLiteral("馆藏总量输入错误！"), kTotal);
-    const std::optional<int> onShelf = copies(r.values.value(kOnShelf));
-    if (!onShelf)
-        throw FieldError(QStringLiteral("馆内剩余输入错误！"), kOnShelf);
-    if (*onShelf > *total)
-        throw FieldError(QStringLiteral("馆内剩余不能大于馆藏总量！"), kOnShelf);
-    r.values.insert(kPrice, typed);
-    r.values.insert(kTotal, *total);
-    r.values.insert(kOnShelf, *onShelf);
-}
-
-FieldError numberTaken()
-{
-    return FieldError(QStringLiteral("期刊编号已经存在！请重新输入！"), kNumber);
-}
-
-bool numberTakenByOther(Database &db, const QString &number, qint64 id)
-{
-    const QString sql = QStringLiteral(R"(select count(*) from "期刊资料" where %1 and "ID"<>?)")
-                            .arg(sameNumberCondition(db.kind(), QStringLiteral(R"("期刊编号")")));
-    return db.scalar(sql, {number, id}).toLongLong() > 0;
-}
-
-// Runs a statement that may meet the unique index on 期刊编号.
-template<class Fn> auto guardNumber(Fn fn)
-{
-    try {
-        return fn();
-    } catch (const DbError &e) {
-        if (e.isUniqueViolation())
-            throw numberTaken();
-        throw;
-    }
-}
-
-qint64 insertRecord(Database &db, const PeriodicalRecord &r, const QString &number, bool oneToOne)
-{
-    QVariantList params;
-    for (const QString &c : periodicalRecordColumns()) {
-        if (c == kNumber)
-            params << number;
-        else if (oneToOne && (c == kTotal || c == kOnShelf))
-            params << 1;
-        else
-            params << catalogue::entryValueToDb(kTable, c, r.values.value(c));
-    }
-    const QString marks = QStringList(params.size(), QStringLiteral("?")).join(QLatin1Char(','));
-    return guardNumber([&] {
-        return db.insertReturningId(
-            QStringLiteral(R"(insert into "期刊资料" (%1) values (%2) returning "ID")").arg(columnList(), marks),
-            params);
-    });
-}
-
-void updateRecord(Database &db, const PeriodicalRecord &r, bool oneToOne)
-{
-    if (numberTakenByOther(db, r.text(kNumber), r.id))
-        throw numberTaken();
-    QStringList sets;
-    QVariantList params;
-    for (const QString &c : periodicalRecordColumns()) {
-        if (c == kTotal || c == kOnShelf || c == kStatus)
-            continue;
-        sets << quoteIdentifier(c) + QStringLiteral("=?");
-        params << catalogue::entryValueToDb(kTable, c, r.values.value(c));
-    }
-    params << r.id;
-    const int n = guardNumber([&] {
-        return db.execAffected(
-            QStringLiteral(R"(update "期刊资料" set %1 where "ID"=?)").arg(sets.join(QLatin1Char(','))), params);
-    });
-    if (n != 1)
-        throw Error(QStringLiteral("此期刊已经被删除！"));
-    const int total = r.values.value(kTotal).toInt();
-    const int onShelf = r.values.value(kOnShelf).toInt();
-    const int loadedTotal = r.loaded.value(kTotal).toInt();
-    const int loadedOnShelf = r.loaded.value(kOnShelf).toInt();
-    if (oneToOne || (total == loadedTotal && onShelf == loadedOnShelf))
-        return;
-    // The counts move with every loan and return: they are written only over the ones loaded.
-    if (db.execAffected(QStringLiteral(R"(update "期刊资料" set "馆藏总量"=?, "馆内剩余"=?
-            where "ID"=? and "馆藏总量"=? and "馆内剩余"=?)"),
-            {total, onShelf, r.id, loadedTotal, loadedOnShelf})
-        != 1)
-        throw Error(QStringLiteral("此期刊的馆藏数量已经被借还操作改变！请重新打开后再修改！"));
+    static const catalogue::EntryTable t = {
+        kTable,
+        kNumber,
+        kTitle,
+        kPinyin,
+        kPrice,
+        kTotal,
+        kOnShelf,
+        periodicalRecordColumns(),
+        {},
+        QStringLiteral("请输入期刊编号！"),
+        QStringLiteral("请输入期刊名称！"),
+        QStringLiteral("期刊价格输入错误！"),
+        QStringLiteral("馆藏总量输入错误！"),
+        QStringLiteral("馆内剩余输入错误！"),
+        QStringLiteral("馆内剩余不能大于馆藏总量！"),
+        QStringLiteral("期刊编号已经存在！请重新输入！"),
+        QStringLiteral("此期刊已经被删除！"),
+        QStringLiteral("此期刊的馆藏数量已经被借还操作改变！请重新打开后再修改！"),
+    };
+    return t;
 }
 
 } // namespace
@@ -178,38 +82,23 @@ const QStringList &periodicalRecordColumns()
 PeriodicalRecord newPeriodicalRecord()
 {
     PeriodicalRecord r;
-    for (const QString &c : periodicalRecordColumns())
-        r.values.insert(c, catalogue::entryValueFromDb(kTable, c, QVariant()));
-    r.values.insert(kPrice, QString());
-    r.values.insert(kEntryDate, Clock::today());
-    r.values.insert(kStatus, state::kOnShelf);
-    r.values.insert(kTotal, 1);
-    r.values.insert(kOnShelf, 1);
+    r.values = catalogue::newEntryValues(entryTable());
     r.loaded = r.values;
     return r;
 }
 
 PeriodicalRecord loadPeriodicalRecord(Database &db, qint64 id)
 {
-    QSqlQuery q = db.exec(QStringLiteral(R"(select %1 from "期刊资料" where "ID"=?)").arg(columnList()), {id});
-    if (!q.next())
-        throw Error(QStringLiteral("此期刊已经被删除！"));
     PeriodicalRecord r;
+    r.values = catalogue::loadEntryValues(db, entryTable(), id);
     r.id = id;
-    for (const QString &c : periodicalRecordColumns())
-        r.values.insert(c, catalogue::entryValueFromDb(kTable, c, q.value(c)));
     r.loaded = r.values;
     return r;
 }
 
 std::optional<qint64> periodicalIdByNumber(Database &db, const QString &number)
 {
-    const QVariant id = db.scalar(QStringLiteral(R"(select "ID" from "期刊资料" where %1 order by "ID" limit 1)")
-                                      .arg(sameNumberCondition(db.kind(), QStringLiteral(R"("期刊编号")"))),
-        {number.trimmed()});
-    if (!id.isValid() || id.isNull())
-        return std::nullopt;
-    return id.toLongLong();
+    return catalogue::entryIdByNumber(db, entryTable(), number);
 }
 
 QString proposePeriodicalNumber(Database &db)
@@ -275,7 +164,7 @@ PeriodicalSaveResult savePeriodical(Database &db, const Operator &actor, bool on
         autoNumber = false;
     }
     PeriodicalRecord r = record;
-    check(r, autoNumber);
+    catalogue::checkEntryValues(r.values, entryTable(), !autoNumber);
     const bool hasCover = !r.newCover.isEmpty();
     if (hasCover && !catalogue::isJpeg(r.newCover))
         throw Error(QStringLiteral("照片格式不对！"));
@@ -284,20 +173,22 @@ PeriodicalSaveResult savePeriodical(Database &db, const Operator &actor, bool on
     {
         Transaction tx(db);
         if (!r.isNew()) {
-            updateRecord(db, r, oneToOne);
+            catalogue::updateEntry(db, entryTable(), r.id, r.values, r.loaded, oneToOne);
         } else if (autoNumber) {
             const QString number = takeNextNumber(db, NumberKind::Periodical, [&](const QString &n) {
                 if (hasCover)
                     r.values.insert(kPicture, periodicalCoverFileName(n));
-                r.id = insertRecord(db, r, n, oneToOne);
+                QHash<QString, QVariant> values = r.values;
+                values.insert(kNumber, n);
+                r.id = catalogue::insertEntry(db, entryTable(), values, oneToOne);
             });
             r.values.insert(kNumber, number);
         } else {
             // Desks adding periodicals queue here, so the counter moves in order.
             db.exec(QStringLiteral(R"(update "系统信息" set "期刊编号值"="期刊编号值")"));
-            if (numberTakenByOther(db, r.text(kNumber), 0))
-                throw numberTaken();
-            r.id = insertRecord(db, r, r.text(kNumber), oneToOne);
+            if (catalogue::entryNumberTaken(db, entryTable(), r.text(kNumber), 0))
+                throw catalogue::entryNumberTakenError(entryTable());
+            r.id = catalogue::insertEntry(db, entryTable(), r.values, oneToOne);
             catalogue::advanceCounter(db, NumberKind::Periodical, r.text(kNumber));
         }
         tx.commit();

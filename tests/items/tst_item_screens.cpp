@@ -10,7 +10,7 @@
 #include "item_list.h"
 #include "list_grid.h"
 #include "record_query_screen.h"
-#include "item_loans.h"
+#include "loans.h"
 #include "item_return_desk.h"
 
 #include <QAction>
@@ -154,8 +154,8 @@ void TestItemScreens::returnDeskListsAllLoans()
 {
     APP_LIBRARY(lib);
     fillItems(*lib.db);
-    lendItems(
-        *lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true, kLendingDay.addDays(-10));
+    circulation::lendBooks(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true,
+        kLendingDay.addDays(-10), circulation::itemKind());
     AppContext &ctx = lib.start();
     ctx.setOperator(kDeskOperator);
     ctx.settings().returnMode = 1;
@@ -185,7 +185,8 @@ void TestItemScreens::returnDeskItemByItem()
 {
     APP_LIBRARY(lib);
     fillItems(*lib.db);
-    lendItems(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true, kLendingDay);
+    circulation::lendBooks(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true,
+        kLendingDay, circulation::itemKind());
     AppContext &ctx = lib.start();
     ctx.setOperator(kDeskOperator);
     ctx.settings().returnMode = 0;
@@ -387,9 +388,11 @@ void TestItemScreens::itemQueryScreensShowTheDesksRows()
 {
     APP_LIBRARY(lib);
     fillItems(*lib.db);
-    lendItems(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true, kLendingDay);
-    returnItemLoans(*lib.db, kDeskOperator, "R1", {openItemLoansOf(*lib.db, "R1", "Y2").first().serial}, true,
-        kLendingDay.addDays(3));
+    circulation::lendBooks(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true,
+        kLendingDay, circulation::itemKind());
+    circulation::returnLoans(*lib.db, kDeskOperator, "R1",
+        {circulation::openLoansOfBook(*lib.db, "Y2", circulation::itemKind()).first().serial}, true,
+        kLendingDay.addDays(3), circulation::itemKind());
     AppContext &ctx = lib.start();
     ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
     MessageRecorder messages;

@@ -1,7 +1,7 @@
 #include "item_classes.h"
 #include "item_fixture.h"
-#include "item_loans.h"
 #include "item_records.h"
+#include "loans.h"
 
 #include "clock.h"
 #include "dates.h"
@@ -17,6 +17,7 @@
 
 using namespace tushu;
 using namespace tushu::items;
+using namespace tushu::circulation;
 using test::itemId;
 using test::kDeskOperator;
 using test::kLendingDay;
@@ -156,6 +157,8 @@ void TestItems::entryChecks_data()
     QTest::newRow("price") << "价格" << QVariant("1.234") << "价格输入错误！";
     QTest::newRow("total") << "总数量" << QVariant("-1") << "总数量输入错误！";
     QTest::newRow("remaining") << "剩余数量" << QVariant("两") << "剩余数量输入错误！";
+    // As the periodical records: never more left than held (the total is 1).
+    QTest::newRow("more left than held") << "剩余数量" << QVariant(2) << "剩余数量不能大于总数量！";
 }
 
 void TestItems::entryChecks()
@@ -295,22 +298,29 @@ void TestItems::lendingThreeItems()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     test::fillItems(*db);
     const int timesBefore = scalarInt(*db, R"(select "借阅次数" from "读者资料" where "读者编号"='R1')");
-    const DeskReader reader = lookupItemReader(*db, " R1 ", ReaderCheck::Lend, kLendingDay);
+    const DeskReader reader = lookupReader(*db, " R1 ", ReaderCheck::Lend, kLendingDay, itemKind());
     QCOMPARE(reader.loanLimit, 1000);
     QCOMPARE(reader.loanDays, 1000);
     QCOMPARE(reader.openLoans, 0);
     // The same item scanned twice is listed once.
-    QList<PendingItemLoan> pending;
+    QList<PendingLoan> pending;
     for (const char *n : {"Y1", "y1", "Y2", "Y6"}) {
-        if (auto p = checkItemForLoan(reader, itemForDesk(*db, n), pending, oneToOne, kLendingDay))
-            pending << *p;
+        const DeskBook item = bookForDesk(*db, n, itemKind());
+        if (!listedOnce(pending, item, itemKind()))
+            pending << checkBookForLoan(*db, reader, item, pending, oneToOne, kLendingDay, itemKind());
     }
     QCOMPARE(pending.size(), 3);
     QCOMPARE(pending.first().due, kLendingDay.addDays(1000));
     QList<qint64> ids;
-    for (const PendingItemLoan &p : pending)
-        ids << p.item.id;
-    lendItems(*db, kDeskOperator, " R1 ", ids + QList<qint64> {ids.first()}, oneToOne, kLendingDay);
+    for (const PendingLoan &p : pending)
+        ids << p.book.id;
+    // The write lends what it is given: an item given twice is two loans, which Y1 cannot give.
+    QCOMPARE(test::errorOf([&] {
+        lendBooks(*db, kDeskOperator, " R1 ", ids + QList<qint64> {ids.first()}, oneToOne, kLendingDay, itemKind());
+    }),
+        oneToOne ? QStringLiteral("【Y1】不在馆内！") : QStringLiteral("【Y1】剩余数量不足！"));
+    QCOMPARE(scalarInt(*db, R"(select count(*) from "音像借阅清单")"), 0);
+    lendBooks(*db, kDeskOperator, " R1 ", ids, oneToOne, kLendingDay, itemKind());
 
     QCOMPARE(
         scalarInt(*db, R"(select count(*) from "音像借阅清单" where "读者索引"='R1' and "应还日期"=? and "借阅日期"=?
@@ -325,7 +335,7 @@ void TestItems::lendingThreeItems()
         QCOMPARE(scalarInt(*db, R"(select "剩余数量" from "音像制品" where "编号"='Y6')"), 2);
         QCOMPARE(scalarInt(*db, R"(select "剩余数量" from "音像制品" where "编号"='Y1')"), 0);
     }
-    QCOMPARE(lookupItemReader(*db, "R1", ReaderCheck::Lend, kLendingDay).openLoans, 3);
+    QCOMPARE(lookupReader(*db, "R1", ReaderCheck::Lend, kLendingDay, itemKind()).openLoans, 3);
 }
 
 void TestItems::lendingRefusals_data()
@@ -361,14 +371,14 @@ void TestItems::lendingRefusals()
     test::fillItems(*db);
     // At the desk, and again in the action itself.
     QCOMPARE(test::errorOf([&] {
-        const DeskReader r = lookupItemReader(*db, reader, ReaderCheck::Lend, kLendingDay);
-        checkItemForLoan(r, itemForDesk(*db, item), {}, oneToOne, kLendingDay);
+        const DeskReader r = lookupReader(*db, reader, ReaderCheck::Lend, kLendingDay, itemKind());
+        checkBookForLoan(*db, r, bookForDesk(*db, item, itemKind()), {}, oneToOne, kLendingDay, itemKind());
     }),
         message);
     const qint64 id = itemId(*db, item);
     if (id != 0) {
         const QString refusal = test::errorOf([&] {
-            lendItems(*db, kDeskOperator, reader, {itemId(*db, "Y1"), id}, oneToOne, kLendingDay);
+            lendBooks(*db, kDeskOperator, reader, {itemId(*db, "Y1"), id}, oneToOne, kLendingDay, itemKind());
         });
         QVERIFY2(refusal.endsWith(message), qPrintable(refusal));
     }
@@ -382,12 +392,13 @@ void TestItems::expiredReaderReturnsButCannotBorrow()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     test::fillItems(*db);
-    lendItems(*db, kDeskOperator, "RX", {itemId(*db, "Y1")}, true, kLendingDay.addDays(-2));
-    QCOMPARE(test::errorOf([&] { lendItems(*db, kDeskOperator, "RX", {itemId(*db, "Y2")}, true, kLendingDay); }),
+    lendBooks(*db, kDeskOperator, "RX", {itemId(*db, "Y1")}, true, kLendingDay.addDays(-2), itemKind());
+    QCOMPARE(
+        test::errorOf([&] { lendBooks(*db, kDeskOperator, "RX", {itemId(*db, "Y2")}, true, kLendingDay, itemKind()); }),
         QStringLiteral("该读者已经过期！"));
-    const QList<OpenItemLoan> loans = openItemLoansOfReader(*db, "RX");
+    const QList<OpenLoan> loans = openLoansOfReader(*db, "RX", itemKind());
     QCOMPARE(loans.size(), 1);
-    returnItemLoans(*db, kDeskOperator, "RX", {loans.first().serial}, true, kLendingDay);
+    returnLoans(*db, kDeskOperator, "RX", {loans.first().serial}, true, kLendingDay, itemKind());
     QCOMPARE(scalarInt(*db, R"(select count(*) from "音像归还清单" where "读者索引"='RX')"), 1);
 }
 
@@ -397,8 +408,8 @@ void TestItems::loansCountedWithoutReaderType()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     test::fillItems(*db);
     db->exec(R"(update "读者资料" set "读者类型"='没有的类型' where "读者编号"='R2')");
-    lendItems(*db, kDeskOperator, "R2", {itemId(*db, "Y3"), itemId(*db, "Y4")}, true, kLendingDay);
-    const DeskReader r = lookupItemReader(*db, "R2", ReaderCheck::Return, kLendingDay);
+    lendBooks(*db, kDeskOperator, "R2", {itemId(*db, "Y3"), itemId(*db, "Y4")}, true, kLendingDay, itemKind());
+    const DeskReader r = lookupReader(*db, "R2", ReaderCheck::Return, kLendingDay, itemKind());
     QCOMPARE(r.openLoans, 2);
     QCOMPARE(r.loanLimit, 1000);
 }
@@ -431,14 +442,16 @@ void TestItems::returnDaysAndReturnRow()
     db->exec(
         R"(insert into "音像借阅清单" ("读者索引","音像索引","借阅日期","应还日期","操作员") values ('R1',?,?,?,'x'))",
         {y5, dateToDb(lent), dateToDb(due)});
-    const QList<OpenItemLoan> loans = openItemLoansOfItem(*db, "y5");
+    const QList<OpenLoan> loans = openLoansOfBook(*db, "y5", itemKind());
     QCOMPARE(loans.size(), 1);
     QCOMPARE(loans.first().reader, QStringLiteral("R1"));
-    const circulation::ReturnAmounts a = itemReturnAmounts(loans.first(), today);
+    const DeskReader reader = lookupReader(*db, "R1", ReaderCheck::Return, today, itemKind());
+    const ReturnAmounts a
+        = computeReturn(loans.first().lent, loans.first().due, today, reader.dailyRent, reader.dailyFine);
     QCOMPARE(a.days, days);
     QCOMPARE(a.overdueText(), overdue);
     QCOMPARE(a.fine, Money());
-    returnItemLoans(*db, kDeskOperator, "R1", {loans.first().serial}, true, today);
+    returnLoans(*db, kDeskOperator, "R1", {loans.first().serial}, true, today, itemKind());
     QSqlQuery r
         = db->exec(R"(select "读者索引","音像索引","借阅日期","归还日期","借出天数","操作员" from "音像归还清单")");
     QVERIFY(r.next());
@@ -460,21 +473,22 @@ void TestItems::returnsBySerialOfTheReaderLookedUp()
     test::fillItems(*db);
     const qint64 y6 = itemId(*db, "Y6");
     // One-to-many: the same reader holds two of Y6, and R2 one.
-    lendItems(*db, kDeskOperator, "R1", {y6}, false, kLendingDay);
-    lendItems(*db, kDeskOperator, "R1", {y6}, false, kLendingDay);
-    lendItems(*db, kDeskOperator, "R2", {y6}, false, kLendingDay);
+    lendBooks(*db, kDeskOperator, "R1", {y6}, false, kLendingDay, itemKind());
+    lendBooks(*db, kDeskOperator, "R1", {y6}, false, kLendingDay, itemKind());
+    lendBooks(*db, kDeskOperator, "R2", {y6}, false, kLendingDay, itemKind());
     QCOMPARE(scalarInt(*db, R"(select "剩余数量" from "音像制品" where "ID"=?)", {y6}), 0);
-    QCOMPARE(openItemLoansOf(*db, "R1", "Y6").size(), 2);
-    const qint64 otherReaders = openItemLoansOfReader(*db, "R2").first().serial;
-    QCOMPARE(test::errorOf([&] { returnItemLoans(*db, kDeskOperator, "R1", {otherReaders}, false, kLendingDay); }),
+    QCOMPARE(openLoansOfReader(*db, "R1", itemKind()).size(), 2);
+    const qint64 otherReaders = openLoansOfReader(*db, "R2", itemKind()).first().serial;
+    QCOMPARE(
+        test::errorOf([&] { returnLoans(*db, kDeskOperator, "R1", {otherReaders}, false, kLendingDay, itemKind()); }),
         QStringLiteral("该借阅记录已经归还！"));
     QList<qint64> serials;
-    for (const OpenItemLoan &l : openItemLoansOfReader(*db, "R1"))
+    for (const OpenLoan &l : openLoansOfReader(*db, "R1", itemKind()))
         serials << l.serial;
-    returnItemLoans(*db, kDeskOperator, "R1", serials, false, kLendingDay);
+    returnLoans(*db, kDeskOperator, "R1", serials, false, kLendingDay, itemKind());
     QCOMPARE(scalarInt(*db, R"(select count(*) from "音像归还清单" where "读者索引"='R1')"), 2);
     QCOMPARE(scalarInt(*db, R"(select "剩余数量" from "音像制品" where "ID"=?)", {y6}), 2);
-    QCOMPARE(test::errorOf([&] { returnItemLoans(*db, kDeskOperator, "R1", serials, false, kLendingDay); }),
+    QCOMPARE(test::errorOf([&] { returnLoans(*db, kDeskOperator, "R1", serials, false, kLendingDay, itemKind()); }),
         QStringLiteral("该借阅记录已经归还！"));
 }
 
@@ -484,7 +498,7 @@ void TestItems::deleteRefusedWhileLent()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     test::fillItems(*db);
     const qint64 y1 = itemId(*db, "Y1");
-    lendItems(*db, kDeskOperator, "R1", {y1}, true, kLendingDay);
+    lendBooks(*db, kDeskOperator, "R1", {y1}, true, kLendingDay, itemKind());
     QCOMPARE(test::errorOf([&] { deleteItem(*db, kAdmin, y1); }),
         QStringLiteral("此音像制品已经被借出！请先办理归还后再删除！"));
     catalogue::setMarked(*db, kAdmin, y1, true, itemTables());
@@ -492,7 +506,8 @@ void TestItems::deleteRefusedWhileLent()
     QCOMPARE(test::errorOf([&] { deleteMarkedItems(*db, kAdmin, 2); }),
         QStringLiteral("选中的音像制品中有已经被借出的！请先办理归还后再删除！"));
     QCOMPARE(scalarInt(*db, R"(select count(*) from "音像制品")"), 6);
-    returnItemLoans(*db, kDeskOperator, "R1", {openItemLoansOfReader(*db, "R1").first().serial}, true, kLendingDay);
+    returnLoans(*db, kDeskOperator, "R1", {openLoansOfReader(*db, "R1", itemKind()).first().serial}, true, kLendingDay,
+        itemKind());
     QCOMPARE(test::errorOf([&] { deleteItem(*db, kFrontDesk, y1); }), noRightMessage());
     QCOMPARE(deleteMarkedItems(*db, kAdmin, 2), 2);
     QCOMPARE(test::errorOf([&] { deleteItem(*db, kAdmin, itemId(*db, "Y3")); }), QString());
@@ -547,7 +562,7 @@ void TestItems::twoDesksLendTheLastItem()
         if (!own)
             return;
         try {
-            lendItems(*own, kDeskOperator, reader, {last}, oneToOne, kLendingDay);
+            lendBooks(*own, kDeskOperator, reader, {last}, oneToOne, kLendingDay, itemKind());
             ++lent;
         } catch (const Error &e) {
             QMutexLocker lock(&mutex);
