@@ -73,7 +73,7 @@ void TestItemScreens::lendingDesk()
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::NumberColumn), QStringList({"Y1", "Y2", "Y6"}));
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::ClassColumn), QStringList({"电视剧", "动画", "其他"}));
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::PriceColumn), QStringList({"120.00", "45.50", "15.00"}));
-    QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::DueColumn).first(), formatDate(kLendingDay.addDays(1000)));
+    QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::DueColumn).first(), QString("2028-11-25")); // 1000 days on
     test::keepScreenshot(desk, "item_lend_desk");
     desk.pendingList()->setCurrentItem(desk.pendingList()->topLevelItem(1));
     press(desk, Qt::Key_F6);
