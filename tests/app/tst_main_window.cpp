@@ -272,9 +272,9 @@ QList<ScreenCase> everyScreen()
 QStringList enabledMenus(const Tfrmmain &main)
 {
     QStringList out;
-    for (MenuGroup g : menuGroups()) {
-        if (main.menu(g)->isEnabled())
-            out << menuCaption(g);
+    for (const QAction *a : main.menuBar()->actions()) {
+        if (a->menu()->isEnabled())
+            out << a->text();
     }
     return out;
 }
@@ -336,42 +336,126 @@ void TestMainWindow::layout()
     QVERIFY(!main.keyAction(keys.size()));
 }
 
+// What a librarian finds in the menus, written out as the librarian knows them: for each
+// right, the menus it opens and the entries it lets one use ("【menu】entry"; a sub-menu
+// counts as one entry, usable when all of its entries are).
+namespace {
+
+// The entries every operator who has logged in can use.
+const QStringList kEveryonesEntries {"【系统设置】退出本系统", "【系统维护】备份数据库", "【系统维护】还原数据库",
+    "【系统维护】管理员密码修改", "【系统维护】更改背景图片", "【系统维护】记事本", "【系统维护】计算器",
+    "【系统维护】视频照相", "【选择皮肤】办公模式", "【选择皮肤】春", "【选择皮肤】夏", "【选择皮肤】秋",
+    "【选择皮肤】冬", "【选择皮肤】橄榄绿", "【选择皮肤】橘红色", "【选择皮肤】不用皮肤", "【帮助】软件使用手册",
+    "【帮助】升级程序"};
+// The menus every operator opens.
+const QStringList kEveryonesMenus {"【今日信息】", "【系统维护】", "【选择皮肤】", "【帮助】"};
+
+const QStringList kSettingsEntries {"【系统设置】系统参数设置", "【系统设置】编号宽度设置", "【系统设置】数据字典设置",
+    "【系统设置】读者类型设置", "【系统设置】图书类型设置", "【系统设置】音像制品、电子资料、物品分类",
+    "【系统设置】出版社内容设置", "【系统设置】密级设置", "【系统设置】图书馆名称设置", "【系统设置】预约天数设置",
+    "【系统设置】图书管理员设置", "【系统设置】联机查询设置"};
+const QStringList kAdministrationEntries {"【系统管理】书籍资料管理", "【系统管理】期刊资料管理",
+    "【系统管理】读者资料管理", "【系统管理】读者充扣押金管理", "【系统管理】丢失罚款管理", "【系统管理】书籍注销管理",
+    "【系统管理】期刊注销管理", "【系统管理】书籍发放管理", "【系统管理】查看读者预定", "【系统管理】书籍预编管理",
+    "【系统管理】导入Excel数据", "【系统管理】导入Marc_图书数据", "【系统管理】导入Marc_期刊数据",
+    "【系统管理】音像制品、电子资料、物品管理",
+    // The deposit journal sits among the queries and the clean-up among the maintenance,
+    // but both are the administrator's.
+    "【系统查询】读者充押扣金查询", "【系统维护】旧数据清理"};
+const QStringList kBasicEntries {"【基本操作】书籍借阅", "【基本操作】书籍续借", "【基本操作】书籍归还",
+    "【基本操作】期刊借阅", "【基本操作】期刊续借", "【基本操作】期刊归还", "【基本操作】新增书籍",
+    "【基本操作】新增期刊", "【基本操作】新增读者", "【基本操作】充扣押金", "【基本操作】读者挂失",
+    "【基本操作】读者注销", "【基本操作】读者退卡", "【基本操作】丢失罚款", "【基本操作】书籍注销",
+    "【基本操作】期刊注销", "【基本操作】书籍发放", "【基本操作】音像物品借阅", "【基本操作】音像物品归还"};
+const QStringList kQueryEntries {"【系统查询】书籍资料查询", "【系统查询】书籍借阅查询", "【系统查询】书籍归还查询",
+    "【系统查询】书籍未还超期查询", "【系统查询】期刊资料查询", "【系统查询】期刊借阅查询", "【系统查询】期刊归还查询",
+    "【系统查询】期刊未还超期查询", "【系统查询】音像制品、电子资料、物品查询",
+    "【系统查询】音像制品、电子资料、物品借出查询", "【系统查询】音像制品、电子资料、物品归还查询",
+    "【系统查询】读者资料查询", "【系统查询】读者借阅证到期查询", "【系统查询】书籍注销查询",
+    "【系统查询】期刊注销查询", "【系统查询】书籍发放查询",
+    // Today's lists open for everyone, but each entry is a query.
+    "【今日信息】今日入库书籍", "【今日信息】今日入库期刊", "【今日信息】今日登记读者", "【今日信息】今日借出图书",
+    "【今日信息】今日归还图书", "【今日信息】今日借出期刊", "【今日信息】今日归还期刊"};
+const QStringList kStatisticsEntries {"【排行统计】书籍借出次数排行榜", "【排行统计】期刊借出次数排行榜",
+    "【排行统计】读者借阅排行榜", "【排行统计】读者类型借阅排行榜", "【排行统计】读者部门借阅排行榜",
+    "【排行统计】书籍类型统计", "【排行统计】书籍资料分类统计", "【排行统计】期刊资料分类统计",
+    "【排行统计】读者资料分类统计", "【排行统计】音像制品、电子出版物分类统计", "【排行统计】租金罚款统计分析"};
+const QStringList kPrintingEntries {"【条码打印】打印书籍条形码、书标", "【条码打印】打印期刊资料条形码",
+    "【条码打印】打印读者资料条形码、读者借阅证", "【条码打印】自定义条形码打印"};
+
+// The entries of the main menu an operator can use, as "【menu】entry"; a sub-menu is one
+// entry, usable when all its entries are, and shown as "…（部分）" when only some are.
+QStringList usableEntries(const Tfrmmain &main)
+{
+    QStringList out;
+    for (const QAction *menuAction : main.menuBar()->actions()) {
+        for (const QAction *a : menuAction->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QString name = menuAction->text() + a->text();
+            if (const QMenu *sub = a->menu()) {
+                qsizetype all = 0, usable = 0;
+                for (const QAction *e : sub->actions()) {
+                    if (!e->isSeparator()) {
+                        ++all;
+                        usable += e->isEnabled() ? 1 : 0;
+                    }
+                }
+                if (usable == all)
+                    out << name;
+                else if (usable > 0)
+                    out << name + QStringLiteral("（部分）");
+            } else if (a->isEnabled()) {
+                out << name;
+            }
+        }
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
 void TestMainWindow::menusFollowRights_data()
 {
     QTest::addColumn<QList<Right>>("rights");
-    QTest::addColumn<QStringList>("guardedMenus"); // those of the six that are enabled
-    QTest::newRow("none") << QList<Right>() << QStringList();
-    QTest::newRow("系统设置") << QList<Right> {Right::SystemSettings} << QStringList {"【系统设置】"};
-    QTest::newRow("系统管理") << QList<Right> {Right::SystemAdministration} << QStringList {"【系统管理】"};
-    QTest::newRow("基本操作") << QList<Right> {Right::BasicOperations} << QStringList {"【基本操作】"};
-    QTest::newRow("系统查询") << QList<Right> {Right::SystemQuery} << QStringList {"【系统查询】"};
-    QTest::newRow("统计分析") << QList<Right> {Right::Statistics} << QStringList {"【排行统计】"};
-    QTest::newRow("报表打印") << QList<Right> {Right::ReportPrinting} << QStringList {"【条码打印】"};
+    QTest::addColumn<QStringList>("guardedMenus"); // the menus of rights that open
+    QTest::addColumn<QStringList>("entries"); // the entries, beside everyone's, that can be used
+    QTest::newRow("none") << QList<Right>() << QStringList() << QStringList();
+    QTest::newRow("系统设置") << QList<Right> {Right::SystemSettings} << QStringList {"【系统设置】"}
+                              << kSettingsEntries;
+    QTest::newRow("系统管理") << QList<Right> {Right::SystemAdministration} << QStringList {"【系统管理】"}
+                              << kAdministrationEntries;
+    QTest::newRow("基本操作") << QList<Right> {Right::BasicOperations} << QStringList {"【基本操作】"} << kBasicEntries;
+    QTest::newRow("系统查询") << QList<Right> {Right::SystemQuery} << QStringList {"【系统查询】"} << kQueryEntries;
+    QTest::newRow("统计分析") << QList<Right> {Right::Statistics} << QStringList {"【排行统计】"} << kStatisticsEntries;
+    QTest::newRow("报表打印") << QList<Right> {Right::ReportPrinting} << QStringList {"【条码打印】"}
+                              << kPrintingEntries;
     QTest::newRow("all") << allRights()
                          << QStringList {"【系统设置】", "【系统管理】", "【基本操作】", "【系统查询】", "【排行统计】",
-                                "【条码打印】"};
+                                "【条码打印】"}
+                         << kSettingsEntries + kAdministrationEntries + kBasicEntries + kQueryEntries
+            + kStatisticsEntries + kPrintingEntries;
 }
 
 void TestMainWindow::menusFollowRights()
 {
     QFETCH(QList<Right>, rights);
     QFETCH(QStringList, guardedMenus);
+    QFETCH(QStringList, entries);
     APP_FOLDER(lib);
     AppContext &ctx = lib.start();
     Tfrmmain main(ctx);
     ctx.setOperator(Operator {"张三", rights});
     main.applyOperator();
-    QStringList expected = guardedMenus;
-    for (const char *always : {"【今日信息】", "【系统维护】", "【选择皮肤】", "【帮助】"})
-        expected << always;
+    QStringList expected = guardedMenus + kEveryonesMenus;
     QStringList enabled = enabledMenus(main);
     expected.sort();
     enabled.sort();
     QCOMPARE(enabled, expected);
-    for (const Command &c : commands()) {
-        if (QAction *a = main.commandAction(c.id))
-            QCOMPARE(a->isEnabled(), !c.guard || rights.contains(*c.guard));
-    }
+    QStringList expectedEntries = entries + kEveryonesEntries;
+    expectedEntries.sort();
+    QCOMPARE(usableEntries(main), expectedEntries);
 }
 
 void TestMainWindow::guardedCommandsRefusedWithoutRight()
@@ -388,9 +472,13 @@ void TestMainWindow::guardedCommandsRefusedWithoutRight()
     MessageRecorder messages;
     const QSet<QWidget *> before = visibleWindows();
 
+    // Everyone's commands, as a librarian knows them; every other command needs a right.
+    const QStringList everyones {"exit", "backup", "restore", "changePassword", "background", "notepad", "calculator",
+        "camera", "manual", "upgrade"};
+    auto isEveryones = [&](const QString &id) { return everyones.contains(id) || id.startsWith("skin:"); };
     int guarded = 0;
     for (const Command &c : commands()) {
-        if (!c.guard)
+        if (isEveryones(c.id))
             continue;
         ++guarded;
         if (QAction *a = main.commandAction(c.id)) {
@@ -410,10 +498,9 @@ void TestMainWindow::guardedCommandsRefusedWithoutRight()
         QCOMPARE(pressed.count(), 1);
     }
     for (int i = 0; main.toolAction(i); ++i) {
-        // The guarded ones; 退出软件 and 视频照相 are everyone's.
-        const Command *c = findCommand(main.toolAction(i)->objectName());
-        if (c && c->guard)
-            QVERIFY(!main.toolAction(i)->isEnabled());
+        // 退出软件 and 视频照相 are everyone's; the others need a right.
+        const QString caption = main.toolAction(i)->text();
+        QCOMPARE(main.toolAction(i)->isEnabled(), caption == "退出软件" || caption == "视频照相");
     }
     QCOMPARE(messages.texts(), QStringList());
     QCOMPARE(main.sessionWindows(), QList<QWidget *>());
@@ -627,13 +714,21 @@ void TestMainWindow::skinCommands()
     }
     QCOMPARE(captions, QStringList({"办公模式", "春", "夏", "秋", "冬", "橄榄绿", "橘红色", "不用皮肤"}));
 
-    for (const SkinChoice &s : skinChoices()) {
-        if (s.file == noSkin())
-            continue;
-        QVERIFY(main.runCommand("skin:" + s.file));
-        QCOMPARE(ctx.dm().config().skin(), s.file);
-        QFile shipped(":/skin/" + s.file);
-        QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(s.file));
+    // Each entry puts on the skin of its name: the one the configuration keeps, and the
+    // style sheet shipped under that file.
+    const QList<QPair<QString, QString>> skins {{"办公模式", "office.qss"}, {"春", "spring.qss"}, {"夏", "summer.qss"},
+        {"秋", "autumn.qss"}, {"冬", "winter.qss"}, {"橄榄绿", "green.qss"}, {"橘红色", "orange.qss"}};
+    for (const auto &[caption, file] : skins) {
+        QAction *entry = nullptr;
+        for (QAction *a : main.menu(MenuGroup::Skin)->actions()) {
+            if (a->text() == caption)
+                entry = a;
+        }
+        QVERIFY2(entry, qPrintable(caption));
+        entry->trigger();
+        QCOMPARE(ctx.dm().config().skin(), file);
+        QFile shipped(":/skin/" + file);
+        QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(file));
         QCOMPARE(qApp->styleSheet(), QString::fromUtf8(shipped.readAll()));
     }
     QVERIFY(main.runCommand("skin:无"));

@@ -64,7 +64,7 @@ void TestOverdue::dueYesterdayIsListedDueTodayIsNot()
     const QStringList r1 = lines.at(1).split(QLatin1Char('\t'));
     QCOMPARE(r1.at(1), QString("张三"));
     QCOMPARE(r1.at(5), QString()); // a null volume shows an empty cell
-    QCOMPARE(r1.at(8), formatDate(kToday.addDays(-40)));
+    QCOMPARE(r1.at(8), QString("2026-02-24")); // due forty days before kToday
     QCOMPARE(r1.at(9), QString("20.00"));
     QCOMPARE(r1.at(15), QString("借还员"));
     // A day later, the loan due "today" is overdue too.

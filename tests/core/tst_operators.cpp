@@ -123,6 +123,8 @@ void TestOperators::operatorScreenNeedsTheSettingsRight()
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     createOperator(*db, "管理员", "1", allRights());
     const Operator clerk {"借还员", {Right::BasicOperations, Right::SystemAdministration}};
+    // The words every refusal for want of a right shows; the other tests compare with noRightMessage().
+    QCOMPARE(noRightMessage(), QString("您没有此项操作的权限！"));
     QCOMPARE(test::errorOf([&] { addOperator(*db, clerk, "新人", "x", allRights()); }), noRightMessage());
     QCOMPARE(
         test::errorOf([&] { updateOperator(*db, clerk, "管理员", "管理员", "x", allRights()); }), noRightMessage());

@@ -189,18 +189,30 @@ private slots:
         QCOMPARE(readNumberSettings(*db, NumberKind::Book).counter, qint64(1));
     }
 
-    void noNumberColumn()
+    // An import the mapping cannot carry is refused before any row is written.
+    void refusedMapping_data()
     {
+        QTest::addColumn<bool>("autoNumber");
+        QTest::addColumn<QStringList>("extraMapping"); // tag, code, caption, column; empty: none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no number column")
+            << false << QStringList() << QStringLiteral("系统没有检测到【书籍编号】字段，请选择 书籍自动编号！");
+        QTest::newRow("unknown column")
+            << true << QStringList {"300", "a", "附注", "附注信息"}
+            << QStringLiteral("Marc对照表中序号为16的导入数据库字段【附注信息】在【书籍资料】中不存在，请修改对照表！");
+    }
+    void refusedMapping()
+    {
+        QFETCH(bool, autoNumber);
+        QFETCH(QStringList, extraMapping);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
+        if (!extraMapping.isEmpty())
+            addMappingRow(*db, 16, extraMapping.at(0), extraMapping.at(1), extraMapping.at(2), extraMapping.at(3));
         MarcImportOptions o = options(*db);
-        o.autoNumber = false;
-        try {
-            importBooks(*db, file({book("1", "甲")}), o);
-            QFAIL("imported without book numbers");
-        } catch (const Error &e) {
-            QCOMPARE(e.message(), QStringLiteral("系统没有检测到【书籍编号】字段，请选择 书籍自动编号！"));
-        }
+        o.autoNumber = autoNumber;
+        QCOMPARE(test::errorOf([&] { importBooks(*db, file({book("1", "甲")}), o); }), message);
         QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
     }
 
@@ -281,17 +293,30 @@ private slots:
     }
 
     // A number that exists, in the catalogue or earlier in the file, refuses its row alone.
+    // Numbers are one without regard to case: a number that exists in another case is
+    // refused and counted like any duplicate. The catalogue holds B001 beforehand.
+    void duplicateNumbers_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("catalogue");
+        QTest::newRow("same case") << QStringList {"B001", "B002", "B002", "B003"}
+                                   << QStringList {"B001", "B002", "B003"};
+        QTest::newRow("differing only in case")
+            << QStringList {"b001", "C002", "c002", "C003"} << QStringList {"B001", "C002", "C003"};
+    }
     void duplicateNumbers()
     {
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, catalogue);
         QTemporaryDir dir;
         TUSHU_OPEN_DB(db, dir, libraryDatabase);
         addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"),
             QStringLiteral("书籍编号"));
         db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values ('B001','旧书'))"));
         QList<Book> books;
-        for (const char *n : {"B001", "B002", "B002", "B003"}) {
-            Book b = book(QString::fromLatin1(n).mid(1), QStringLiteral("书") + QString::fromLatin1(n));
-            b.fields.append({QStringLiteral("905"), {QStringLiteral("b=") + QString::fromLatin1(n)}});
+        for (const QString &n : std::as_const(numbers)) {
+            Book b = book(n.mid(1), QStringLiteral("书") + n);
+            b.fields.append({QStringLiteral("905"), {QStringLiteral("b=") + n}});
             books << b;
         }
         MarcImportOptions o = options(*db);
@@ -302,33 +327,8 @@ private slots:
         QCOMPARE(r.skipped, 0);
         QCOMPARE(r.message(MarcImportKind::Books),
             QStringLiteral("导入数据完成：导入2条，跳过0条（无法读取），拒绝2条（编号已经存在等）！"));
-        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "书籍编号")")),
-            (QStringList {"B001", "B002", "B003"}));
+        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "书籍编号")")), catalogue);
         QCOMPARE(r.reasons.size(), 2);
-    }
-
-    // Numbers are one without regard to case: a number that exists in another case, in
-    // the catalogue or earlier in the file, is refused and counted like any duplicate.
-    void numbersDifferingOnlyInCase()
-    {
-        QTemporaryDir dir;
-        TUSHU_OPEN_DB(db, dir, libraryDatabase);
-        addMappingRow(*db, 16, QStringLiteral("905"), QStringLiteral("b"), QStringLiteral("书籍编号"),
-            QStringLiteral("书籍编号"));
-        db->exec(QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称") values ('B001','旧书'))"));
-        QList<Book> books;
-        for (const char *n : {"b001", "C002", "c002", "C003"}) {
-            Book b = book(QString::fromLatin1(n).mid(1), QStringLiteral("书") + QString::fromLatin1(n));
-            b.fields.append({QStringLiteral("905"), {QStringLiteral("b=") + QString::fromLatin1(n)}});
-            books << b;
-        }
-        MarcImportOptions o = options(*db);
-        o.autoNumber = false;
-        const MarcImportResult r = importBooks(*db, file(books), o);
-        QCOMPARE(r.imported, 2);
-        QCOMPARE(r.refused, 2);
-        QCOMPARE(column(*db, QStringLiteral(R"(select "书籍编号" from "书籍资料" order by "书籍编号")")),
-            (QStringList {"B001", "C002", "C003"}));
     }
 
     // A row the database refuses in the middle of a batch is rolled back alone.
@@ -400,23 +400,6 @@ private slots:
             QStringList {"末"});
         QVERIFY(QFile::resize(path, 100));
         QCOMPARE(preview.cells(5).join(QString()), QString());
-    }
-
-    void unknownColumn()
-    {
-        QTemporaryDir dir;
-        TUSHU_OPEN_DB(db, dir, libraryDatabase);
-        addMappingRow(
-            *db, 16, QStringLiteral("300"), QStringLiteral("a"), QStringLiteral("附注"), QStringLiteral("附注信息"));
-        try {
-            importBooks(*db, file({book("1", "甲")}), options(*db));
-            QFAIL("a mapping to a missing column was accepted");
-        } catch (const Error &e) {
-            QCOMPARE(e.message(),
-                QStringLiteral(
-                    "Marc对照表中序号为16的导入数据库字段【附注信息】在【书籍资料】中不存在，请修改对照表！"));
-        }
-        QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
     }
 
     void unreadableRecords()
@@ -516,12 +499,8 @@ private slots:
         QCOMPARE(readNumberSettings(*db, NumberKind::Periodical).counter, qint64(3));
         MarcImportOptions o = options(*db);
         o.autoNumber = false;
-        try {
-            importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, o);
-            QFAIL("imported without periodical numbers");
-        } catch (const Error &e) {
-            QCOMPARE(e.message(), QStringLiteral("系统没有检测到【期刊编号】字段，请选择 期刊自动编号！"));
-        }
+        QCOMPARE(test::errorOf([&] { importMarc(*db, kAdmin, preview, MarcImportTarget::Catalogue, o); }),
+            QStringLiteral("系统没有检测到【期刊编号】字段，请选择 期刊自动编号！"));
     }
 
     void cancelBetweenBatches()
@@ -551,19 +530,12 @@ private slots:
         const MarcFile f = MarcFile::fromBytes(file({book("1", "甲")}));
         const MarcPreview preview(f, loadMarcMapping(*db, MarcImportKind::Books));
         const Operator clerk {QStringLiteral("clerk"), {Right::BasicOperations}};
-        try {
-            importMarc(*db, clerk, preview, MarcImportTarget::Catalogue, options(*db));
-            QFAIL("imported without 系统管理");
-        } catch (const Error &e) {
-            QCOMPARE(e.message(), noRightMessage());
-        }
+        QCOMPARE(test::errorOf([&] { importMarc(*db, clerk, preview, MarcImportTarget::Catalogue, options(*db)); }),
+            noRightMessage());
         QCOMPARE(count(*db, QStringLiteral("书籍资料")), 0);
-        try {
-            importMarc(*db, kAdmin, MarcPreview(), MarcImportTarget::Catalogue, options(*db));
-            QFAIL("imported nothing without a word");
-        } catch (const Error &e) {
-            QCOMPARE(e.message(), QStringLiteral("请先预览Marc数据！"));
-        }
+        QCOMPARE(
+            test::errorOf([&] { importMarc(*db, kAdmin, MarcPreview(), MarcImportTarget::Catalogue, options(*db)); }),
+            QStringLiteral("请先预览Marc数据！"));
     }
 
     // Catalogue rows written out through the mapping read back with the same values.

@@ -1,5 +1,4 @@
-#include "screen_test.h"
-#include "app_library.h"
+#include "desk_library.h"
 #include "item_fixture.h"
 
 #include "clock.h"
@@ -30,43 +29,8 @@
 using namespace tushu;
 using namespace tushu::items;
 using namespace tushu::test;
-using apptest::MessageRecorder;
 
 namespace {
-
-void showDesk(QWidget &desk)
-{
-    desk.show();
-    QApplication::setActiveWindow(&desk);
-    QVERIFY(QTest::qWaitForWindowActive(&desk));
-}
-
-void type(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->setText(text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
-void press(QWidget &desk, Qt::Key key)
-{
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &desk;
-    QTest::keyClick(target, key);
-}
-
-QStringList column(QTreeWidget *list, int c)
-{
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(c);
-    return out;
-}
-
-QString field(QWidget &desk, const char *name)
-{
-    auto *box = desk.findChild<QLineEdit *>(name);
-    return box ? box->text() : QStringLiteral("<none>");
-}
 
 int loans(Database &db, const QString &reader)
 {
@@ -79,7 +43,6 @@ class TestItemScreens : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Clock::setFixed(QDateTime(kLendingDay, QTime(9, 0))); }
     void cleanup() { Clock::reset(); }
     void lendingDesk();
     void lendingDeskRefusals();
@@ -94,13 +57,9 @@ private slots:
 
 void TestItemScreens::lendingDesk()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
-    AppContext &ctx = lib.start();
-    ctx.setOperator(kDeskOperator);
-    MessageRecorder messages;
-    TfrmYinXiangLend desk(ctx);
-    showDesk(desk);
+    DESK_LIBRARY(lib, fillItems);
+    auto &desk = lib.open<TfrmYinXiangLend>();
+    auto &messages = lib.messages();
     QCOMPARE(desk.windowTitle(), QString("音像、资料、物品借阅"));
     type(desk.readerBox(), " R1 ");
     QCOMPARE(desk.nameBox()->currentText(), QString("张三"));
@@ -114,7 +73,7 @@ void TestItemScreens::lendingDesk()
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::NumberColumn), QStringList({"Y1", "Y2", "Y6"}));
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::ClassColumn), QStringList({"电视剧", "动画", "其他"}));
     QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::PriceColumn), QStringList({"120.00", "45.50", "15.00"}));
-    QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::DueColumn).first(), formatDate(kLendingDay.addDays(1000)));
+    QCOMPARE(column(desk.pendingList(), TfrmYinXiangLend::DueColumn).first(), QString("2028-11-25")); // 1000 days on
     test::keepScreenshot(desk, "item_lend_desk");
     desk.pendingList()->setCurrentItem(desk.pendingList()->topLevelItem(1));
     press(desk, Qt::Key_F6);
@@ -130,13 +89,9 @@ void TestItemScreens::lendingDesk()
 
 void TestItemScreens::lendingDeskRefusals()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
-    AppContext &ctx = lib.start();
-    ctx.setOperator(kDeskOperator);
-    MessageRecorder messages;
-    TfrmYinXiangLend desk(ctx);
-    showDesk(desk);
+    DESK_LIBRARY(lib, fillItems);
+    auto &desk = lib.open<TfrmYinXiangLend>();
+    auto &messages = lib.messages();
     type(desk.itemBox(), "Y1");
     type(desk.readerBox(), "RX");
     type(desk.readerBox(), "R2");
@@ -152,16 +107,13 @@ void TestItemScreens::lendingDeskRefusals()
 
 void TestItemScreens::returnDeskListsAllLoans()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
+    DESK_LIBRARY(lib, fillItems);
     circulation::lendBooks(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true,
         kLendingDay.addDays(-10), circulation::itemKind());
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDeskOperator);
     ctx.settings().returnMode = 1;
-    MessageRecorder messages;
-    TfrmYinXiangReturn desk(ctx);
-    showDesk(desk);
+    auto &desk = lib.open<TfrmYinXiangReturn>();
+    auto &messages = lib.messages();
     QCOMPARE(desk.windowTitle(), QString("音像、资料、物品归还"));
     type(desk.readerBox(), "R2");
     QCOMPARE(messages.texts(), QStringList {"该读者还未借阅音像资料物品！"});
@@ -183,16 +135,13 @@ void TestItemScreens::returnDeskListsAllLoans()
 
 void TestItemScreens::returnDeskItemByItem()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
+    DESK_LIBRARY(lib, fillItems);
     circulation::lendBooks(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true,
         kLendingDay, circulation::itemKind());
     AppContext &ctx = lib.start();
-    ctx.setOperator(kDeskOperator);
     ctx.settings().returnMode = 0;
-    MessageRecorder messages;
-    TfrmYinXiangReturn desk(ctx);
-    showDesk(desk);
+    auto &desk = lib.open<TfrmYinXiangReturn>();
+    auto &messages = lib.messages();
     press(desk, Qt::Key_F5);
     type(desk.readerBox(), "R1");
     QCOMPARE(desk.loanList()->topLevelItemCount(), 0);
@@ -210,12 +159,10 @@ void TestItemScreens::returnDeskItemByItem()
 
 void TestItemScreens::classTree()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
-    AppContext &ctx = lib.start();
-    ctx.setOperator(Operator {"管理员", allRights()});
-    MessageRecorder messages;
-    TfrmYinXiangType screen(ctx);
+    DESK_LIBRARY(lib, fillItems);
+    AppContext &ctx = lib.start(kLendingDay, Operator {"管理员", allRights()});
+    auto &messages = lib.messages();
+    auto &screen = lib.make<TfrmYinXiangType>();
     screen.show();
     QCOMPARE(screen.windowTitle(), QString("音像制品、电子出版物分类"));
     QTreeWidget *tree = screen.tree();
@@ -253,12 +200,10 @@ void TestItemScreens::classTree()
 
 void TestItemScreens::itemListFiltersAndColours()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
-    AppContext &ctx = lib.start();
-    ctx.setOperator(Operator {"管理员", allRights()});
-    MessageRecorder messages;
-    TfrmYinXiang screen(ctx);
+    DESK_LIBRARY(lib, fillItems);
+    lib.start(kLendingDay, Operator {"管理员", allRights()});
+    auto &messages = lib.messages();
+    auto &screen = lib.make<TfrmYinXiang>();
     screen.show();
     query::ListGrid *grid = screen.grid();
     QCOMPARE(grid->rowCount(), 6);
@@ -306,12 +251,10 @@ void TestItemScreens::itemListFiltersAndColours()
 
 void TestItemScreens::itemListQueryMode()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
-    AppContext &ctx = lib.start();
-    ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
-    MessageRecorder messages;
-    TfrmYinXiang screen(ctx, nullptr, true);
+    DESK_LIBRARY(lib, fillItems);
+    AppContext &ctx = lib.start(kLendingDay, Operator {"查询员", {Right::SystemQuery}});
+    auto &messages = lib.messages();
+    auto &screen = lib.make<TfrmYinXiang>(nullptr, true);
     screen.show();
     QVERIFY(screen.isVisible());
     QCOMPARE(screen.grid()->rowCount(), 6);
@@ -330,12 +273,10 @@ void TestItemScreens::itemListQueryMode()
 
 void TestItemScreens::entryAddCopyAndEdit()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
-    AppContext &ctx = lib.start();
-    ctx.setOperator(Operator {"管理员", allRights()});
-    MessageRecorder messages;
-    TfrmAddYx entry(ctx);
+    DESK_LIBRARY(lib, fillItems);
+    AppContext &ctx = lib.start(kLendingDay, Operator {"管理员", allRights()});
+    auto &messages = lib.messages();
+    auto &entry = lib.make<TfrmAddYx>();
     entry.startAdd();
     showDesk(entry);
     QCOMPARE(entry.windowTitle(), QString("添加"));
@@ -386,17 +327,15 @@ void TestItemScreens::entryAddCopyAndEdit()
 
 void TestItemScreens::itemQueryScreensShowTheDesksRows()
 {
-    APP_LIBRARY(lib);
-    fillItems(*lib.db);
+    DESK_LIBRARY(lib, fillItems);
     circulation::lendBooks(*lib.db, kDeskOperator, "R1", {itemId(*lib.db, "Y1"), itemId(*lib.db, "Y2")}, true,
         kLendingDay, circulation::itemKind());
     circulation::returnLoans(*lib.db, kDeskOperator, "R1",
         {circulation::openLoansOfBook(*lib.db, "Y2", circulation::itemKind()).first().serial}, true,
         kLendingDay.addDays(3), circulation::itemKind());
-    AppContext &ctx = lib.start();
-    ctx.setOperator(Operator {"查询员", {Right::SystemQuery}});
-    MessageRecorder messages;
-    TfrmYinxiangLendFind lent(ctx);
+    AppContext &ctx = lib.start(kLendingDay, Operator {"查询员", {Right::SystemQuery}});
+    auto &messages = lib.messages();
+    auto &lent = lib.make<TfrmYinxiangLendFind>();
     lent.show();
     lent.showAll();
     QCOMPARE(lent.grid()->rowCount(), 1);
