@@ -221,6 +221,13 @@ SqlFragment markedFilter(const CatalogueTables &t)
     return {quoteIdentifier(t.records, QStringLiteral("选中")) + QStringLiteral("=?"), {true}};
 }
 
+RecordQuery markedRecordsQuery(RecordQuery list, const CatalogueTables &t)
+{
+    list.where(markedFilter(t));
+    list.orderBy = quoteIdentifier(t.records, t.number);
+    return list;
+}
+
 CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters, bool oneToOne,
     const QString &titleColumns, const CatalogueTables &tables)
 {
@@ -491,6 +498,18 @@ RecordQuery returnedLoansQuery(qint64 bookId)
 RecordQuery recordLoansQuery(const CatalogueTables &t, const QStringList &recordColumns, qint64 id, bool returned)
 {
     return loanQuery(returned ? t.returns : t.loans, id, returned, t, recordColumns);
+}
+
+QString loanListColumn(const CatalogueTables &t, bool returned, const QString &field)
+{
+    const QString loans = returned ? t.returns : t.loans;
+    if (field == QStringLiteral("读者编号"))
+        return quoteIdentifier(loans, QStringLiteral("读者索引"));
+    if (field == QStringLiteral("读者姓名") || field == QStringLiteral("读者类型"))
+        return quoteIdentifier(QStringLiteral("读者资料"), field);
+    static const QStringList loanFields = {QStringLiteral("借阅日期"), QStringLiteral("应还日期"),
+        QStringLiteral("归还日期"), QStringLiteral("操作员"), QStringLiteral("超期天数"), QStringLiteral("罚款金额")};
+    return quoteIdentifier(loanFields.contains(field) ? loans : t.records, field);
 }
 
 QByteArray bookCover(Database &db, qint64 bookId)

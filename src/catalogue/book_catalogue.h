@@ -48,6 +48,8 @@ query::SqlFragment searchFilter(Database::Kind kind, SearchField field, const QS
 // Books whose class code begins with a class code (TP: TP3, TP312, not ATP).
 query::SqlFragment classFilter(const QString &code);
 query::SqlFragment markedFilter(const CatalogueTables &t = bookTables());
+// 只显示选中记录: a list's query over its marked records alone, in number order.
+query::RecordQuery markedRecordsQuery(query::RecordQuery list, const CatalogueTables &t = bookTables());
 
 // The figures of the totals panel and of 书籍统计, over the books the filters pass.
 struct CatalogueTotals {
@@ -137,6 +139,9 @@ query::RecordQuery returnedLoansQuery(qint64 bookId);
 // (returned loans: then 超期天数 and 罚款金额).
 query::RecordQuery recordLoansQuery(
     const CatalogueTables &t, const QStringList &recordColumns, qint64 id, bool returned);
+// The column a field of those loan lists is sorted and summed by, named by its table (the
+// join holds 读者编号, 操作员 and others more than once): the loan's, the reader's or the record's.
+QString loanListColumn(const CatalogueTables &t, bool returned, const QString &field);
 // The cover of a book (empty when it has none).
 QByteArray bookCover(Database &db, qint64 bookId);
 

@@ -70,7 +70,7 @@ std::optional<QString> oneToOneRefusal(Database &db, const QString &readerNumber
         const QString holder = firstReservation(db, book.id, today);
         if (!holder.isEmpty() && holder != readerNumber)
             return QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！");
-    } else if (book.state != state::kOnShelf) {
+    } else if (isOffShelf(book, true, kind)) {
         return kind.notOnShelf;
     }
     return std::nullopt;
@@ -142,6 +142,13 @@ std::optional<DeskBook> bookById(Database &db, qint64 id, const HoldingKind &kin
     if (!q.next())
         return std::nullopt;
     return bookFrom(q);
+}
+
+bool isOffShelf(const DeskBook &book, bool oneToOne, const HoldingKind &kind)
+{
+    if (!oneToOne)
+        return book.onShelf < 1;
+    return book.state != state::kOnShelf && (!kind.reservations || book.state != state::kReserved);
 }
 
 void checkLoanLimit(const DeskReader &reader, int pendingCount)

@@ -4,7 +4,6 @@
 
 #include "dates.h"
 #include "schema.h"
-#include "states.h"
 
 namespace tushu::query {
 
@@ -301,16 +300,6 @@ const QueryScreenDesign &queryScreenDesign(QueryScreenKind kind)
             return s;
     }
     return designs.first();
-}
-
-SqlFragment dateIsFragment(const QString &column, const QDate &day)
-{
-    return {column + QStringLiteral("=?"), {dateToDb(day)}};
-}
-
-SqlFragment expiredCardsFragment(const QDate &today)
-{
-    return {QStringLiteral(R"("无限制"=? and "截止日期"<?)"), {state::kNo, dateToDb(today)}};
 }
 
 } // namespace tushu::query

@@ -1,5 +1,7 @@
 #include "record_query.h"
 
+#include "dates.h"
+
 namespace tushu::query {
 
 RecordQuery &RecordQuery::where(const SqlFragment &f)
@@ -84,6 +86,16 @@ SqlFragment matchFragment(
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code)
 {
     return {sqlColumn + QStringLiteral(" like ? escape '\\'"), {likeEscape(code.trimmed()) + QLatin1Char('%')}};
+}
+
+SqlFragment dateIsFragment(const QString &sqlColumn, const QDate &day)
+{
+    return {sqlColumn + QStringLiteral("=?"), {dateToDb(day)}};
+}
+
+SqlFragment dateBeforeFragment(const QString &sqlColumn, const QDate &day)
+{
+    return {sqlColumn + QStringLiteral("<?"), {dateToDb(day)}};
 }
 
 RecordQuery tableRecords(const QString &table, const QStringList &fields, const QString &orderField)

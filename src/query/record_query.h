@@ -2,6 +2,7 @@
 
 #include "query_condition.h"
 
+#include <QDate>
 #include <QStringList>
 #include <optional>
 
@@ -40,6 +41,9 @@ enum class Match { Exact, Prefix, Contains };
 // letters (SQLite's like does already; PostgreSQL uses ilike and upper()).
 SqlFragment matchFragment(
     Database::Kind kind, const QString &sqlColumn, const QString &value, Match match, bool caseless);
+// Rows whose date column is the day (今日信息), or lies before it (显示超期).
+SqlFragment dateIsFragment(const QString &sqlColumn, const QDate &day);
+SqlFragment dateBeforeFragment(const QString &sqlColumn, const QDate &day);
 // Rows whose class code begins with the code of a tree node.
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code);
 

@@ -71,10 +71,6 @@ struct QueryScreenDesign {
 
 const QueryScreenDesign &queryScreenDesign(QueryScreenKind kind);
 
-// Filters the menu entries of 今日信息 and the reader-card expiry list use.
-SqlFragment dateIsFragment(const QString &column, const QDate &day);
-SqlFragment expiredCardsFragment(const QDate &today);
-
 } // namespace tushu::query
 
 namespace tushu::ui {
