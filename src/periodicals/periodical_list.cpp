@@ -354,25 +354,25 @@ bool TfrmqiKan::search(const QString &text, PeriodicalSearch field, bool fuzzy)
 void TfrmqiKan::firstPage()
 {
     if (m_pages && !m_markedView)
-        showPage(m_pages->first());
+        ui::attempt(this, [this] { showPage(m_pages->first()); });
 }
 
 void TfrmqiKan::previousPage()
 {
     if (m_pages && !m_markedView)
-        showPage(m_pages->previous());
+        ui::attempt(this, [this] { showPage(m_pages->previous()); });
 }
 
 void TfrmqiKan::nextPage()
 {
     if (m_pages && !m_markedView)
-        showPage(m_pages->next());
+        ui::attempt(this, [this] { showPage(m_pages->next()); });
 }
 
 void TfrmqiKan::lastPage()
 {
     if (m_pages && !m_markedView)
-        showPage(m_pages->last());
+        ui::attempt(this, [this] { showPage(m_pages->last()); });
 }
 
 void TfrmqiKan::showMarked()
@@ -418,7 +418,7 @@ bool TfrmqiKan::deleteCurrent()
         const int page = m_pages ? m_pages->page() : 1;
         showCondition(condition());
         if (m_pages && page > 1)
-            showPage(m_pages->goTo(page));
+            ui::attempt(this, [&] { showPage(m_pages->goTo(page)); });
     }
     return done;
 }
