@@ -328,20 +328,20 @@ void Tfrmbook::showEvent(QShowEvent *event)
 void Tfrmbook::showCondition(const QList<SqlFragment> &condition)
 {
     setCondition(condition);
-    m_markedView = false;
+    setMarkedView(false);
     RecordQuery base = catalogueQuery(m_light);
     for (const SqlFragment &f : condition)
         base.where(f);
     ui::attempt(this, [&] {
-        m_pages = std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db()));
+        setPages(std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db())));
         // The full list's totals count the rows already: the pages take that count.
         if (!m_light && refreshTotals()) {
-            m_pages->reset(m_totals.rows);
+            pagedList()->reset(m_totals.rows);
         } else {
-            m_pages->reset();
+            pagedList()->reset();
             refreshTotals();
         }
-        showPage(m_pages->first());
+        showPage(pagedList()->first());
     });
 }
 
@@ -350,10 +350,11 @@ bool Tfrmbook::refreshTotals()
     if (m_light) {
         try {
             m_totals = CatalogueTotals();
-            m_totals.rows = m_markedView ? catalogueRowCount(m_ctx.db(), {markedFilter()})
-                                         : (m_pages ? m_pages->total() : catalogueRowCount(m_ctx.db(), condition()));
+            m_totals.rows = markedView()
+                ? catalogueRowCount(m_ctx.db(), {markedFilter()})
+                : (pagedList() ? pagedList()->total() : catalogueRowCount(m_ctx.db(), condition()));
             m_figures.value(QStringLiteral("总行数"))
-                ->setText(!m_markedView && m_pages ? m_pages->totalText() : QString::number(m_totals.rows));
+                ->setText(!markedView() && pagedList() ? pagedList()->totalText() : QString::number(m_totals.rows));
         } catch (const Error &) {
             m_figures.value(QStringLiteral("总行数"))->clear();
             return false;
@@ -398,14 +399,14 @@ void Tfrmbook::showPage(const RecordQuery &q)
 
 void Tfrmbook::updatePageButtons()
 {
-    const bool paged = m_pages && !m_markedView && m_pages->paged();
+    const bool paged = pagedList() && !markedView() && pagedList()->paged();
     for (QPushButton *b : {m_first, m_previous, m_next, m_last})
         b->setEnabled(paged);
     QString text;
-    if (m_markedView)
+    if (markedView())
         text = grid()->rowCount() > 0 ? QStringLiteral("1/1") : QStringLiteral("0/0");
-    else if (m_pages)
-        text = m_pages->pageText();
+    else if (pagedList())
+        text = pagedList()->pageText();
     m_figures.value(QStringLiteral("页数"))->setText(text);
 }
 
@@ -420,33 +421,9 @@ bool Tfrmbook::search(const QString &text, SearchField field, bool fuzzy)
     return true;
 }
 
-void Tfrmbook::firstPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->first()); });
-}
-
-void Tfrmbook::previousPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->previous()); });
-}
-
-void Tfrmbook::nextPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->next()); });
-}
-
-void Tfrmbook::lastPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->last()); });
-}
-
 void Tfrmbook::showMarked()
 {
-    m_markedView = true;
+    setMarkedView(true);
     refreshTotals();
     showPage(markedRecordsQuery(catalogueQuery(m_light)));
 }
@@ -496,10 +473,10 @@ bool Tfrmbook::deleteCurrent()
         done = true;
     });
     if (done) {
-        const int page = m_pages ? m_pages->page() : 1;
+        const int page = pagedList() ? pagedList()->page() : 1;
         showCondition(condition());
-        if (m_pages && page > 1)
-            ui::attempt(this, [&] { showPage(m_pages->goTo(page)); });
+        if (pagedList() && page > 1)
+            ui::attempt(this, [&] { showPage(pagedList()->goTo(page)); });
     }
     return done;
 }
@@ -547,7 +524,7 @@ bool Tfrmbook::deleteMarked()
 
 QList<SqlFragment> Tfrmbook::shownCondition() const
 {
-    return m_markedView ? QList<SqlFragment> {markedFilter()} : condition();
+    return markedView() ? QList<SqlFragment> {markedFilter()} : condition();
 }
 
 void Tfrmbook::recordChanged()

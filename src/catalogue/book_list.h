@@ -38,7 +38,6 @@ public:
     ~Tfrmbook() override;
 
     bool isLightMode() const { return m_light; }
-    const tushu::catalogue::CataloguePages *pages() const { return m_pages.get(); }
     const tushu::catalogue::CatalogueTotals &totals() const { return m_totals; }
     // The text a totals label shows: "总行数", "馆藏总量", "借出数量", "剩余数量", "书籍种类",
     // "图书总价", "页数".
@@ -48,10 +47,6 @@ public:
     void showCondition(const QList<tushu::query::SqlFragment> &condition) override;
     // The quick search as the button runs it; false when the text was empty.
     bool search(const QString &text, tushu::catalogue::SearchField field, bool fuzzy);
-    void firstPage();
-    void previousPage();
-    void nextPage();
-    void lastPage();
     // The marked books, all on one page, in number order.
     void showMarked() override;
 
@@ -64,6 +59,7 @@ public:
     void showPicture();
 
 protected:
+    void showPage(const tushu::query::RecordQuery &q) override;
     void showEvent(QShowEvent *event) override;
 
 protected:
@@ -72,15 +68,12 @@ protected:
     void recordChanged() override;
 
 private:
-    void showPage(const tushu::query::RecordQuery &q);
     // The totals panel (light mode: the row count); false when they could not be read.
     bool refreshTotals();
     void updatePageButtons();
 
     bool m_light;
-    std::unique_ptr<tushu::catalogue::CataloguePages> m_pages;
     tushu::catalogue::CatalogueTotals m_totals;
-    bool m_markedView = false;
 
     QLineEdit *m_searchBox;
     QButtonGroup *m_searchField;

@@ -181,6 +181,34 @@ void CatalogueListScreen::showMarked()
     showCondition({catalogue::markedFilter(m_design.tables)});
 }
 
+void CatalogueListScreen::showPage(const RecordQuery &)
+{
+}
+
+void CatalogueListScreen::firstPage()
+{
+    if (m_pages && !m_markedView)
+        ui::attempt(this, [this] { showPage(m_pages->first()); });
+}
+
+void CatalogueListScreen::previousPage()
+{
+    if (m_pages && !m_markedView)
+        ui::attempt(this, [this] { showPage(m_pages->previous()); });
+}
+
+void CatalogueListScreen::nextPage()
+{
+    if (m_pages && !m_markedView)
+        ui::attempt(this, [this] { showPage(m_pages->next()); });
+}
+
+void CatalogueListScreen::lastPage()
+{
+    if (m_pages && !m_markedView)
+        ui::attempt(this, [this] { showPage(m_pages->last()); });
+}
+
 void CatalogueListScreen::addRecord()
 {
     if (m_design.entry && m_design.entry(m_ctx, this, 0))

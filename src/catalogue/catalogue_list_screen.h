@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QToolBar;
@@ -113,6 +114,13 @@ public:
     void showClass(const QString &code);
     // 【只显示选中记录】: by default the marked records as a condition.
     virtual void showMarked();
+    // The pages of a list read page by page (nullptr for a list read whole), and the moves
+    // between them; no move while the marked records are shown on their one page.
+    const tushu::catalogue::CataloguePages *pages() const { return m_pages.get(); }
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
 
     // The tool bar's actions.
     virtual void addRecord();
@@ -131,6 +139,12 @@ protected:
     QAction *toolAction(const QString &name) const;
     qint64 currentId() const;
     void setCondition(const QList<tushu::query::SqlFragment> &condition) { m_condition = condition; }
+    tushu::catalogue::CataloguePages *pagedList() const { return m_pages.get(); }
+    void setPages(std::unique_ptr<tushu::catalogue::CataloguePages> pages) { m_pages = std::move(pages); }
+    bool markedView() const { return m_markedView; }
+    void setMarkedView(bool on) { m_markedView = on; }
+    // Shows one page of a list read page by page.
+    virtual void showPage(const tushu::query::RecordQuery &q);
 
     // The hooks where lists differ beyond their design.
     virtual void ownTool(const QString &name);
@@ -155,6 +169,8 @@ private:
     CatalogueListDesign m_design;
     bool m_queryMode;
     QList<tushu::query::SqlFragment> m_condition;
+    std::unique_ptr<tushu::catalogue::CataloguePages> m_pages;
+    bool m_markedView = false;
     tushu::query::ListGrid *m_grid;
     QTreeWidget *m_tree;
     QToolBar *m_tools;

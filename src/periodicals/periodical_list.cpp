@@ -286,18 +286,18 @@ void TfrmqiKan::showEvent(QShowEvent *event)
 void TfrmqiKan::showCondition(const QList<SqlFragment> &condition)
 {
     setCondition(condition);
-    m_markedView = false;
+    setMarkedView(false);
     RecordQuery base = periodicalListQuery();
     for (const SqlFragment &f : condition)
         base.where(f);
     ui::attempt(this, [&] {
-        m_pages = std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db()));
+        setPages(std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db())));
         // The totals count the rows already: the pages take that count.
         if (refreshTotals())
-            m_pages->reset(m_totals.rows);
+            pagedList()->reset(m_totals.rows);
         else
-            m_pages->reset();
-        showPage(m_pages->first());
+            pagedList()->reset();
+        showPage(pagedList()->first());
     });
 }
 
@@ -333,13 +333,13 @@ void TfrmqiKan::showPage(const RecordQuery &q)
 
 void TfrmqiKan::updatePageButtons()
 {
-    const bool paged = m_pages && !m_markedView && m_pages->paged();
+    const bool paged = pagedList() && !markedView() && pagedList()->paged();
     for (QPushButton *b : std::as_const(m_pageButtons))
         b->setEnabled(paged);
-    if (m_markedView)
+    if (markedView())
         setFigure(QStringLiteral("页数"), grid()->rowCount() > 0 ? QStringLiteral("1/1") : QStringLiteral("0/0"));
-    else if (m_pages)
-        setFigure(QStringLiteral("页数"), m_pages->pageText());
+    else if (pagedList())
+        setFigure(QStringLiteral("页数"), pagedList()->pageText());
 }
 
 bool TfrmqiKan::search(const QString &text, PeriodicalSearch field, bool fuzzy)
@@ -351,33 +351,9 @@ bool TfrmqiKan::search(const QString &text, PeriodicalSearch field, bool fuzzy)
     return true;
 }
 
-void TfrmqiKan::firstPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->first()); });
-}
-
-void TfrmqiKan::previousPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->previous()); });
-}
-
-void TfrmqiKan::nextPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->next()); });
-}
-
-void TfrmqiKan::lastPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->last()); });
-}
-
 void TfrmqiKan::showMarked()
 {
-    m_markedView = true;
+    setMarkedView(true);
     showPage(markedRecordsQuery(periodicalListQuery(), periodicalTables()));
 }
 
@@ -415,10 +391,10 @@ bool TfrmqiKan::deleteCurrent()
         done = true;
     });
     if (done) {
-        const int page = m_pages ? m_pages->page() : 1;
+        const int page = pagedList() ? pagedList()->page() : 1;
         showCondition(condition());
-        if (m_pages && page > 1)
-            ui::attempt(this, [&] { showPage(m_pages->goTo(page)); });
+        if (pagedList() && page > 1)
+            ui::attempt(this, [&] { showPage(pagedList()->goTo(page)); });
     }
     return done;
 }
@@ -457,7 +433,7 @@ void TfrmqiKan::ownTool(const QString &name)
 
 QList<SqlFragment> TfrmqiKan::shownCondition() const
 {
-    return m_markedView ? QList<SqlFragment> {periodicalMarkedFilter()} : condition();
+    return markedView() ? QList<SqlFragment> {periodicalMarkedFilter()} : condition();
 }
 
 void TfrmqiKan::recordChanged()

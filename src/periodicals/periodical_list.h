@@ -34,7 +34,6 @@ public:
     ~TfrmqiKan() override;
 
     SearchBar *searchBar() const { return m_search; }
-    const tushu::catalogue::CataloguePages *pages() const { return m_pages.get(); }
     // The text a figure shows: "总行数", "馆藏总量", "借出数量", "剩余数量", "页数", "期刊总价".
     QString figure(const QString &name) const;
 
@@ -42,10 +41,6 @@ public:
     void showCondition(const QList<tushu::query::SqlFragment> &condition) override;
     // The quick search as the search button runs it; false when the text was blank.
     bool search(const QString &text, tushu::periodicals::PeriodicalSearch field, bool fuzzy);
-    void firstPage();
-    void previousPage();
-    void nextPage();
-    void lastPage();
     // 【只显示选中记录】: every marked periodical on one page, in number order.
     void showMarked() override;
 
@@ -58,6 +53,7 @@ public:
     void manageContents();
 
 protected:
+    void showPage(const tushu::query::RecordQuery &q) override;
     void showEvent(QShowEvent *event) override;
     void ownTool(const QString &name) override;
     QList<tushu::query::SqlFragment> shownCondition() const override;
@@ -65,14 +61,11 @@ protected:
     void recordChanged() override;
 
 private:
-    void showPage(const tushu::query::RecordQuery &q);
     bool refreshTotals();
     void updatePageButtons();
     void setFigure(const QString &name, const QString &text);
 
-    std::unique_ptr<tushu::catalogue::CataloguePages> m_pages;
     tushu::catalogue::CatalogueTotals m_totals;
-    bool m_markedView = false;
 
     SearchBar *m_search;
     QHash<QString, QLabel *> m_figures;
