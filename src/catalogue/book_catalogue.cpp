@@ -230,6 +230,13 @@ SqlFragment markedFilter(const CatalogueTables &t)
     return {quoteIdentifier(t.records, QStringLiteral("选中")) + QStringLiteral("=?"), {true}};
 }
 
+RecordQuery markedRecordsQuery(RecordQuery list, const CatalogueTables &t)
+{
+    list.where(markedFilter(t));
+    list.orderBy = quoteIdentifier(t.records, t.number);
+    return list;
+}
+
 CatalogueTotals catalogueTotals(Database &db, const QList<SqlFragment> &filters, bool oneToOne,
     const QString &titleColumns, const CatalogueTables &tables)
 {

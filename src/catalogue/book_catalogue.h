@@ -48,6 +48,8 @@ query::SqlFragment searchFilter(Database::Kind kind, SearchField field, const QS
 // Books whose class code begins with a class code (TP: TP3, TP312, not ATP).
 query::SqlFragment classFilter(const QString &code);
 query::SqlFragment markedFilter(const CatalogueTables &t = bookTables());
+// 只显示选中记录: a list's query over its marked records alone, in number order.
+query::RecordQuery markedRecordsQuery(query::RecordQuery list, const CatalogueTables &t = bookTables());
 
 // The figures of the totals panel and of 书籍统计, over the books the filters pass.
 struct CatalogueTotals {

@@ -42,8 +42,6 @@ using namespace tushu::query;
 
 namespace {
 
-const QColor kLent(255, 202, 202);
-
 GridColumns bookColumns()
 {
     using F = ColumnFormat;
@@ -87,13 +85,59 @@ GridColumns loanColumns(bool returned)
     return c;
 }
 
+CatalogueListDesign bookListDesign()
+{
+    using K = ListTool::Kind;
+    CatalogueListDesign d;
+    d.caption = QStringLiteral("书籍资料管理");
+    d.tables = bookTables();
+    d.columns = bookColumns();
+    d.layoutName = QStringLiteral("book");
+    d.reportTitle = QStringLiteral("书籍资料报表");
+    d.tools = {
+        {K::Columns, QStringLiteral("设置列选"), {}},
+        {K::Add, QStringLiteral("添加新书"), QStringLiteral("addBook")},
+        {K::Edit, QStringLiteral("修改资料"), QStringLiteral("editBook")},
+        {K::Delete, QStringLiteral("删除书籍"), QStringLiteral("deleteBook")},
+        {K::DeleteMarked, QStringLiteral("删除选中"), QStringLiteral("deleteMarked")},
+        {K::Marks, QStringLiteral("选中操作"), QStringLiteral("marks")},
+        {K::AdvancedQuery, QStringLiteral("高级查询"), QStringLiteral("advancedQuery")},
+        {K::ShowAll, QStringLiteral("显示全部"), QStringLiteral("showAll")},
+        {K::Labels, {}, {}},
+        {K::Print, QStringLiteral("报表打印"), {}},
+        {K::Export, QStringLiteral("导出数据"), {}},
+        {K::Exit, QStringLiteral("退出操作"), QStringLiteral("exit")},
+    };
+    d.batches = {
+        {ListBatch::Kind::Pinyin, QStringLiteral("【批量获取书籍名称拼音简码】"),
+            QStringLiteral("是否确定执行【批量获取书籍名称拼音简码】？")},
+        {ListBatch::Kind::Isbn, QStringLiteral("【批量修改ISBN为标准13位】"),
+            QStringLiteral("是否确定执行【批量修改ISBN为13位】？")},
+    };
+    d.separatorBeforeBatches = true;
+    d.labelSource = printing::LabelSource::Books;
+    d.labels = {
+        {QStringLiteral("打印书籍条形码"), QStringLiteral("设计书籍条形码"), QStringLiteral("bookCode")},
+        {QStringLiteral("打印书标--方案1--分类号/种次号"), QStringLiteral("设计书标--方案1--分类号/种次号"),
+            QStringLiteral("suoshuhao")},
+        {QStringLiteral("打印书标--方案2--分类号/种次号/书籍编号"),
+            QStringLiteral("设计书标--方案2--分类号/种次号/书籍编号"), QStringLiteral("fenlei_bianhao")},
+        {QStringLiteral("打印书标--方案3--分类号/种次号/书籍名称"),
+            QStringLiteral("设计书标--方案3--分类号/种次号/书籍名称"), QStringLiteral("fenlei_name")},
+        {QStringLiteral("自定义书标方案"), QStringLiteral("设计自定义书标方案"), QStringLiteral("fenlei_zdy")},
+    };
+    d.queryTable = QStringLiteral("书籍资料");
+    d.classFilter = [](const QString &code) { return classFilter(code); };
+    d.entry = entryDialog<TfrmAddBook>();
+    return d;
+}
+
 } // namespace
 
 Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
-    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx), m_light(ctx.dm().isLightListMode())
+    : CatalogueListScreen(ctx, {Right::SystemAdministration}, bookListDesign(), parent),
+      m_light(ctx.dm().isLightListMode())
 {
-    setWindowTitle(QStringLiteral("书籍资料管理"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1200, 760);
 
     // The search bar.
@@ -145,84 +189,19 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     figure(QStringLiteral("书籍种类:"), QStringLiteral("书籍种类"), totalsRow, m_totalsPanel);
     totalsRow->addStretch();
 
-    // The grid with its tool bar.
-    m_grid = new ListGrid(ctx.db(), this);
-    m_grid->setColumns(bookColumns());
-    m_grid->setLayoutFile(ctx.dm().library(), QStringLiteral("book"));
-    m_grid->setSelection(ListGrid::Selection::Rows);
-    m_grid->setReportTitle(QStringLiteral("书籍资料报表"));
+    // The grid: the lent and the light list's rows.
+    ListGrid *list = grid();
     const bool light = m_light;
-    m_grid->setRowColour([light](const GridRow &row) -> std::optional<QColor> {
-        const QVariant onShelf = row.value(QStringLiteral("馆内剩余"));
-        if (row.value(QStringLiteral("在馆状态")).toString().trimmed() == state::kLent
-            || (!onShelf.isNull() && onShelf.toInt() == 0))
-            return kLent;
+    list->setRowColour([light](const GridRow &row) -> std::optional<QColor> {
+        if (const std::optional<QColor> out = outRowColour(row, QStringLiteral("馆内剩余")))
+            return out;
         if (light) // the light list has no tinted rows
             return QColor(Qt::white);
         return std::nullopt;
     });
-    connect(m_grid, &ListGrid::rowActivated, this, [this] { editBook(); });
-    connect(m_grid, &ListGrid::currentRowChanged, this, [this] { followCurrent(); });
-    connect(m_grid->view(), &QTableView::clicked, this, [this](const QModelIndex &index) {
-        const int column = m_grid->model()->columnOf(QStringLiteral("选中"));
-        if (column >= 0 && index.column() == column)
-            toggleMark();
-    });
-
-    QToolBar *tools = m_grid->toolBar();
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const QString &text, const QString &name, auto slot) {
-        QAction *a = tools->addAction(text);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    m_grid->columnsAction()->setText(QStringLiteral("设置列选"));
-    tools->addAction(m_grid->columnsAction());
-    add(QStringLiteral("添加新书"), QStringLiteral("addBook"), [this] { addBook(); });
-    add(QStringLiteral("修改资料"), QStringLiteral("editBook"), [this] { editBook(); });
-    add(QStringLiteral("删除书籍"), QStringLiteral("deleteBook"), [this] { deleteCurrent(); });
-    add(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
-    auto *marks = new QMenu(this);
-    connect(
-        marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
-    connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
-    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this,
-        [this] { clearMarks(); });
-    marks->addSeparator();
-    connect(marks->addAction(QStringLiteral("【批量获取书籍名称拼音简码】")), &QAction::triggered, this,
-        [this] { refreshPinyin(); });
-    connect(marks->addAction(QStringLiteral("【批量修改ISBN为标准13位】")), &QAction::triggered, this,
-        [this] { normalizeIsbns(); });
-    auto *marksButton = new QToolButton(tools);
-    marksButton->setText(QStringLiteral("选中操作"));
-    marksButton->setObjectName(QStringLiteral("marks"));
-    marksButton->setMenu(marks);
-    marksButton->setPopupMode(QToolButton::InstantPopup);
-    tools->addWidget(marksButton);
-    add(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
-    add(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
-    ui::addLabelButtons(
-        tools, m_ctx, printing::LabelSource::Books,
-        {
-            {QStringLiteral("打印书籍条形码"), QStringLiteral("设计书籍条形码"), QStringLiteral("bookCode")},
-            {QStringLiteral("打印书标--方案1--分类号/种次号"), QStringLiteral("设计书标--方案1--分类号/种次号"),
-                QStringLiteral("suoshuhao")},
-            {QStringLiteral("打印书标--方案2--分类号/种次号/书籍编号"),
-                QStringLiteral("设计书标--方案2--分类号/种次号/书籍编号"), QStringLiteral("fenlei_bianhao")},
-            {QStringLiteral("打印书标--方案3--分类号/种次号/书籍名称"),
-                QStringLiteral("设计书标--方案3--分类号/种次号/书籍名称"), QStringLiteral("fenlei_name")},
-            {QStringLiteral("自定义书标方案"), QStringLiteral("设计自定义书标方案"), QStringLiteral("fenlei_zdy")},
-        },
-        [this] { return m_markedView ? QList<SqlFragment> {markedFilter()} : m_condition; }, this);
-    m_grid->printAction()->setText(QStringLiteral("报表打印"));
-    tools->addAction(m_grid->printAction());
-    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
-    tools->addAction(m_grid->exportAction());
-    add(QStringLiteral("退出操作"), QStringLiteral("exit"), [this] { close(); });
 
     // The grid's context menu.
-    QTableView *view = m_grid->view();
+    QTableView *view = list->view();
     auto *separator = new QAction(view);
     separator->setSeparator(true);
     view->addAction(separator);
@@ -290,12 +269,8 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     detailRow->addWidget(m_tabs, 1);
     detailRow->addWidget(m_cover);
 
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("tree"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setMinimumWidth(180);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem *item) {
+    tree()->setMinimumWidth(180);
+    connect(tree(), &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem *item) {
         if (item)
             item->setExpanded(true);
     });
@@ -306,7 +281,7 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     rightLayout->addLayout(bar);
     rightLayout->addWidget(m_totalsPanel);
     auto *vertical = new QSplitter(Qt::Vertical, right);
-    vertical->addWidget(m_grid);
+    vertical->addWidget(grid());
     auto *lower = new QWidget(vertical);
     auto *lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
@@ -318,7 +293,7 @@ Tfrmbook::Tfrmbook(AppContext &ctx, QWidget *parent)
     rightLayout->addWidget(vertical, 1);
 
     auto *split = new QSplitter(this);
-    split->addWidget(m_tree);
+    split->addWidget(tree());
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({220, 980});
@@ -339,47 +314,32 @@ QString Tfrmbook::figure(const QString &name) const
 
 void Tfrmbook::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ScreenDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    buildTree();
+    ui::attempt(this, [this] { fillBookClassTree(m_ctx, tree(), true); });
     showAll();
     m_searchBox->clear();
     m_searchBox->setFocus();
 }
 
-void Tfrmbook::buildTree()
+void Tfrmbook::showCondition(const QList<SqlFragment> &condition)
 {
-    ui::attempt(this, [this] { fillBookClassTree(m_ctx, m_tree, true); });
-}
-
-void Tfrmbook::treeClicked(QTreeWidgetItem *item)
-{
-    if (!item)
-        return;
-    if (item->data(0, ClassAllRole).toBool())
-        showAll();
-    else
-        showClass(classOfItem(item).code);
-}
-
-void Tfrmbook::elseFind(const QList<SqlFragment> &condition)
-{
-    m_condition = condition;
-    m_markedView = false;
+    setCondition(condition);
+    setMarkedView(false);
     RecordQuery base = catalogueQuery(m_light);
     for (const SqlFragment &f : condition)
         base.where(f);
     ui::attempt(this, [&] {
-        m_pages = std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db()));
+        setPages(std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db())));
         // The full list's totals count the rows already: the pages take that count.
         if (!m_light && refreshTotals()) {
-            m_pages->reset(m_totals.rows);
+            pagedList()->reset(m_totals.rows);
         } else {
-            m_pages->reset();
+            pagedList()->reset();
             refreshTotals();
         }
-        showPage(m_pages->first());
+        showPage(pagedList()->first());
     });
 }
 
@@ -388,21 +348,20 @@ bool Tfrmbook::refreshTotals()
     if (m_light) {
         try {
             m_totals = CatalogueTotals();
-            m_totals.rows = m_markedView ? catalogueRowCount(m_ctx.db(), {markedFilter()})
-                                         : (m_pages ? m_pages->total() : catalogueRowCount(m_ctx.db(), m_condition));
+            m_totals.rows = markedView()
+                ? catalogueRowCount(m_ctx.db(), {markedFilter()})
+                : (pagedList() ? pagedList()->total() : catalogueRowCount(m_ctx.db(), condition()));
             m_figures.value(QStringLiteral("总行数"))
-                ->setText(!m_markedView && m_pages ? m_pages->totalText() : QString::number(m_totals.rows));
+                ->setText(!markedView() && pagedList() ? pagedList()->totalText() : QString::number(m_totals.rows));
         } catch (const Error &) {
             m_figures.value(QStringLiteral("总行数"))->clear();
             return false;
         }
         return true;
     }
-    QList<SqlFragment> condition = m_condition;
-    if (m_markedView)
-        condition = {markedFilter()};
     try {
-        m_totals = catalogueTotals(m_ctx.db(), condition, m_ctx.settings().isOneToOne(), m_ctx.settings().titleColumns);
+        m_totals = catalogueTotals(
+            m_ctx.db(), shownCondition(), m_ctx.settings().isOneToOne(), m_ctx.settings().titleColumns);
         m_figures.value(QStringLiteral("总行数"))->setText(QString::number(m_totals.rows));
         m_figures.value(QStringLiteral("馆藏总量"))->setText(QString::number(m_totals.copies));
         m_figures.value(QStringLiteral("借出数量"))->setText(QString::number(m_totals.lent));
@@ -424,7 +383,7 @@ void Tfrmbook::showPage(const RecordQuery &q)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        m_grid->setQuery(q);
+        grid()->setQuery(q);
     } catch (const Error &e) {
         QApplication::restoreOverrideCursor();
         ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
@@ -438,20 +397,15 @@ void Tfrmbook::showPage(const RecordQuery &q)
 
 void Tfrmbook::updatePageButtons()
 {
-    const bool paged = m_pages && !m_markedView && m_pages->paged();
+    const bool paged = pagedList() && !markedView() && pagedList()->paged();
     for (QPushButton *b : {m_first, m_previous, m_next, m_last})
         b->setEnabled(paged);
     QString text;
-    if (m_markedView)
-        text = m_grid->rowCount() > 0 ? QStringLiteral("1/1") : QStringLiteral("0/0");
-    else if (m_pages)
-        text = m_pages->pageText();
+    if (markedView())
+        text = grid()->rowCount() > 0 ? QStringLiteral("1/1") : QStringLiteral("0/0");
+    else if (pagedList())
+        text = pagedList()->pageText();
     m_figures.value(QStringLiteral("页数"))->setText(text);
-}
-
-void Tfrmbook::showAll()
-{
-    elseFind({});
 }
 
 bool Tfrmbook::search(const QString &text, SearchField field, bool fuzzy)
@@ -461,54 +415,15 @@ bool Tfrmbook::search(const QString &text, SearchField field, bool fuzzy)
         m_searchBox->setFocus();
         return false;
     }
-    elseFind({searchFilter(m_ctx.db().kind(), field, text, fuzzy)});
+    showCondition({searchFilter(m_ctx.db().kind(), field, text, fuzzy)});
     return true;
-}
-
-void Tfrmbook::showClass(const QString &code)
-{
-    if (code.trimmed().isEmpty())
-        return;
-    elseFind({classFilter(code)});
-}
-
-void Tfrmbook::firstPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->first()); });
-}
-
-void Tfrmbook::previousPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->previous()); });
-}
-
-void Tfrmbook::nextPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->next()); });
-}
-
-void Tfrmbook::lastPage()
-{
-    if (m_pages && !m_markedView)
-        ui::attempt(this, [this] { showPage(m_pages->last()); });
 }
 
 void Tfrmbook::showMarked()
 {
-    m_markedView = true;
-    RecordQuery q = catalogueQuery(m_light);
-    q.where(markedFilter());
-    q.orderBy = QStringLiteral(R"("书籍资料"."书籍编号")");
+    setMarkedView(true);
     refreshTotals();
-    showPage(q);
-}
-
-qint64 Tfrmbook::currentId() const
-{
-    return m_grid->currentValue(QStringLiteral("ID")).toLongLong();
+    showPage(markedRecordsQuery(catalogueQuery(m_light)));
 }
 
 void Tfrmbook::followCurrent()
@@ -530,33 +445,6 @@ void Tfrmbook::followCurrent()
         m_history->setQuery(returnedLoansQuery(id));
     } catch (const Error &e) {
         qWarning("book details: %s", e.what());
-    }
-}
-
-void Tfrmbook::addBook()
-{
-    TfrmAddBook dialog(m_ctx, this);
-    dialog.startAdd();
-    dialog.exec();
-    if (dialog.saved())
-        elseFind(m_condition);
-}
-
-void Tfrmbook::editBook()
-{
-    const qint64 id = currentId();
-    if (id == 0)
-        return;
-    TfrmAddBook dialog(m_ctx, this);
-    if (!dialog.startEdit(id))
-        return;
-    dialog.exec();
-    if (dialog.saved()) {
-        const int row = m_grid->currentRow();
-        refreshTotals();
-        m_grid->reload();
-        m_grid->setCurrentRow(row);
-        followCurrent();
     }
 }
 
@@ -583,10 +471,10 @@ bool Tfrmbook::deleteCurrent()
         done = true;
     });
     if (done) {
-        const int page = m_pages ? m_pages->page() : 1;
-        elseFind(m_condition);
-        if (m_pages && page > 1)
-            ui::attempt(this, [&] { showPage(m_pages->goTo(page)); });
+        const int page = pagedList() ? pagedList()->page() : 1;
+        showCondition(condition());
+        if (pagedList() && page > 1)
+            ui::attempt(this, [&] { showPage(pagedList()->goTo(page)); });
     }
     return done;
 }
@@ -632,59 +520,20 @@ bool Tfrmbook::deleteMarked()
     return done;
 }
 
-void Tfrmbook::markAll()
+QList<SqlFragment> Tfrmbook::shownCondition() const
 {
-    if (ui::attempt(this, [this] { catalogue::markAll(m_ctx.db(), m_ctx.op()); }))
-        showAll();
+    return markedView() ? QList<SqlFragment> {markedFilter()} : condition();
 }
 
-void Tfrmbook::clearMarks()
+void Tfrmbook::recordChanged()
 {
-    if (ui::attempt(this, [this] { catalogue::clearMarks(m_ctx.db(), m_ctx.op()); }))
-        showAll();
-}
-
-void Tfrmbook::toggleMark()
-{
-    const qint64 id = currentId();
-    if (id == 0)
-        return;
-    const bool marked = !m_grid->currentValue(QStringLiteral("选中")).toString().isEmpty();
-    const int row = m_grid->currentRow();
-    if (ui::attempt(this, [&] { setMarked(m_ctx.db(), m_ctx.op(), id, !marked); })) {
-        m_grid->reload();
-        m_grid->setCurrentRow(row);
-    }
-}
-
-void Tfrmbook::refreshPinyin()
-{
-    runBatch(this, QStringLiteral("是否确定执行【批量获取书籍名称拼音简码】？"), QStringLiteral("系统正在执行操作... "),
-        [this](const Progress &p) { return catalogue::refreshPinyin(m_ctx.db(), m_ctx.op(), p); });
-    elseFind(m_condition);
-}
-
-void Tfrmbook::normalizeIsbns()
-{
-    runBatch(this, QStringLiteral("是否确定执行【批量修改ISBN为13位】？"), QStringLiteral("系统正在执行操作... "),
-        [this](const Progress &p) { return catalogue::normalizeIsbns(m_ctx.db(), m_ctx.op(), p); });
-    elseFind(m_condition);
-}
-
-void Tfrmbook::advancedQuery()
-{
-    TfrmFindTy builder(m_ctx, this);
-    builder.setTableText(QStringLiteral("书籍资料"));
-    builder.exec();
-    if (builder.confirmed() && !builder.condition().isEmpty())
-        elseFind({builder.condition().sql()});
+    refreshTotals();
 }
 
 void Tfrmbook::showStatistics()
 {
     TfrmbookTj screen(m_ctx, this);
-    screen.setCondition(
-        m_markedView ? QList<SqlFragment> {markedFilter()} : m_condition, m_ctx.settings().titleColumns);
+    screen.setCondition(shownCondition(), m_ctx.settings().titleColumns);
     screen.exec();
 }
 
@@ -697,7 +546,7 @@ void Tfrmbook::showBorrowers()
     ui::attempt(this, [&] {
         // One-to-many rows stay 在馆 while copies are out: their borrowers are the open loans.
         if (m_ctx.settings().isOneToOne())
-            out = m_grid->currentValue(QStringLiteral("在馆状态")).toString().trimmed() != state::kOnShelf;
+            out = grid()->currentValue(QStringLiteral("在馆状态")).toString().trimmed() != state::kOnShelf;
         else
             out = openLoanCount(m_ctx.db(), id) > 0;
     });
@@ -707,7 +556,7 @@ void Tfrmbook::showBorrowers()
     }
     TfrmbooklendFind screen(m_ctx, this);
     screen.setWindowTitle(QStringLiteral("书籍借阅查询"));
-    screen.searchItem(m_grid->currentValue(QStringLiteral("书籍编号")).toString());
+    screen.searchItem(grid()->currentValue(QStringLiteral("书籍编号")).toString());
     screen.exec();
 }
 
@@ -717,7 +566,7 @@ void Tfrmbook::showHistory()
         return;
     Tfrmbookreturnfind screen(m_ctx, this);
     screen.setWindowTitle(QStringLiteral("书籍归还查询"));
-    screen.searchItem(m_grid->currentValue(QStringLiteral("书籍编号")).toString());
+    screen.searchItem(grid()->currentValue(QStringLiteral("书籍编号")).toString());
     screen.exec();
 }
 

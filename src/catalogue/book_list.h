@@ -1,11 +1,8 @@
 // 书籍资料管理: the book catalogue by class, with its searches, totals and entry.
 #pragma once
 
-#include "book_catalogue.h"
+#include "catalogue_list_screen.h"
 
-#include "screen_dialog.h"
-
-#include <QDialog>
 #include <memory>
 
 class QAction;
@@ -34,77 +31,53 @@ class AppContext;
 // adding, changing and deleting books (deleted books are written off into 书籍注销).
 // The configuration key pass = "0" gives the light list: fewer columns, only a row count,
 // no totals, cover or loans.
-class Tfrmbook : public ScreenDialog {
+class Tfrmbook : public CatalogueListScreen {
     Q_OBJECT
 public:
     explicit Tfrmbook(AppContext &ctx, QWidget *parent = nullptr);
     ~Tfrmbook() override;
 
     bool isLightMode() const { return m_light; }
-    tushu::query::ListGrid *grid() const { return m_grid; }
-    QTreeWidget *tree() const { return m_tree; }
-    const tushu::catalogue::CataloguePages *pages() const { return m_pages.get(); }
-    // The current condition (empty: the whole catalogue).
-    const QList<tushu::query::SqlFragment> &condition() const { return m_condition; }
     const tushu::catalogue::CatalogueTotals &totals() const { return m_totals; }
     // The text a totals label shows: "总行数", "馆藏总量", "借出数量", "剩余数量", "书籍种类",
     // "图书总价", "页数".
     QString figure(const QString &name) const;
 
-    // The list for a condition: totals, pages, first page (elseFind).
-    void elseFind(const QList<tushu::query::SqlFragment> &condition);
-    void showAll();
+    // The list for a condition (empty: the whole catalogue): totals, pages, first page.
+    void showCondition(const QList<tushu::query::SqlFragment> &condition) override;
     // The quick search as the button runs it; false when the text was empty.
     bool search(const QString &text, tushu::catalogue::SearchField field, bool fuzzy);
-    void showClass(const QString &code);
-    void firstPage();
-    void previousPage();
-    void nextPage();
-    void lastPage();
     // The marked books, all on one page, in number order.
-    void showMarked();
+    void showMarked() override;
 
-    // The tool bar's actions.
-    void addBook();
-    void editBook();
-    bool deleteCurrent();
-    bool deleteMarked();
-    void markAll();
-    void clearMarks();
-    void toggleMark();
-    void refreshPinyin();
-    void normalizeIsbns();
-    void advancedQuery();
+    // The tool bar's actions of this list.
+    bool deleteCurrent() override;
+    bool deleteMarked() override;
     void showStatistics();
     void showBorrowers();
     void showHistory();
     void showPicture();
 
 protected:
+    void showPage(const tushu::query::RecordQuery &q) override;
     void showEvent(QShowEvent *event) override;
 
+protected:
+    QList<tushu::query::SqlFragment> shownCondition() const override;
+    void followCurrent() override;
+    void recordChanged() override;
+
 private:
-    void buildTree();
-    void treeClicked(QTreeWidgetItem *item);
-    void showPage(const tushu::query::RecordQuery &q);
     // The totals panel (light mode: the row count); false when they could not be read.
     bool refreshTotals();
     void updatePageButtons();
-    void followCurrent();
-    qint64 currentId() const;
 
-    AppContext &m_ctx;
     bool m_light;
-    QList<tushu::query::SqlFragment> m_condition;
-    std::unique_ptr<tushu::catalogue::CataloguePages> m_pages;
     tushu::catalogue::CatalogueTotals m_totals;
-    bool m_markedView = false;
 
-    QTreeWidget *m_tree;
     QLineEdit *m_searchBox;
     QButtonGroup *m_searchField;
     QCheckBox *m_fuzzy;
-    tushu::query::ListGrid *m_grid;
     QWidget *m_totalsPanel;
     QHash<QString, QLabel *> m_figures;
     QPushButton *m_first;

@@ -58,13 +58,42 @@ GridColumns preCatalogueGridColumns()
     return c;
 }
 
+CatalogueListDesign preCatalogueListDesign()
+{
+    using K = ListTool::Kind;
+    CatalogueListDesign d;
+    d.caption = QStringLiteral("书籍预编管理");
+    d.tables = preCatalogueTables();
+    d.columns = preCatalogueGridColumns();
+    // A layout of its own: the book list's columns are not these.
+    d.layoutName = QStringLiteral("precatalogue");
+    d.reportTitle = QStringLiteral("书籍预编报表");
+    d.cellSelection = true;
+    d.tools = {
+        {K::Add, QStringLiteral("添加预编"), QStringLiteral("addRecord")},
+        {K::Own, QStringLiteral("保存资料"), QStringLiteral("save")},
+        {K::Delete, QStringLiteral("删除书籍"), QStringLiteral("deleteRecord")},
+        {K::DeleteMarked, QStringLiteral("删除选中"), QStringLiteral("deleteMarked")},
+        {K::Marks, QStringLiteral("选中操作"), QStringLiteral("marks")},
+        {K::AdvancedQuery, QStringLiteral("高级查询"), QStringLiteral("advancedQuery")},
+        {K::ShowAll, QStringLiteral("显示全部"), QStringLiteral("showAll")},
+        {K::Print, QStringLiteral("报表打印"), {}},
+        {K::Export, QStringLiteral("导出数据"), {}},
+        {K::Exit, QStringLiteral("退出操作"), QStringLiteral("exit")},
+    };
+    d.batches = {{ListBatch::Kind::Isbn, QStringLiteral("【批量修改ISBN为标准13位】"),
+        QStringLiteral("是否确定执行【批量修改ISBN为13位】？")}};
+    d.marksMenuName = QStringLiteral("marksMenu");
+    d.queryTable = QStringLiteral("书籍预编");
+    d.classFilter = [](const QString &code) { return preCatalogueClassFilter(code); };
+    return d;
+}
+
 } // namespace
 
 TfrmbookYb::TfrmbookYb(AppContext &ctx, QWidget *parent)
-    : ScreenDialog(ctx, {Right::SystemAdministration}, parent), m_ctx(ctx)
+    : CatalogueListScreen(ctx, {Right::SystemAdministration}, preCatalogueListDesign(), parent)
 {
-    setWindowTitle(QStringLiteral("书籍预编管理"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1200, 720);
 
     auto *bar = new QHBoxLayout;
@@ -93,68 +122,18 @@ TfrmbookYb::TfrmbookYb(AppContext &ctx, QWidget *parent)
     connect(go, &QPushButton::clicked, this, runSearch);
     connect(m_searchBox, &QLineEdit::returnPressed, this, runSearch);
 
-    m_grid = new ListGrid(ctx.db(), this);
-    m_grid->setColumns(preCatalogueGridColumns());
-    // A layout of its own: the book list's columns are not these.
-    m_grid->setLayoutFile(ctx.dm().library(), QStringLiteral("precatalogue"));
-    m_grid->setSelection(ListGrid::Selection::Cells);
-    m_grid->setReportTitle(QStringLiteral("书籍预编报表"));
-    QTableView *view = m_grid->view();
+    QTableView *view = grid()->view();
     view->installEventFilter(this);
     connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { editCell(index.column()); });
-    connect(view, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() == m_grid->model()->columnOf(QStringLiteral("选中")))
-            toggleMark();
-    });
-
-    QToolBar *tools = m_grid->toolBar();
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const QString &text, const QString &name, auto slot) {
-        QAction *a = tools->addAction(text);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    add(QStringLiteral("添加预编"), QStringLiteral("addRecord"), [this] { addRecord(); });
-    add(QStringLiteral("保存资料"), QStringLiteral("save"), [this] { saveEdit(); });
-    add(QStringLiteral("删除书籍"), QStringLiteral("deleteRecord"), [this] { deleteCurrent(); });
-    add(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
-    auto *marks = new QMenu(this);
-    marks->setObjectName(QStringLiteral("marksMenu"));
-    connect(
-        marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
-    connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
-    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this,
-        [this] { clearMarks(); });
-    connect(marks->addAction(QStringLiteral("【批量修改ISBN为标准13位】")), &QAction::triggered, this,
-        [this] { normalizeIsbns(); });
-    auto *marksButton = new QToolButton(tools);
-    marksButton->setText(QStringLiteral("选中操作"));
-    marksButton->setObjectName(QStringLiteral("marks"));
-    marksButton->setMenu(marks);
-    marksButton->setPopupMode(QToolButton::InstantPopup);
-    tools->addWidget(marksButton);
-    add(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
-    add(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
-    m_grid->printAction()->setText(QStringLiteral("报表打印"));
-    tools->addAction(m_grid->printAction());
-    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
-    tools->addAction(m_grid->exportAction());
-    add(QStringLiteral("退出操作"), QStringLiteral("exit"), [this] { close(); });
-
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("tree"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setMinimumWidth(180);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
+    tree()->setMinimumWidth(180);
 
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addLayout(bar);
-    rightLayout->addWidget(m_grid, 1);
+    rightLayout->addWidget(grid(), 1);
     auto *split = new QSplitter(this);
-    split->addWidget(m_tree);
+    split->addWidget(tree());
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({220, 980});
@@ -169,7 +148,7 @@ void TfrmbookYb::showEvent(QShowEvent *event)
     ScreenDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ui::attempt(this, [this] { fillBookClassTree(m_ctx, m_tree, true); });
+    ui::attempt(this, [this] { fillBookClassTree(m_ctx, tree(), true); });
     showAll();
     m_searchBox->clear();
 }
@@ -196,37 +175,22 @@ void TfrmbookYb::discardUntypedRecord()
     }
 }
 
-void TfrmbookYb::treeClicked(QTreeWidgetItem *item)
-{
-    if (!item)
-        return;
-    if (item->data(0, ClassAllRole).toBool())
-        showAll();
-    else
-        showClass(classOfItem(item).code);
-}
-
-void TfrmbookYb::showQuery(const QList<SqlFragment> &filters)
+void TfrmbookYb::showCondition(const QList<SqlFragment> &condition)
 {
     commitEdit(true);
-    m_filters = filters;
+    setCondition(condition);
     RecordQuery q = preCatalogueQuery();
-    for (const SqlFragment &f : filters)
+    for (const SqlFragment &f : condition)
         q.where(f);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        m_grid->setQuery(q);
+        grid()->setQuery(q);
     } catch (const Error &e) {
         QApplication::restoreOverrideCursor();
         ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
         return;
     }
     QApplication::restoreOverrideCursor();
-}
-
-void TfrmbookYb::showAll()
-{
-    showQuery({});
 }
 
 bool TfrmbookYb::search(const QString &text, bool byIsbn, bool fuzzy)
@@ -236,34 +200,18 @@ bool TfrmbookYb::search(const QString &text, bool byIsbn, bool fuzzy)
         m_searchBox->setFocus();
         return false;
     }
-    showQuery({preCatalogueSearchFilter(m_ctx.db().kind(), text, byIsbn, fuzzy)});
+    showCondition({preCatalogueSearchFilter(m_ctx.db().kind(), text, byIsbn, fuzzy)});
     return true;
-}
-
-void TfrmbookYb::showClass(const QString &code)
-{
-    if (!code.trimmed().isEmpty())
-        showQuery({preCatalogueClassFilter(code)});
-}
-
-void TfrmbookYb::showMarked()
-{
-    showQuery({markedFilter(preCatalogueTables())});
-}
-
-qint64 TfrmbookYb::currentId() const
-{
-    return m_grid->currentRow() < 0 ? 0 : m_grid->currentValue(QStringLiteral("ID")).toLongLong();
 }
 
 int TfrmbookYb::firstEditableColumn() const
 {
-    return m_grid->model()->columnOf(QStringLiteral("标准ISBN"));
+    return grid()->model()->columnOf(QStringLiteral("标准ISBN"));
 }
 
 int TfrmbookYb::lastEditableColumn() const
 {
-    const GridColumns &columns = m_grid->columns();
+    const GridColumns &columns = grid()->columns();
     for (int c = int(columns.size()) - 1; c >= 0; --c) {
         if (columns.at(c).visible && preCatalogueColumns().contains(columns.at(c).field))
             return c;
@@ -275,15 +223,15 @@ int TfrmbookYb::lastEditableColumn() const
 // with the order), in a column.
 void TfrmbookYb::reloadAt(qint64 id, int column)
 {
-    const int before = m_grid->currentRow();
+    const int before = grid()->currentRow();
     try {
-        m_grid->reload();
+        grid()->reload();
     } catch (const Error &e) {
         ui::message(ui::MessageKind::Critical, QStringLiteral("提示"), e.message(), this);
         return;
     }
     int row = -1;
-    const PagedQueryModel *model = m_grid->model();
+    const PagedQueryModel *model = grid()->model();
     const qint64 rows = qMin<qint64>(model->totalRows(), kFollowRows);
     for (qint64 r = 0; r < rows && row < 0; ++r) {
         if (model->row(r).value(QStringLiteral("ID")).toLongLong() == id)
@@ -293,7 +241,7 @@ void TfrmbookYb::reloadAt(qint64 id, int column)
         row = qMin(before, int(model->totalRows()) - 1);
     if (row < 0)
         return;
-    QTableView *view = m_grid->view();
+    QTableView *view = grid()->view();
     view->setCurrentIndex(model->index(row, column >= 0 ? column : 0));
     view->scrollTo(view->currentIndex());
 }
@@ -315,25 +263,25 @@ void TfrmbookYb::addRecord()
 void TfrmbookYb::editCell(int column)
 {
     const qint64 id = currentId();
-    if (id == 0 || column < 0 || column >= m_grid->columns().size())
+    if (id == 0 || column < 0 || column >= grid()->columns().size())
         return;
-    const QString field = m_grid->columns().at(column).field;
+    const QString field = grid()->columns().at(column).field;
     if (!preCatalogueColumns().contains(field) || field == QStringLiteral("选中"))
         return;
     if (!commitEdit())
         return;
     m_editId = id;
     m_editField = field;
-    QVariant value = m_grid->currentValue(field);
+    QVariant value = grid()->currentValue(field);
     if (field == QStringLiteral("书籍价格") && !value.isNull())
         value = Money::fromVariant(value).toString();
     m_editor
-        = query::openCellEditor(m_grid, m_grid->model()->index(m_grid->currentRow(), column), value.toString(), this);
+        = query::openCellEditor(grid(), grid()->model()->index(grid()->currentRow(), column), value.toString(), this);
 }
 
 void TfrmbookYb::cancelEdit()
 {
-    query::closeCellEditor(m_grid, m_editor);
+    query::closeCellEditor(grid(), m_editor);
 }
 
 bool TfrmbookYb::commitEdit(bool quiet)
@@ -361,15 +309,15 @@ bool TfrmbookYb::storeEdit(Refusal how)
     }
     if (!refusal.isEmpty() && how != Refusal::Dropped) {
         if (how == Refusal::NamingTheCell) {
-            const int column = m_grid->model()->columnOf(field);
-            const QString title = column >= 0 ? m_grid->columns().at(column).title : field;
-            refusal = QStringLiteral("第%1行【%2】不能保存：%3").arg(m_grid->currentRow() + 1).arg(title, refusal);
+            const int column = grid()->model()->columnOf(field);
+            const QString title = column >= 0 ? grid()->columns().at(column).title : field;
+            refusal = QStringLiteral("第%1行【%2】不能保存：%3").arg(grid()->currentRow() + 1).arg(title, refusal);
         }
         ui::warn(refusal, this);
         m_editor->setFocus();
         return false;
     }
-    const int column = m_grid->model()->columnOf(field);
+    const int column = grid()->model()->columnOf(field);
     cancelEdit();
     if (refusal.isEmpty() && id == m_newId)
         m_newId = 0; // typed into: it stays
@@ -379,7 +327,7 @@ bool TfrmbookYb::storeEdit(Refusal how)
 
 void TfrmbookYb::enterPressed()
 {
-    const int column = m_grid->view()->currentIndex().column();
+    const int column = grid()->view()->currentIndex().column();
     if (!commitEdit())
         return;
     if (column >= lastEditableColumn()) {
@@ -387,7 +335,7 @@ void TfrmbookYb::enterPressed()
         return;
     }
     // The next visible column of the record.
-    const GridColumns &columns = m_grid->columns();
+    const GridColumns &columns = grid()->columns();
     int next = column + 1;
     while (next < columns.size() && !columns.at(next).visible)
         ++next;
@@ -410,18 +358,18 @@ bool TfrmbookYb::eventFilter(QObject *watched, QEvent *event)
                 cancelEdit();
                 return true;
             }
-        } else if (watched == m_grid->view()) {
+        } else if (watched == grid()->view()) {
             if (enter) {
                 enterPressed();
                 return true;
             }
             if (key->key() == Qt::Key_F2) {
-                editCell(m_grid->view()->currentIndex().column());
+                editCell(grid()->view()->currentIndex().column());
                 return true;
             }
             if (query::typesIntoCell(key)) {
                 // Typing into a cell opens it with what was typed.
-                editCell(m_grid->view()->currentIndex().column());
+                editCell(grid()->view()->currentIndex().column());
                 if (m_editor) {
                     m_editor->setText(key->text());
                     return true;
@@ -430,6 +378,22 @@ bool TfrmbookYb::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return ScreenDialog::eventFilter(watched, event);
+}
+
+void TfrmbookYb::ownTool(const QString &name)
+{
+    if (name == QStringLiteral("save"))
+        saveEdit();
+}
+
+void TfrmbookYb::markChanged(qint64 id, int)
+{
+    reloadAt(id, grid()->model()->columnOf(QStringLiteral("选中")));
+}
+
+void TfrmbookYb::settleEdits()
+{
+    commitEdit(true);
 }
 
 bool TfrmbookYb::deleteCurrent()
@@ -441,19 +405,19 @@ bool TfrmbookYb::deleteCurrent()
     if (!ui::ask(
             QStringLiteral("提示"), QStringLiteral("是否确定删除？"), this, false, ui::MessageKind::WarningQuestion))
         return false;
-    const int row = m_grid->currentRow();
+    const int row = grid()->currentRow();
     if (!ui::attempt(this, [&] { deletePreCatalogueRecord(m_ctx.db(), m_ctx.op(), id); }))
         return false;
     if (id == m_newId)
         m_newId = 0;
     reloadAt(0, -1);
-    m_grid->setCurrentRow(qMin(row, int(m_grid->rowCount()) - 1));
+    grid()->setCurrentRow(qMin(row, int(grid()->rowCount()) - 1));
     return true;
 }
 
 bool TfrmbookYb::deleteMarked()
 {
-    if (m_grid->rowCount() == 0)
+    if (grid()->rowCount() == 0)
         return false;
     commitEdit(true);
     if (!ui::ask(QStringLiteral("提示"), QStringLiteral("是否确定批量删除所选中的记录？"), this, false,
@@ -466,49 +430,6 @@ bool TfrmbookYb::deleteMarked()
         return false;
     showAll();
     return true;
-}
-
-void TfrmbookYb::markAll()
-{
-    if (ui::attempt(this, [this] { catalogue::markAll(m_ctx.db(), m_ctx.op(), preCatalogueTables()); }))
-        showAll();
-}
-
-void TfrmbookYb::clearMarks()
-{
-    if (ui::attempt(this, [this] { catalogue::clearMarks(m_ctx.db(), m_ctx.op(), preCatalogueTables()); }))
-        showAll();
-}
-
-void TfrmbookYb::toggleMark()
-{
-    const qint64 id = currentId();
-    if (id == 0)
-        return;
-    const bool marked = !m_grid->currentValue(QStringLiteral("选中")).toString().isEmpty();
-    const int column = m_grid->model()->columnOf(QStringLiteral("选中"));
-    if (ui::attempt(this, [&] { setMarked(m_ctx.db(), m_ctx.op(), id, !marked, preCatalogueTables()); }))
-        reloadAt(id, column);
-}
-
-void TfrmbookYb::normalizeIsbns()
-{
-    commitEdit(true);
-    runBatch(this, QStringLiteral("是否确定执行【批量修改ISBN为13位】？"), QStringLiteral("系统正在执行操作... "),
-        [this](const catalogue::Progress &p) {
-            return catalogue::normalizeIsbns(m_ctx.db(), m_ctx.op(), p, 1000, preCatalogueTables());
-        });
-    showQuery(m_filters);
-}
-
-void TfrmbookYb::advancedQuery()
-{
-    commitEdit(true);
-    TfrmFindTy builder(m_ctx, this);
-    builder.setTableText(QStringLiteral("书籍预编"));
-    builder.exec();
-    if (builder.confirmed() && !builder.condition().isEmpty())
-        showQuery({builder.condition().sql()});
 }
 
 } // namespace tushu::ui

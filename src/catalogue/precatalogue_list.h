@@ -1,8 +1,7 @@
 // 书籍预编管理: the pre-cataloguing records, typed and changed in place in the list.
 #pragma once
 
-#include "record_query.h"
-#include "screen_dialog.h"
+#include "catalogue_list_screen.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -22,24 +21,21 @@ class AppContext;
 // the query builder, with their marks, footers, printing and export. A cell is typed in
 // place (a double click, F2 or typing opens it); Enter stores it and moves to the next
 // column, and in the last column starts a new record.
-class TfrmbookYb : public ScreenDialog {
+class TfrmbookYb : public CatalogueListScreen {
     Q_OBJECT
 public:
     explicit TfrmbookYb(AppContext &ctx, QWidget *parent = nullptr);
     ~TfrmbookYb() override;
 
-    tushu::query::ListGrid *grid() const { return m_grid; }
-    QTreeWidget *tree() const { return m_tree; }
     // The open cell editor; nullptr when no cell is being typed.
     QLineEdit *cellEditor() const { return m_editor; }
 
-    void showAll();
+    // The records a condition passes; what is being typed is stored first, quietly.
+    void showCondition(const QList<tushu::query::SqlFragment> &condition) override;
     // The quick search; false when the text was empty.
     bool search(const QString &text, bool byIsbn, bool fuzzy);
-    void showClass(const QString &code);
-    void showMarked();
     // "添加预编": a new record with the cursor on its ISBN, being typed.
-    void addRecord();
+    void addRecord() override;
     // Opens the editor on a cell of the current row (a grid column).
     void editCell(int column);
     // Stores the cell being typed; false (and the editor stays) when the value is refused,
@@ -52,24 +48,19 @@ public:
     // Enter: the cell being typed is stored, the cursor moves to the next column; in the
     // last column a new record follows.
     void enterPressed();
-    bool deleteCurrent();
-    bool deleteMarked();
-    void markAll();
-    void clearMarks();
-    void toggleMark();
-    void normalizeIsbns();
-    void advancedQuery();
+    bool deleteCurrent() override;
+    bool deleteMarked() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void ownTool(const QString &name) override;
+    void markChanged(qint64 id, int row) override;
+    void settleEdits() override;
 
 private:
-    void treeClicked(QTreeWidgetItem *item);
-    void showQuery(const QList<tushu::query::SqlFragment> &filters);
     void reloadAt(qint64 id, int column);
-    qint64 currentId() const;
     int firstEditableColumn() const;
     int lastEditableColumn() const;
     void discardUntypedRecord();
@@ -77,13 +68,9 @@ private:
     enum class Refusal { Shown, NamingTheCell, Dropped };
     bool storeEdit(Refusal refusal);
 
-    AppContext &m_ctx;
-    QList<tushu::query::SqlFragment> m_filters;
-    QTreeWidget *m_tree;
     QLineEdit *m_searchBox;
     QRadioButton *m_byIsbn;
     QCheckBox *m_fuzzy;
-    tushu::query::ListGrid *m_grid;
     QLineEdit *m_editor = nullptr;
     qint64 m_editId = 0;
     QString m_editField;

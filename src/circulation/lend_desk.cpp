@@ -8,7 +8,6 @@
 #include "reader_names.h"
 #include "messages.h"
 #include "screen_style.h"
-#include "states.h"
 #include "book_picker.h"
 #include "book_search_picker.h"
 #include "periodical_picker.h"
@@ -377,10 +376,7 @@ bool LendDesk::addBook(BookSearch by)
         loan = checkBookForLoan(
             m_ctx.db(), *m_reader, *book, m_pending, m_ctx.settings().isOneToOne(), Clock::today(), m_kind);
     } catch (const Error &e) {
-        const bool offShelf = m_ctx.settings().isOneToOne()
-            ? book->state != state::kOnShelf && (!m_kind.reservations || book->state != state::kReserved)
-            : book->onShelf < 1;
-        if (offShelf)
+        if (isOffShelf(*book, m_ctx.settings().isOneToOne(), m_kind))
             showHolders(*book);
         ui::warn(e.message(), this);
         focusBox(m_kind.isBook() ? box : m_bookNumber);

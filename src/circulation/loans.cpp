@@ -71,7 +71,7 @@ std::optional<QString> oneToOneRefusal(Database &db, const QString &readerNumber
         const QString holder = firstReservation(db, book.id, today);
         if (!holder.isEmpty() && holder != readerNumber)
             return QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！");
-    } else if (book.state != state::kOnShelf) {
+    } else if (isOffShelf(book, true, kind)) {
         return kind.notOnShelf;
     }
     return std::nullopt;
@@ -153,6 +153,13 @@ DeskBook bookForDesk(Database &db, const QString &number, const HoldingKind &kin
     if (found.isEmpty())
         throw FieldError(kind.notFoundNumber, QStringLiteral("book"));
     return found.first();
+}
+
+bool isOffShelf(const DeskBook &book, bool oneToOne, const HoldingKind &kind)
+{
+    if (!oneToOne)
+        return book.onShelf < 1;
+    return book.state != state::kOnShelf && (!kind.reservations || book.state != state::kReserved);
 }
 
 void checkLoanLimit(const DeskReader &reader, int pendingCount)

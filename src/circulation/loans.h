@@ -43,6 +43,12 @@ struct PendingLoan {
     QDate due;
 };
 
+// Whether no copy of a book is on the shelf to lend: one-to-one mode, its state is not
+// 在馆 (a copy 已被预定 still counts as on the shelf where reservations hold copies: its
+// reader may take it); one-to-many mode, none is left (馆内剩余 below 1). A desk shows who
+// holds such a book.
+bool isOffShelf(const DeskBook &book, bool oneToOne, const HoldingKind &kind = bookKind());
+
 // The count test before a book is added: "借阅数量已经到达可借数量！".
 void checkLoanLimit(const DeskReader &reader, int pendingCount);
 

@@ -85,79 +85,49 @@ GridColumns listColumns()
     return out;
 }
 
+CatalogueListDesign itemListDesign()
+{
+    using K = ListTool::Kind;
+    CatalogueListDesign d;
+    d.caption = QStringLiteral("音像制品管理");
+    d.tables = itemTables();
+    d.columns = listColumns();
+    d.layoutName = QStringLiteral("yx");
+    d.reportTitle = QStringLiteral("音像资料报表");
+    d.toolsOnGrid = false;
+    d.tools = {
+        {K::Own, QStringLiteral("隐藏类型树"), QStringLiteral("toggleTree")},
+        {K::Add, QStringLiteral("添加资料"), QStringLiteral("addItem")},
+        {K::Edit, QStringLiteral("修改资料"), QStringLiteral("editItem")},
+        {K::Delete, QStringLiteral("删除资料"), QStringLiteral("deleteItem")},
+        {K::DeleteMarked, QStringLiteral("删除选中"), QStringLiteral("deleteMarked")},
+        {K::Marks, QStringLiteral("选中操作"), QStringLiteral("marks")},
+        {K::AdvancedQuery, QStringLiteral("高级查询"), QStringLiteral("advancedQuery")},
+        {K::ShowAll, QStringLiteral("显示全部"), QStringLiteral("showAll")},
+        {K::Columns, QStringLiteral("选择输出列"), {}},
+        {K::Labels, {}, {}},
+        {K::Print, QStringLiteral("报表打印"), {}},
+        {K::Export, QStringLiteral("导出数据"), {}},
+        {K::Exit, QStringLiteral("退出操作"), QStringLiteral("exit")},
+    };
+    d.labelSource = printing::LabelSource::Items;
+    d.labels = {{QStringLiteral("打印条码"), QStringLiteral("条码设计"), QStringLiteral("yxCode")}};
+    d.queryTable = QStringLiteral("音像制品");
+    d.queryCaption = QStringLiteral("音像制品、电子出版物、物品查询");
+    d.classFilter = [](const QString &code) { return itemClassFilter(code); };
+    d.entry = entryDialog<TfrmAddYx>();
+    return d;
+}
+
 } // namespace
 
 TfrmYinXiang::TfrmYinXiang(AppContext &ctx, QWidget *parent, bool queryMode)
-    : ScreenDialog(ctx, {queryMode ? Right::SystemQuery : Right::SystemAdministration}, parent),
-      m_ctx(ctx),
-      m_queryMode(queryMode)
+    : CatalogueListScreen(
+        ctx, {queryMode ? Right::SystemQuery : Right::SystemAdministration}, itemListDesign(), parent, queryMode)
 {
-    setWindowTitle(QStringLiteral("音像制品管理"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1280, 800);
 
-    m_grid = new ListGrid(ctx.db(), this);
-    m_grid->setColumns(listColumns());
-    m_grid->setLayoutFile(ctx.dm().library(), QStringLiteral("yx"));
-    m_grid->setSelection(ListGrid::Selection::Rows);
-    m_grid->setReportTitle(QStringLiteral("音像资料报表"));
-    m_grid->setRowColour([](const GridRow &row) -> std::optional<QColor> {
-        const QVariant remaining = row.value(QStringLiteral("剩余数量"));
-        if (itemRowTint(row.row() + 1, row.value(QStringLiteral("在馆状态")).toString(),
-                remaining.isNull() ? 1 : remaining.toInt())
-            == ItemRowTint::Out)
-            return QColor(255, 202, 202);
-        return std::nullopt;
-    });
-    connect(m_grid, &ListGrid::currentRowChanged, this, [this] { followCurrent(); });
-    if (!m_queryMode) {
-        connect(m_grid, &ListGrid::rowActivated, this, [this] { editItem(); });
-        connect(m_grid->view(), &QTableView::clicked, this, [this](const QModelIndex &index) {
-            if (index.column() == m_grid->model()->columnOf(QStringLiteral("选中")))
-                toggleMark();
-        });
-    }
-
-    auto *tools = new QToolBar(this);
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto action = [&](const QString &text, const QString &name, auto slot) {
-        QAction *a = tools->addAction(text);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    m_treeAction = action(QStringLiteral("隐藏类型树"), QStringLiteral("toggleTree"), [this] { toggleTree(); });
-    if (!m_queryMode) {
-        action(QStringLiteral("添加资料"), QStringLiteral("addItem"), [this] { addItem(); });
-        action(QStringLiteral("修改资料"), QStringLiteral("editItem"), [this] { editItem(); });
-        action(QStringLiteral("删除资料"), QStringLiteral("deleteItem"), [this] { deleteCurrent(); });
-        action(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
-        auto *marks = new QMenu(this);
-        connect(marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this,
-            [this] { showMarked(); });
-        connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
-        connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this,
-            [this] { clearMarks(); });
-        auto *b = new QToolButton(tools);
-        b->setText(QStringLiteral("选中操作"));
-        b->setObjectName(QStringLiteral("marks"));
-        b->setMenu(marks);
-        b->setPopupMode(QToolButton::InstantPopup);
-        tools->addWidget(b);
-    }
-    action(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
-    action(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
-    m_grid->columnsAction()->setText(QStringLiteral("选择输出列"));
-    tools->addAction(m_grid->columnsAction());
-    ui::addLabelButtons(
-        tools, m_ctx, printing::LabelSource::Items,
-        {{QStringLiteral("打印条码"), QStringLiteral("条码设计"), QStringLiteral("yxCode")}},
-        [this] { return m_condition; }, this);
-    m_grid->printAction()->setText(QStringLiteral("报表打印"));
-    tools->addAction(m_grid->printAction());
-    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
-    tools->addAction(m_grid->exportAction());
-    action(QStringLiteral("退出操作"), QStringLiteral("exit"), [this] { close(); });
+    grid()->setRowColour([](const GridRow &row) { return outRowColour(row, QStringLiteral("剩余数量")); });
 
     // The quick searches.
     m_number = new QLineEdit(this);
@@ -186,12 +156,6 @@ TfrmYinXiang::TfrmYinXiang(AppContext &ctx, QWidget *parent, bool queryMode)
     }
     searchRow->addStretch();
 
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("tree"));
-    m_tree->setHeaderHidden(true);
-    connect(
-        m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showClass(classOfItem(item).code); });
-
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("picture"));
     m_picture->setFixedWidth(220);
@@ -202,30 +166,30 @@ TfrmYinXiang::TfrmYinXiang(AppContext &ctx, QWidget *parent, bool queryMode)
     auto *centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->addLayout(searchRow);
-    centreLayout->addWidget(m_grid, 1);
+    centreLayout->addWidget(grid(), 1);
     auto *split = new QSplitter(this);
-    split->addWidget(m_tree);
+    split->addWidget(tree());
     split->addWidget(centre);
     split->addWidget(m_picture);
     split->setStretchFactor(1, 1);
     split->setSizes({200, 860, 220});
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tools);
+    layout->addWidget(toolBar());
     layout->addWidget(split, 1);
 }
 
 void TfrmYinXiang::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ScreenDialog::showEvent(event);
     if (event->spontaneous())
         return;
     // The state column means something only when each row is one item.
-    GridColumns columns = m_grid->columns();
+    GridColumns columns = grid()->columns();
     for (GridColumn &c : columns) {
         if (c.field == QStringLiteral("在馆状态"))
             c.visible = m_ctx.settings().isOneToOne();
     }
-    m_grid->applyColumns(columns);
+    grid()->applyColumns(columns);
     fillTree();
     showAll();
     m_number->clear();
@@ -236,40 +200,24 @@ void TfrmYinXiang::fillTree()
 {
     const QString file = m_ctx.dm().library().path(itemClassTreeFileName());
     if (QFileInfo(file).isFile()) {
-        m_tree->clear();
-        addClassNodes(m_tree, nullptr, readClassTreeFile(file));
+        tree()->clear();
+        addClassNodes(tree(), nullptr, readClassTreeFile(file));
         return;
     }
-    ui::attempt(this, [this] { fillItemClassTree(m_ctx, m_tree); });
-}
-
-void TfrmYinXiang::showQuery(const RecordQuery &q)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = ui::attempt(this, [&] { m_grid->setQuery(q); });
-    QApplication::restoreOverrideCursor();
-    if (ok)
-        followCurrent();
+    ui::attempt(this, [this] { fillItemClassTree(m_ctx, tree()); });
 }
 
 void TfrmYinXiang::showCondition(const QList<SqlFragment> &condition)
 {
-    m_condition = condition;
+    setCondition(condition);
     RecordQuery q = itemListQuery();
     for (const SqlFragment &f : condition)
         q.where(f);
-    showQuery(q);
-}
-
-void TfrmYinXiang::showAll()
-{
-    showCondition({});
-}
-
-void TfrmYinXiang::showClass(const QString &code)
-{
-    if (!code.trimmed().isEmpty())
-        showCondition({itemClassFilter(code)});
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = ui::attempt(this, [&] { grid()->setQuery(q); });
+    QApplication::restoreOverrideCursor();
+    if (ok)
+        followCurrent();
 }
 
 void TfrmYinXiang::searchNumber()
@@ -282,20 +230,16 @@ void TfrmYinXiang::searchName()
     showCondition({itemNameFilter(m_ctx.db().kind(), m_name->text())});
 }
 
-void TfrmYinXiang::showMarked()
+void TfrmYinXiang::ownTool(const QString &name)
 {
-    showCondition({itemMarkedFilter()});
+    if (name == QStringLiteral("toggleTree"))
+        toggleTree();
 }
 
 void TfrmYinXiang::toggleTree()
 {
-    m_tree->setVisible(!m_tree->isVisible());
-    m_treeAction->setText(m_tree->isVisible() ? QStringLiteral("隐藏类型树") : QStringLiteral("显示类型树"));
-}
-
-qint64 TfrmYinXiang::currentId() const
-{
-    return m_grid->rowCount() > 0 ? m_grid->currentValue(QStringLiteral("ID")).toLongLong() : 0;
+    tree()->setVisible(!tree()->isVisible());
+    treeAction()->setText(tree()->isVisible() ? QStringLiteral("隐藏类型树") : QStringLiteral("显示类型树"));
 }
 
 void TfrmYinXiang::followCurrent()
@@ -304,7 +248,7 @@ void TfrmYinXiang::followCurrent()
     QByteArray bytes;
     if (id != 0) {
         const QString folder = m_ctx.dm().library().path(QStringLiteral("bookpic"));
-        const QString stored = m_grid->currentValue(QStringLiteral("图片")).toString();
+        const QString stored = grid()->currentValue(QStringLiteral("图片")).toString();
         if (!stored.trimmed().isEmpty()) {
             bytes = itemPicture(folder, stored);
             if (bytes.isEmpty())
@@ -322,49 +266,23 @@ void TfrmYinXiang::followCurrent()
     }
 }
 
-void TfrmYinXiang::addItem()
-{
-    TfrmAddYx dialog(m_ctx, this);
-    dialog.startAdd();
-    dialog.exec();
-    if (dialog.saved())
-        showCondition(m_condition);
-}
-
-void TfrmYinXiang::editItem()
-{
-    const qint64 id = currentId();
-    if (m_queryMode || id == 0)
-        return;
-    TfrmAddYx dialog(m_ctx, this);
-    if (!dialog.startEdit(id))
-        return;
-    dialog.exec();
-    if (dialog.saved()) {
-        const int row = m_grid->currentRow();
-        m_grid->reload();
-        m_grid->setCurrentRow(row);
-        followCurrent();
-    }
-}
-
 bool TfrmYinXiang::deleteCurrent()
 {
     const qint64 id = currentId();
     if (id == 0)
         return false;
-    const QString name = m_grid->currentValue(QStringLiteral("名称")).toString();
+    const QString name = grid()->currentValue(QStringLiteral("名称")).toString();
     if (!ui::ask(QStringLiteral("删除确认"), QStringLiteral("是否确定删除：《%1》？").arg(name), this, false))
         return false;
     if (!ui::attempt(this, [&] { deleteItem(m_ctx.db(), m_ctx.op(), id); }))
         return false;
-    showCondition(m_condition);
+    showCondition(condition());
     return true;
 }
 
 bool TfrmYinXiang::deleteMarked()
 {
-    if (m_grid->rowCount() == 0)
+    if (grid()->rowCount() == 0)
         return false;
     if (!ui::ask(QStringLiteral("警告"), QStringLiteral("是否确定批量删除所选中的记录？"), this, false,
             ui::MessageKind::WarningQuestion))
@@ -373,41 +291,6 @@ bool TfrmYinXiang::deleteMarked()
         this, [&] { deleteMarkedItems(m_ctx.db(), m_ctx.op(), catalogue::markedCount(m_ctx.db(), itemTables())); });
     showAll();
     return done;
-}
-
-void TfrmYinXiang::markAll()
-{
-    if (ui::attempt(this, [this] { catalogue::markAll(m_ctx.db(), m_ctx.op(), itemTables()); }))
-        showAll();
-}
-
-void TfrmYinXiang::clearMarks()
-{
-    if (ui::attempt(this, [this] { catalogue::clearMarks(m_ctx.db(), m_ctx.op(), itemTables()); }))
-        showAll();
-}
-
-void TfrmYinXiang::toggleMark()
-{
-    const qint64 id = currentId();
-    if (m_queryMode || id == 0)
-        return;
-    const bool marked = !m_grid->currentValue(QStringLiteral("选中")).toString().isEmpty();
-    const int row = m_grid->currentRow();
-    if (ui::attempt(this, [&] { setMarked(m_ctx.db(), m_ctx.op(), id, !marked, itemTables()); })) {
-        m_grid->reload();
-        m_grid->setCurrentRow(row);
-    }
-}
-
-void TfrmYinXiang::advancedQuery()
-{
-    TfrmFindTy builder(m_ctx, this);
-    builder.setWindowTitle(QStringLiteral("音像制品、电子出版物、物品查询"));
-    builder.setTableText(QStringLiteral("音像制品"));
-    builder.exec();
-    if (builder.confirmed() && !builder.condition().isEmpty())
-        showCondition({builder.condition().sql()});
 }
 
 } // namespace tushu::ui

@@ -13,7 +13,6 @@
 #include "periodical_records.h"
 #include "screen_style.h"
 #include "search_bar.h"
-#include "states.h"
 #include "table_query_dialog.h"
 
 #include <QAction>
@@ -40,8 +39,6 @@ using namespace tushu::periodicals;
 using namespace tushu::query;
 
 namespace {
-
-const QColor kLent(0xFF, 0xCA, 0xCA);
 
 GridColumns listColumns()
 {
@@ -118,16 +115,48 @@ GridColumns loanColumns(bool returned)
     return c;
 }
 
+CatalogueListDesign periodicalListDesign()
+{
+    using K = ListTool::Kind;
+    CatalogueListDesign d;
+    d.caption = QStringLiteral("期刊资料管理");
+    d.tables = periodicalTables();
+    d.columns = listColumns();
+    d.layoutName = QStringLiteral("qk");
+    d.reportTitle = QStringLiteral("期刊资料报表");
+    d.toolsOnGrid = false;
+    d.tools = {
+        {K::Columns, QStringLiteral("设置列选"), {}},
+        {K::Add, QStringLiteral("添加期刊"), QStringLiteral("addPeriodical")},
+        {K::Edit, QStringLiteral("修改资料"), QStringLiteral("editPeriodical")},
+        {K::Delete, QStringLiteral("删除期刊"), QStringLiteral("deletePeriodical")},
+        {K::DeleteMarked, QStringLiteral("删除选中"), QStringLiteral("deleteMarked")},
+        {K::Marks, QStringLiteral("选中操作"), QStringLiteral("marks")},
+        {K::AdvancedQuery, QStringLiteral("高级查询"), QStringLiteral("advancedQuery")},
+        {K::ShowAll, QStringLiteral("显示全部"), QStringLiteral("showAll")},
+        {K::Labels, {}, {}},
+        {K::Print, QStringLiteral("报表打印"), {}},
+        {K::Export, QStringLiteral("导出数据"), {}},
+        {K::Own, QStringLiteral("期刊目录"), QStringLiteral("contents")},
+        {K::Exit, QStringLiteral("退出操作"), QStringLiteral("exit")},
+    };
+    d.batches = {{ListBatch::Kind::Pinyin, QStringLiteral("【批量获取期刊名称拼音简码】"),
+        QStringLiteral("是否确定执行【批量获取期刊名称拼音简码】？")}};
+    d.labelSource = printing::LabelSource::Periodicals;
+    d.labels = {{QStringLiteral("打印条码"), QStringLiteral("条码设计"), QStringLiteral("qikanCode")}};
+    d.queryTable = QStringLiteral("期刊资料");
+    d.classFilter = [](const QString &code) { return periodicalClassFilter(code); };
+    d.entry = entryDialog<TfrmAddqikan>();
+    return d;
+}
+
 } // namespace
 
 TfrmqiKan::TfrmqiKan(AppContext &ctx, QWidget *parent)
-    : ScreenDialog(ctx, {Right::SystemAdministration}, parent),
-      m_ctx(ctx),
+    : CatalogueListScreen(ctx, {Right::SystemAdministration}, periodicalListDesign(), parent),
       m_search(new SearchBar(
           {QStringLiteral("按期刊编号"), QStringLiteral("按期刊拼音"), QStringLiteral("按期刊名称")}, this))
 {
-    setWindowTitle(QStringLiteral("期刊资料管理"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowState(Qt::WindowMaximized);
     resize(1280, 800);
     connect(m_search, &SearchBar::searchRequested, this,
@@ -165,72 +194,11 @@ TfrmqiKan::TfrmqiKan(AppContext &ctx, QWidget *parent)
     }
 
     // The list.
-    m_grid = new ListGrid(ctx.db(), this);
-    m_grid->setColumns(listColumns());
-    m_grid->setLayoutFile(ctx.dm().library(), QStringLiteral("qk"));
-    m_grid->setSelection(ListGrid::Selection::Rows);
-    m_grid->setReportTitle(QStringLiteral("期刊资料报表"));
-    m_grid->setRowColour([](const GridRow &row) -> std::optional<QColor> {
-        const QVariant onShelf = row.value(QStringLiteral("馆内剩余"));
-        if (row.value(QStringLiteral("在馆状态")).toString().trimmed() == state::kLent
-            || (!onShelf.isNull() && onShelf.toInt() == 0))
-            return kLent;
-        return std::nullopt;
-    });
-    connect(m_grid, &ListGrid::rowActivated, this, [this] { editPeriodical(); });
-    connect(m_grid, &ListGrid::currentRowChanged, this, [this] { followCurrent(); });
-    connect(m_grid->view(), &QTableView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() == m_grid->model()->columnOf(QStringLiteral("选中")))
-            toggleMark();
-    });
-
-    // The tool bar.
-    auto *tools = new QToolBar(this);
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto action = [&](const QString &text, const QString &name, auto slot) {
-        QAction *a = tools->addAction(text);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    auto menuButton = [&](const QString &text, const QString &name, QMenu *menu) {
-        auto *b = new QToolButton(tools);
-        b->setText(text);
-        b->setObjectName(name);
-        b->setMenu(menu);
-        b->setPopupMode(QToolButton::InstantPopup);
-        tools->addWidget(b);
-    };
-    m_grid->columnsAction()->setText(QStringLiteral("设置列选"));
-    tools->addAction(m_grid->columnsAction());
-    action(QStringLiteral("添加期刊"), QStringLiteral("addPeriodical"), [this] { addPeriodical(); });
-    action(QStringLiteral("修改资料"), QStringLiteral("editPeriodical"), [this] { editPeriodical(); });
-    action(QStringLiteral("删除期刊"), QStringLiteral("deletePeriodical"), [this] { deleteCurrent(); });
-    action(QStringLiteral("删除选中"), QStringLiteral("deleteMarked"), [this] { deleteMarked(); });
-    auto *marks = new QMenu(this);
-    connect(
-        marks->addAction(QStringLiteral("【只显示选中记录】")), &QAction::triggered, this, [this] { showMarked(); });
-    connect(marks->addAction(QStringLiteral("【选中全部记录】")), &QAction::triggered, this, [this] { markAll(); });
-    connect(marks->addAction(QStringLiteral("【把选中记录变为不选中】")), &QAction::triggered, this,
-        [this] { clearMarks(); });
-    connect(marks->addAction(QStringLiteral("【批量获取期刊名称拼音简码】")), &QAction::triggered, this,
-        [this] { refreshPinyin(); });
-    menuButton(QStringLiteral("选中操作"), QStringLiteral("marks"), marks);
-    action(QStringLiteral("高级查询"), QStringLiteral("advancedQuery"), [this] { advancedQuery(); });
-    action(QStringLiteral("显示全部"), QStringLiteral("showAll"), [this] { showAll(); });
-    ui::addLabelButtons(
-        tools, m_ctx, printing::LabelSource::Periodicals,
-        {{QStringLiteral("打印条码"), QStringLiteral("条码设计"), QStringLiteral("qikanCode")}},
-        [this] { return m_markedView ? QList<SqlFragment> {periodicalMarkedFilter()} : m_condition; }, this);
-    m_grid->printAction()->setText(QStringLiteral("报表打印"));
-    tools->addAction(m_grid->printAction());
-    m_grid->exportAction()->setText(QStringLiteral("导出数据"));
-    tools->addAction(m_grid->exportAction());
-    action(QStringLiteral("期刊目录"), QStringLiteral("contents"), [this] { showContents(); });
-    action(QStringLiteral("退出操作"), QStringLiteral("exit"), [this] { close(); });
+    ListGrid *list = grid();
+    list->setRowColour([](const GridRow &row) { return outRowColour(row, QStringLiteral("馆内剩余")); });
 
     // The grid's context menu.
-    QTableView *view = m_grid->view();
+    QTableView *view = list->view();
     auto *separator = new QAction(view);
     separator->setSeparator(true);
     view->addAction(separator);
@@ -265,26 +233,21 @@ TfrmqiKan::TfrmqiKan(AppContext &ctx, QWidget *parent)
     detailLayout->addWidget(m_cover);
     detailLayout->addWidget(m_tabs, 1);
 
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("tree"));
-    m_tree->setHeaderHidden(true);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
-
     auto *centre = new QWidget(this);
     auto *centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->addWidget(m_search);
     centreLayout->addLayout(totalsRow);
-    centreLayout->addWidget(m_grid, 1);
+    centreLayout->addWidget(grid(), 1);
     centreLayout->addLayout(pageRow);
     auto *split = new QSplitter(this);
-    split->addWidget(m_tree);
+    split->addWidget(tree());
     split->addWidget(centre);
     split->addWidget(detail);
     split->setStretchFactor(1, 1);
     split->setSizes({200, 760, 320});
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tools);
+    layout->addWidget(toolBar());
     layout->addWidget(split);
 }
 
@@ -304,13 +267,13 @@ void TfrmqiKan::setFigure(const QString &name, const QString &text)
 
 void TfrmqiKan::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ScreenDialog::showEvent(event);
     if (event->spontaneous())
         return;
     ui::attempt(this, [this] {
-        fillBookClassTree(m_ctx, m_tree, true);
+        fillBookClassTree(m_ctx, tree(), true);
         // The root stands for the whole catalogue; it is never written to the tree file.
-        if (QTreeWidgetItem *all = m_tree->topLevelItem(0))
+        if (QTreeWidgetItem *all = tree()->topLevelItem(0))
             all->setText(0, QStringLiteral("全部期刊"));
     });
     showAll();
@@ -318,39 +281,28 @@ void TfrmqiKan::showEvent(QShowEvent *event)
     m_search->textBox()->setFocus();
 }
 
-void TfrmqiKan::treeClicked(QTreeWidgetItem *item)
+void TfrmqiKan::showCondition(const QList<SqlFragment> &condition)
 {
-    if (!item)
-        return;
-    if (item->data(0, ClassAllRole).toBool())
-        showAll();
-    else
-        showClass(classOfItem(item).code);
-}
-
-void TfrmqiKan::elseFind(const QList<SqlFragment> &condition)
-{
-    m_condition = condition;
-    m_markedView = false;
+    setCondition(condition);
+    setMarkedView(false);
     RecordQuery base = periodicalListQuery();
     for (const SqlFragment &f : condition)
         base.where(f);
     ui::attempt(this, [&] {
-        m_pages = std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db()));
+        setPages(std::make_unique<CataloguePages>(m_ctx.db(), base, rowsPerPage(m_ctx.db())));
         // The totals count the rows already: the pages take that count.
         if (refreshTotals())
-            m_pages->reset(m_totals.rows);
+            pagedList()->reset(m_totals.rows);
         else
-            m_pages->reset();
-        showPage(m_pages->first());
+            pagedList()->reset();
+        showPage(pagedList()->first());
     });
 }
 
 bool TfrmqiKan::refreshTotals()
 {
     try {
-        m_totals = periodicalTotals(m_ctx.db(),
-            m_markedView ? QList<SqlFragment> {periodicalMarkedFilter()} : m_condition, m_ctx.settings().isOneToOne());
+        m_totals = periodicalTotals(m_ctx.db(), shownCondition(), m_ctx.settings().isOneToOne());
         setFigure(QStringLiteral("总行数"), QString::number(m_totals.rows));
         setFigure(QStringLiteral("馆藏总量"), QString::number(m_totals.copies));
         setFigure(QStringLiteral("借出数量"), QString::number(m_totals.lent));
@@ -370,7 +322,7 @@ bool TfrmqiKan::refreshTotals()
 void TfrmqiKan::showPage(const RecordQuery &q)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = ui::attempt(this, [&] { m_grid->setQuery(q); });
+    const bool ok = ui::attempt(this, [&] { grid()->setQuery(q); });
     QApplication::restoreOverrideCursor();
     updatePageButtons();
     if (ok)
@@ -379,18 +331,13 @@ void TfrmqiKan::showPage(const RecordQuery &q)
 
 void TfrmqiKan::updatePageButtons()
 {
-    const bool paged = m_pages && !m_markedView && m_pages->paged();
+    const bool paged = pagedList() && !markedView() && pagedList()->paged();
     for (QPushButton *b : std::as_const(m_pageButtons))
         b->setEnabled(paged);
-    if (m_markedView)
-        setFigure(QStringLiteral("页数"), m_grid->rowCount() > 0 ? QStringLiteral("1/1") : QStringLiteral("0/0"));
-    else if (m_pages)
-        setFigure(QStringLiteral("页数"), m_pages->pageText());
-}
-
-void TfrmqiKan::showAll()
-{
-    elseFind({});
+    if (markedView())
+        setFigure(QStringLiteral("页数"), grid()->rowCount() > 0 ? QStringLiteral("1/1") : QStringLiteral("0/0"));
+    else if (pagedList())
+        setFigure(QStringLiteral("页数"), pagedList()->pageText());
 }
 
 bool TfrmqiKan::search(const QString &text, PeriodicalSearch field, bool fuzzy)
@@ -398,58 +345,20 @@ bool TfrmqiKan::search(const QString &text, PeriodicalSearch field, bool fuzzy)
     std::optional<SqlFragment> filter;
     if (!ui::attempt(this, [&] { filter = periodicalSearchFilter(m_ctx.db().kind(), field, text, fuzzy); }))
         return false;
-    elseFind({*filter});
+    showCondition({*filter});
     return true;
-}
-
-void TfrmqiKan::showClass(const QString &code)
-{
-    if (!code.trimmed().isEmpty())
-        elseFind({periodicalClassFilter(code)});
-}
-
-void TfrmqiKan::firstPage()
-{
-    if (m_pages && !m_markedView)
-        showPage(m_pages->first());
-}
-
-void TfrmqiKan::previousPage()
-{
-    if (m_pages && !m_markedView)
-        showPage(m_pages->previous());
-}
-
-void TfrmqiKan::nextPage()
-{
-    if (m_pages && !m_markedView)
-        showPage(m_pages->next());
-}
-
-void TfrmqiKan::lastPage()
-{
-    if (m_pages && !m_markedView)
-        showPage(m_pages->last());
 }
 
 void TfrmqiKan::showMarked()
 {
-    RecordQuery q = periodicalListQuery();
-    q.where(periodicalMarkedFilter());
-    q.orderBy = quoteIdentifier(QStringLiteral("期刊资料"), QStringLiteral("期刊编号"));
-    m_markedView = true;
-    showPage(q);
-}
-
-qint64 TfrmqiKan::currentId() const
-{
-    return m_grid->rowCount() > 0 ? m_grid->currentValue(QStringLiteral("ID")).toLongLong() : 0;
+    setMarkedView(true);
+    showPage(markedRecordsQuery(periodicalListQuery(), periodicalTables()));
 }
 
 void TfrmqiKan::followCurrent()
 {
     const qint64 id = currentId();
-    const QString picture = id ? m_grid->currentValue(QStringLiteral("图片")).toString() : QString();
+    const QString picture = id ? grid()->currentValue(QStringLiteral("图片")).toString() : QString();
     m_cover->setVisible(
         m_cover->setPicture(periodicalCover(m_ctx.dm().library().path(QStringLiteral("bookpic")), picture)));
     try {
@@ -457,33 +366,6 @@ void TfrmqiKan::followCurrent()
         m_history->setQuery(periodicalLoansQuery(id, true));
     } catch (const Error &e) {
         qWarning("periodical loans: %s", e.what());
-    }
-}
-
-void TfrmqiKan::addPeriodical()
-{
-    TfrmAddqikan dialog(m_ctx, this);
-    dialog.startAdd();
-    dialog.exec();
-    if (dialog.saved())
-        elseFind(m_condition);
-}
-
-void TfrmqiKan::editPeriodical()
-{
-    const qint64 id = currentId();
-    if (id == 0)
-        return;
-    TfrmAddqikan dialog(m_ctx, this);
-    if (!dialog.startEdit(id))
-        return;
-    dialog.exec();
-    if (dialog.saved()) {
-        const int row = m_grid->currentRow();
-        refreshTotals();
-        m_grid->reload();
-        m_grid->setCurrentRow(row);
-        followCurrent();
     }
 }
 
@@ -507,10 +389,10 @@ bool TfrmqiKan::deleteCurrent()
         done = true;
     });
     if (done) {
-        const int page = m_pages ? m_pages->page() : 1;
-        elseFind(m_condition);
-        if (m_pages && page > 1)
-            showPage(m_pages->goTo(page));
+        const int page = pagedList() ? pagedList()->page() : 1;
+        showCondition(condition());
+        if (pagedList() && page > 1)
+            ui::attempt(this, [&] { showPage(pagedList()->goTo(page)); });
     }
     return done;
 }
@@ -541,47 +423,20 @@ bool TfrmqiKan::deleteMarked()
     return done;
 }
 
-void TfrmqiKan::markAll()
+void TfrmqiKan::ownTool(const QString &name)
 {
-    if (ui::attempt(this, [this] { catalogue::markAll(m_ctx.db(), m_ctx.op(), periodicalTables()); }))
-        showAll();
+    if (name == QStringLiteral("contents"))
+        showContents();
 }
 
-void TfrmqiKan::clearMarks()
+QList<SqlFragment> TfrmqiKan::shownCondition() const
 {
-    if (ui::attempt(this, [this] { catalogue::clearMarks(m_ctx.db(), m_ctx.op(), periodicalTables()); }))
-        showAll();
+    return markedView() ? QList<SqlFragment> {periodicalMarkedFilter()} : condition();
 }
 
-void TfrmqiKan::toggleMark()
+void TfrmqiKan::recordChanged()
 {
-    const qint64 id = currentId();
-    if (id == 0)
-        return;
-    const bool marked = !m_grid->currentValue(QStringLiteral("选中")).toString().isEmpty();
-    const int row = m_grid->currentRow();
-    if (ui::attempt(this, [&] { setMarked(m_ctx.db(), m_ctx.op(), id, !marked, periodicalTables()); })) {
-        m_grid->reload();
-        m_grid->setCurrentRow(row);
-    }
-}
-
-void TfrmqiKan::refreshPinyin()
-{
-    runBatch(this, QStringLiteral("是否确定执行【批量获取期刊名称拼音简码】？"), QStringLiteral("系统正在执行操作... "),
-        [this](const BatchProgress &p) {
-            return catalogue::refreshPinyin(m_ctx.db(), m_ctx.op(), p, 1000, periodicalTables());
-        });
-    elseFind(m_condition);
-}
-
-void TfrmqiKan::advancedQuery()
-{
-    TfrmFindTy builder(m_ctx, this);
-    builder.setTableText(QStringLiteral("期刊资料"));
-    builder.exec();
-    if (builder.confirmed() && !builder.condition().isEmpty())
-        elseFind({builder.condition().sql()});
+    refreshTotals();
 }
 
 void TfrmqiKan::showContents()
@@ -596,8 +451,8 @@ void TfrmqiKan::addContents()
     if (currentId() == 0)
         return;
     TfrmAddQikanMulu dialog(m_ctx, this);
-    dialog.startAdd(m_grid->currentValue(QStringLiteral("期刊名称")).toString(),
-        m_grid->currentValue(QStringLiteral("期刊刊次")).toString());
+    dialog.startAdd(grid()->currentValue(QStringLiteral("期刊名称")).toString(),
+        grid()->currentValue(QStringLiteral("期刊刊次")).toString());
     dialog.exec();
 }
 
@@ -606,8 +461,8 @@ void TfrmqiKan::manageContents()
     if (currentId() == 0)
         return;
     TfrmqikanMulu screen(m_ctx, this);
-    screen.setList(issueContentsQuery(m_grid->currentValue(QStringLiteral("期刊名称")).toString(),
-        m_grid->currentValue(QStringLiteral("期刊刊次")).toString()));
+    screen.setList(issueContentsQuery(grid()->currentValue(QStringLiteral("期刊名称")).toString(),
+        grid()->currentValue(QStringLiteral("期刊刊次")).toString()));
     screen.exec();
 }
 

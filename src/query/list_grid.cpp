@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "money.h"
 #include "screen_style.h"
+#include "shelf_state.h"
 #include "column_chooser.h"
 
 #include <QAction>
@@ -547,6 +548,15 @@ bool ListGrid::findText(const QString &text)
         }
     }
     return false;
+}
+
+std::optional<QColor> outRowColour(const GridRow &row, const QString &onShelfField)
+{
+    const QVariant onShelf = row.value(onShelfField);
+    const std::optional<int> count = onShelf.isNull() ? std::nullopt : std::optional<int>(onShelf.toInt());
+    if (state::holdingRowTint(row.value(QStringLiteral("在馆状态")).toString(), count) == state::RowTint::Out)
+        return QColor(255, 202, 202);
+    return std::nullopt;
 }
 
 } // namespace tushu::query

@@ -152,4 +152,8 @@ private:
     friend class GridFooter;
 };
 
+// The pink of a holding that is out (state::holdingRowTint over the row's 在馆状态 and its
+// shelf count field, when the row has it); nullopt for any other row.
+std::optional<QColor> outRowColour(const GridRow &row, const QString &onShelfField);
+
 } // namespace tushu::query

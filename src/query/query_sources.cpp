@@ -1,8 +1,6 @@
 #include "query_sources.h"
 
-#include "dates.h"
 #include "schema.h"
-#include "states.h"
 
 namespace tushu::query {
 
@@ -66,16 +64,6 @@ QueryScreenSource loanListSource(const LoanListTables &t, const QList<TableField
     s.showAllOrder = quoteIdentifier(kReaders, QStringLiteral("读者编号"));
     s.todayColumn = quoteIdentifier(t.loans, t.returns ? QStringLiteral("归还日期") : QStringLiteral("借阅日期"));
     return s;
-}
-
-SqlFragment dateIsFragment(const QString &column, const QDate &day)
-{
-    return {column + QStringLiteral("=?"), {dateToDb(day)}};
-}
-
-SqlFragment expiredCardsFragment(const QDate &today)
-{
-    return {QStringLiteral(R"("无限制"=? and "截止日期"<?)"), {state::kNo, dateToDb(today)}};
 }
 
 } // namespace tushu::query

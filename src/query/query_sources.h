@@ -5,8 +5,6 @@
 
 #include "record_query.h"
 
-#include <QDate>
-
 namespace tushu::query {
 
 // A field of a join, with the table that holds it.
@@ -51,9 +49,5 @@ struct LoanListTables {
     bool returns = false;
 };
 QueryScreenSource loanListSource(const LoanListTables &tables, const QList<TableField> &fields);
-
-// The filters of 今日信息 and of the reader-card expiry list.
-SqlFragment dateIsFragment(const QString &column, const QDate &day);
-SqlFragment expiredCardsFragment(const QDate &today);
 
 } // namespace tushu::query

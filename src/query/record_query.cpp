@@ -1,5 +1,7 @@
 #include "record_query.h"
 
+#include "dates.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -158,6 +160,16 @@ SqlFragment fieldFilter(Database::Kind kind, const QString &field, FieldTest tes
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code)
 {
     return {sqlColumn + QStringLiteral(" like ? escape '\\'"), {likeEscape(code.trimmed()) + QLatin1Char('%')}};
+}
+
+SqlFragment dateIsFragment(const QString &sqlColumn, const QDate &day)
+{
+    return {sqlColumn + QStringLiteral("=?"), {dateToDb(day)}};
+}
+
+SqlFragment dateBeforeFragment(const QString &sqlColumn, const QDate &day)
+{
+    return {sqlColumn + QStringLiteral("<?"), {dateToDb(day)}};
 }
 
 RecordQuery tableRecords(const QString &table, const QStringList &fields, const QString &orderField)

@@ -2,6 +2,7 @@
 
 #include "query_condition.h"
 
+#include <QDate>
 #include <QHash>
 #include <QStringList>
 #include <QVariantList>
@@ -67,6 +68,9 @@ SqlFragment equalsFragment(const QString &sqlColumn, const QVariant &value);
 // the value, equals it or differs from it.
 enum class FieldTest { Contains, Equals, Differs };
 SqlFragment fieldFilter(Database::Kind kind, const QString &field, FieldTest test, const QString &value);
+// Rows whose date column is the day (今日信息), or lies before it (显示超期).
+SqlFragment dateIsFragment(const QString &sqlColumn, const QDate &day);
+SqlFragment dateBeforeFragment(const QString &sqlColumn, const QDate &day);
 // Rows whose class code begins with the code of a tree node.
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code);
 

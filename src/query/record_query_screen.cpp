@@ -7,8 +7,8 @@
 #include "table_query_dialog.h"
 #include "list_grid.h"
 #include "messages.h"
+#include "reader_queries.h"
 #include "reader_types.h"
-#include "states.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -113,14 +113,7 @@ TfrmRecordFind::TfrmRecordFind(AppContext &ctx, QueryScreenKind kind, QWidget *p
     m_grid->setFooterColour(m_design.footerColour);
     m_grid->setReportTitle(m_design.reportTitle);
     if (m_design.paintLent) {
-        const QString stockField
-            = m_design.kind == QueryScreenKind::Books ? QStringLiteral("馆内剩余") : QStringLiteral("馆内剩余");
-        m_grid->setRowColour([stockField](const GridRow &row) -> std::optional<QColor> {
-            if (row.value(QStringLiteral("在馆状态")).toString() == state::kLent
-                || (row.hasField(stockField) && !row.value(stockField).isNull() && row.value(stockField).toInt() == 0))
-                return QColor(255, 202, 202);
-            return std::nullopt;
-        });
+        m_grid->setRowColour([](const GridRow &row) { return outRowColour(row, QStringLiteral("馆内剩余")); });
     } else if (m_design.paintAll) {
         m_grid->setRowColour([](const GridRow &) -> std::optional<QColor> { return QColor(195, 229, 253); });
     }
@@ -220,7 +213,7 @@ void TfrmRecordFind::treeClicked(QTreeWidgetItem *item)
         } else if (m_design.tree == QueryScreenDesign::Tree::Classes) {
             runFiltered(classPrefixFragment(m_design.classColumn, item->data(0, kCodeRole).toString()));
         } else {
-            runFiltered({QStringLiteral(R"("读者类型"=?)"), {item->data(0, kCodeRole).toString()}});
+            runFiltered(readers::readerTypeFilter(item->data(0, kCodeRole).toString()));
         }
     } catch (const Error &) {
         // A click that cannot be answered leaves the list as it is.
@@ -307,12 +300,12 @@ void TfrmRecordFind::showOverdue()
 {
     if (m_design.dueColumn.isEmpty())
         return;
-    runFiltered({m_design.dueColumn + QStringLiteral("<?"), {Clock::today()}}, m_design.showAllOrder);
+    runFiltered(dateBeforeFragment(m_design.dueColumn, Clock::today()), m_design.showAllOrder);
 }
 
 void TfrmRecordFind::showExpiredCards()
 {
-    runFiltered(expiredCardsFragment(Clock::today()), QStringLiteral(R"("读者编号")"));
+    runFiltered(readers::expiredCardsFilter(Clock::today()), readers::readerNumberOrder());
 }
 
 void TfrmRecordFind::showToday()
@@ -326,8 +319,8 @@ void TfrmRecordFind::showToday()
 
 void TfrmRecordFind::showExpiredCardsList()
 {
-    presetQuery(
-        QStringLiteral("读者借阅证到期查询"), expiredCardsFragment(Clock::today()), QStringLiteral(R"("读者编号")"));
+    presetQuery(QStringLiteral("读者借阅证到期查询"), readers::expiredCardsFilter(Clock::today()),
+        readers::readerNumberOrder());
 }
 
 void TfrmRecordFind::readCard()

@@ -36,9 +36,14 @@ query::RecordQuery readerListQuery()
     query::RecordQuery rq;
     rq.columns = cols.join(QLatin1Char(','));
     rq.from = quoteIdentifier(QStringLiteral("读者资料"));
-    rq.orderBy = quoteIdentifier(QStringLiteral("读者编号"));
+    rq.orderBy = readerNumberOrder();
     rq.keyColumn = quoteIdentifier(QStringLiteral("读者编号"));
     return rq;
+}
+
+QString readerNumberOrder()
+{
+    return quoteIdentifier(QStringLiteral("读者编号"));
 }
 
 query::SqlFragment readerTypeFilter(const QString &type)

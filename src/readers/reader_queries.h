@@ -10,6 +10,8 @@ namespace tushu::readers {
 
 // The reader list: every column but the photo, the mark shown as "√", in number order.
 query::RecordQuery readerListQuery();
+// The order of the reader lists: by reader number.
+QString readerNumberOrder();
 // The readers of one type.
 query::SqlFragment readerTypeFilter(const QString &type);
 // The readers marked in the list.

@@ -114,6 +114,7 @@ private slots:
     void totals_data();
     void totals();
     void searchesAndClassPrefix();
+    void loanListsSortByEachColumn();
     void writeOffOnDelete();
     void deleteMarked();
     void batchCorrections();
@@ -808,6 +809,26 @@ void TestCatalogue::searchesAndClassPrefix()
     QVERIFY(q.next());
     QCOMPARE(q.value("选中").toString(), QString("√"));
     QVERIFY(!q.next());
+    QCOMPARE(pageNumbers(*db, markedRecordsQuery(catalogueQuery(true))), QStringList({"S1"}));
+}
+
+void TestCatalogue::loanListsSortByEachColumn()
+{
+    OPEN_DB(db);
+    for (const bool returned : {false, true}) {
+        RecordQuery q = returned ? returnedLoansQuery(1) : openLoansQuery(1);
+        QStringList fields = {"读者编号", "读者姓名", "读者类型", "书籍编号", "书籍名称", "中图分类", "借阅日期",
+            returned ? "归还日期" : "应还日期", "书籍价格", "作者信息", "操作员"};
+        if (returned)
+            fields << "超期天数"
+                   << "罚款金额";
+        // Each throws when the query names the field wrongly or ambiguously in the join.
+        for (const QString &field : std::as_const(fields)) {
+            q.sortBy(field, false);
+            readRecordPage(*db, q, 0, 10);
+        }
+        readRecordTotals(*db, q, returned ? QStringList {"书籍价格", "罚款金额"} : QStringList {"书籍价格"});
+    }
 }
 
 void TestCatalogue::writeOffOnDelete()

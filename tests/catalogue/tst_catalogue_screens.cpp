@@ -181,7 +181,7 @@ void TestCatalogueScreens::catalogueListPagesAndTotals()
 
     // One-to-many mode counts copies.
     m_ctx->settings().oneToOne = 0;
-    screen.elseFind({classFilter("TP")});
+    screen.showCondition({classFilter("TP")});
     QCOMPARE(screen.figure("借出数量"), QString("1"));
     QCOMPARE(screen.figure("剩余数量"), QString("89"));
 

@@ -37,6 +37,8 @@ private slots:
     void limitsComeFromTheType();
     void bookChecks_data();
     void bookChecks();
+    void offShelf_data();
+    void offShelf();
     void bookSearch_data();
     void bookSearch();
     void lendingWritesEverything();
@@ -197,6 +199,34 @@ void TestBookLoans::bookChecks()
         QCOMPARE(loan.book.number, number);
         QCOMPARE(loan.due, kToday.addDays(kLoanDays));
     }
+}
+
+void TestBookLoans::offShelf_data()
+{
+    QTest::addColumn<bool>("oneToOne");
+    QTest::addColumn<bool>("periodical");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("onShelf");
+    QTest::addColumn<bool>("off");
+    QTest::newRow("one-to-one, on the shelf") << true << false << "在馆" << 0 << false;
+    QTest::newRow("one-to-one, lent") << true << false << "借出" << 1 << true;
+    QTest::newRow("one-to-one, a reserved book") << true << false << "已被预定" << 1 << false;
+    QTest::newRow("one-to-one, a reserved periodical") << true << true << "已被预定" << 1 << true;
+    QTest::newRow("one-to-many, one left") << false << false << "借出" << 1 << false;
+    QTest::newRow("one-to-many, none left") << false << false << "在馆" << 0 << true;
+}
+
+void TestBookLoans::offShelf()
+{
+    QFETCH(bool, oneToOne);
+    QFETCH(bool, periodical);
+    QFETCH(QString, state);
+    QFETCH(int, onShelf);
+    QFETCH(bool, off);
+    DeskBook book;
+    book.state = state;
+    book.onShelf = onShelf;
+    QCOMPARE(isOffShelf(book, oneToOne, periodical ? periodicalKind() : bookKind()), off);
 }
 
 void TestBookLoans::bookSearch_data()

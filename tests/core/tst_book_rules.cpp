@@ -1,5 +1,6 @@
 #include "book_rules.h"
 #include "schema.h"
+#include "shelf_state.h"
 #include "test_database.h"
 
 #include <QTest>
@@ -13,6 +14,8 @@ private slots:
     void price_data();
     void price();
     void accessionNumbers();
+    void outRows_data();
+    void outRows();
 };
 
 void TestBookRules::price_data()
@@ -34,6 +37,28 @@ void TestBookRules::price()
     QFETCH(QString, text);
     QFETCH(qint64, fen);
     QCOMPARE(getJG(text).fen(), fen);
+}
+
+void TestBookRules::outRows_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("onShelf"); // -1: the row has no shelf count
+    QTest::addColumn<bool>("out");
+    QTest::newRow("on the shelf") << "在馆" << 2 << false;
+    QTest::newRow("lent") << "借出" << 1 << true;
+    QTest::newRow("lent, padded") << "借出  " << -1 << true;
+    QTest::newRow("none left") << "在馆" << 0 << true;
+    QTest::newRow("no count, on the shelf") << "在馆" << -1 << false;
+    QTest::newRow("reserved") << "已被预定" << 1 << false;
+}
+
+void TestBookRules::outRows()
+{
+    QFETCH(QString, state);
+    QFETCH(int, onShelf);
+    QFETCH(bool, out);
+    const std::optional<int> count = onShelf < 0 ? std::nullopt : std::optional<int>(onShelf);
+    QCOMPARE(state::holdingRowTint(state, count) == state::RowTint::Out, out);
 }
 
 void TestBookRules::accessionNumbers()
