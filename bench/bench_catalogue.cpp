@@ -211,8 +211,8 @@ int main(int argc, char *argv[])
                 saveMs += time([&] { saveBook(*db, librarian, true, r, true); });
             }
             line("save a new book (automatic number), average", saveMs / saves);
-            line("accession number for a class (getSsh)",
-                time([&] { getSsh(*db, QStringLiteral("T123"), titleColumns); }));
+            line("accession number for a class (nextAccessionNumber)",
+                time([&] { nextAccessionNumber(*db, QStringLiteral("T123"), titleColumns); }));
             const qint64 victim = db->scalar(QStringLiteral(R"(select max("ID") from "书籍资料")")).toLongLong();
             line("delete a book with write-off", time([&] { deleteBook(*db, librarian, victim); }));
         }

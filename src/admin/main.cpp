@@ -154,7 +154,8 @@ int cmdCheck(const Library &library)
     out() << "日期分隔符：" << dm.dateDelimiter() << "\n";
     out() << "远程书目库：" << (dm.hasRemoteCatalogue() ? "已连接" : "未连接") << "\n";
     out() << "超强版数据库：" << (dm.extendedCatalogue() ? "已连接" : "未使用") << "\n";
-    out() << "界面：tc=" << dm.tc() << "  列表模式：" << dm.pass() << "  皮肤：" << dm.config().skin() << "\n";
+    out() << "界面：tc=" << (dm.neutralPresentation() ? 1 : 0) << "  列表模式：" << dm.listMode() << "  皮肤："
+          << dm.config().skin() << "\n";
     try {
         out() << "数据库版本：" << storedSchemaVersion(db) << "\n";
         const QStringList missing = missingSchemaItems(db);

@@ -87,7 +87,7 @@ Tfrmlogin::Tfrmlogin(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("frmlogin"));
 
     // The skin is chosen once per run, before any window shows.
-    if (m_ctx.dm().tc() != 1)
+    if (!m_ctx.dm().neutralPresentation())
         app::applySkin(m_ctx.dm().library(), m_ctx.dm().config().skin());
 
     auto *layout = new QVBoxLayout(this);
@@ -163,7 +163,7 @@ TfrmFirstOperator *Tfrmlogin::firstOperatorForm() const
 QPixmap Tfrmlogin::banner() const
 {
     const QString file
-        = m_ctx.dm().tc() == 1 ? QStringLiteral("photo/tsgtopoem.jpg") : QStringLiteral("photo/tsgtop.jpg");
+        = m_ctx.dm().neutralPresentation() ? QStringLiteral("photo/tsgtopoem.jpg") : QStringLiteral("photo/tsgtop.jpg");
     const QString path = m_ctx.dm().library().path(file);
     QPixmap picture;
     if (QFileInfo(path).isFile() && picture.load(path) && !picture.isNull())

@@ -254,7 +254,7 @@ void Tfrmmain::applyOperator()
     setWindowTitle(name.isEmpty() ? kTitle : name);
 
     // The neutral presentation shows neither the help nor the skin menu, nor the status bar.
-    const bool neutral = m_ctx.dm().tc() == 1;
+    const bool neutral = m_ctx.dm().neutralPresentation();
     m_menus.value(MenuGroup::Help)->menuAction()->setVisible(!neutral);
     m_menus.value(MenuGroup::Skin)->menuAction()->setVisible(!neutral);
     statusBar()->setVisible(!neutral);

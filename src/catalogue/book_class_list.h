@@ -16,8 +16,6 @@ class TfrmbookType : public ClassTreeScreen {
 public:
     explicit TfrmbookType(AppContext &ctx, QWidget *parent = nullptr);
 
-    // Reads the tree from the table (showtw).
-    void showtw() { readTree(); }
     // "导入分类表": asks for the file, then importFile.
     void chooseImportFile();
     // Reads the sheet and imports it after asking; the tree is read again. False when

@@ -642,7 +642,8 @@ void TfrmAddBook::applyLookup(const lookup::LookupRecord &record, const QString 
     for (auto it = record.values.cbegin(); it != record.values.cend(); ++it) {
         if (kept.contains(it.key()) || !m_inputs.contains(it.key()))
             continue;
-        setText(it.key(), it.key() == QStringLiteral("书籍价格") ? getJG(it.value()).toString() : it.value().trimmed());
+        setText(it.key(),
+            it.key() == QStringLiteral("书籍价格") ? priceInText(it.value()).toString() : it.value().trimmed());
     }
     setText(QStringLiteral("标准ISBN"), isbn);
     const QString code = record.value(QStringLiteral("中图分类")).trimmed();
@@ -661,7 +662,7 @@ void TfrmAddBook::applyClass(const QString &code, const QString &name)
     // A stored book keeps its accession number unless its class changed.
     if (!m_record.classChanged())
         return;
-    const QString accession = getSsh(m_ctx.db(), code, m_ctx.settings().titleColumns);
+    const QString accession = nextAccessionNumber(m_ctx.db(), code, m_ctx.settings().titleColumns);
     setText(QStringLiteral("种次号"), accession);
     setText(QStringLiteral("索书号"), callNumber(code, accession));
 }
@@ -884,7 +885,7 @@ void TfrmAddBook::nextRecord(const SaveResult &result, bool autoNumbered)
         m_record.set(QStringLiteral("入库时间"), last.value(QStringLiteral("入库时间")));
         if (m_accessionStep->isChecked() && !last.text(QStringLiteral("中图分类")).trimmed().isEmpty()) {
             const QString code = last.text(QStringLiteral("中图分类")).trimmed();
-            const QString accession = getSsh(m_ctx.db(), code, m_ctx.settings().titleColumns);
+            const QString accession = nextAccessionNumber(m_ctx.db(), code, m_ctx.settings().titleColumns);
             m_record.set(QStringLiteral("种次号"), accession);
             m_record.set(QStringLiteral("索书号"), callNumber(code, accession));
         }

@@ -75,7 +75,7 @@ public:
     // The look-up group; F2 anywhere in the dialog focuses its ISBN box.
     BookLookupGroup *lookupGroup() const { return m_lookup; }
     // A record a look-up found, taken over into the pending book: 标准ISBN = isbn, the price
-    // through getJG, the call and accession numbers from the class code.
+    // through priceInText, the call and accession numbers from the class code.
     void applyLookup(const tushu::lookup::LookupRecord &record, const QString &isbn);
     // 保存信息(&S): false when refused (message shown, focus on the input).
     bool save();

@@ -6,7 +6,7 @@
 
 namespace tushu {
 
-Money getJG(const QString &text)
+Money priceInText(const QString &text)
 {
     static const QRegularExpression separator(QStringLiteral("[,;，；]"));
     QString head = text;
@@ -20,7 +20,7 @@ Money getJG(const QString &text)
     return Money::parse(m.captured(0)).value_or(Money());
 }
 
-QString getSsh(Database &db, const QString &classCode, const QString &titleColumns)
+QString nextAccessionNumber(Database &db, const QString &classCode, const QString &titleColumns)
 {
     try {
         const qint64 titles

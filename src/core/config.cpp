@@ -16,32 +16,32 @@ int Config::net() const
 {
     return m_ini.intValue(kSetnet, QStringLiteral("net"), 0);
 }
-QString Config::sn() const
+QString Config::serverHost() const
 {
     return m_ini.value(kSetnet, QStringLiteral("sn"), QString());
 }
-QString Config::sa() const
+QString Config::serverUser() const
 {
     return m_ini.value(kSetnet, QStringLiteral("sa"), QString());
 }
-QString Config::pw() const
+QString Config::serverPassword() const
 {
     return m_ini.value(kSetnet, QStringLiteral("pw"), QString());
 }
-QString Config::dn() const
+QString Config::serverDatabase() const
 {
     return m_ini.value(kSetnet, QStringLiteral("dn"), QString());
 }
-int Config::cqb() const
+bool Config::extendedCatalogueOn() const
 {
-    return m_ini.intValue(kSetnet, QStringLiteral("cqb"), 0);
+    return m_ini.intValue(kSetnet, QStringLiteral("cqb"), 0) == 1;
 }
-int Config::tc() const
+bool Config::neutralPresentation() const
 {
-    return m_ini.intValue(QStringLiteral("SetUserInfo"), QStringLiteral("tc"), 1);
+    return m_ini.intValue(QStringLiteral("SetUserInfo"), QStringLiteral("tc"), 1) == 1;
 }
 
-QString Config::pass() const
+QString Config::listMode() const
 {
     // Only the two list modes mean anything; anything else is the full mode.
     const QString v = m_ini.value(QStringLiteral("pw"), QStringLiteral("pass"), QStringLiteral("36036"));
@@ -88,10 +88,10 @@ bool Config::setOpenCardAtStart(bool on)
 PgParams Config::businessServer() const
 {
     PgParams p;
-    p.setHostPort(sn());
-    p.user = sa();
-    p.password = pw();
-    p.database = dn();
+    p.setHostPort(serverHost());
+    p.user = serverUser();
+    p.password = serverPassword();
+    p.database = serverDatabase();
     return p;
 }
 

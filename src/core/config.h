@@ -18,16 +18,16 @@ public:
 
     // [setnet]
     int net() const; // 0 embedded SQLite, 1 PostgreSQL, other: none
-    QString sn() const; // server, optionally host:port
-    QString sa() const; // user
-    QString pw() const; // password (handed to the driver only)
-    QString dn() const; // database name
-    int cqb() const; // 1 = open the extended catalogue
+    QString serverHost() const; // sn: the server, optionally host:port
+    QString serverUser() const; // sa
+    QString serverPassword() const; // pw: handed to the driver only
+    QString serverDatabase() const; // dn
+    bool extendedCatalogueOn() const; // cqb=1: open the extended catalogue
     // [SetUserInfo]
-    int tc() const; // 1 = neutral presentation
+    bool neutralPresentation() const; // tc=1: the neutral pictures of the login and main window
     // [pw]
-    QString pass() const; // "36036" full list mode, "0" light mode
-    bool isLightListMode() const { return pass() == QLatin1String("0"); }
+    QString listMode() const; // pass: "36036" full list mode, "0" light mode
+    bool isLightListMode() const { return listMode() == QLatin1String("0"); }
     // [skin]
     QString skin() const; // skin file name, "无" for none
     bool setSkin(const QString &name);

@@ -44,7 +44,7 @@ QString Tdm::describeFile(const QString &path)
 void Tdm::logFailure(const QString &what, const QString &databaseText) const
 {
     if (!databaseText.isEmpty())
-        appendLog(m_library.logPath(), what + QStringLiteral(" -- ") + databaseText, m_config.pw());
+        appendLog(m_library.logPath(), what + QStringLiteral(" -- ") + databaseText, m_config.serverPassword());
 }
 
 void Tdm::openBusiness(Opening opening)
@@ -104,9 +104,9 @@ void Tdm::start(Opening opening)
         message(QStringLiteral("INI文件连接错误！"), m_config.ini().path());
         return;
     }
-    m_tc = m_config.tc();
-    m_cqb = m_config.cqb();
-    m_pass = m_config.pass();
+    m_neutralPresentation = m_config.neutralPresentation();
+    m_extendedCatalogueOn = m_config.extendedCatalogueOn();
+    m_listMode = m_config.listMode();
     openBusiness(opening);
     if (opening == Opening::CreateNew || (m_config.net() == 0 && !m_db))
         return;
@@ -118,7 +118,7 @@ void Tdm::start(Opening opening)
     if (remoteFile ? QFileInfo(remote.database).isFile() : !remote.host.isEmpty())
         m_allmarc = Database::openGeneric(m_config.remoteCatalogueDriver(), remote, &error);
 
-    if (m_cqb == 1) {
+    if (m_extendedCatalogueOn) {
         QString databaseText;
         m_masternew = Database::openGeneric(
             m_config.extendedCatalogueDriver(), m_config.extendedCatalogue(), &error, &databaseText);

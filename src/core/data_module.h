@@ -48,10 +48,10 @@ public:
     // True for the embedded database.
     bool isEmbedded() const { return m_embedded; }
     bool hasRemoteCatalogue() const { return m_allmarc != nullptr; }
-    int tc() const { return m_tc; }
-    int cqb() const { return m_cqb; }
-    QString pass() const { return m_pass; }
-    bool isLightListMode() const { return m_pass == QLatin1String("0"); }
+    bool neutralPresentation() const { return m_neutralPresentation; }
+    bool extendedCatalogueOn() const { return m_extendedCatalogueOn; }
+    QString listMode() const { return m_listMode; }
+    bool isLightListMode() const { return m_listMode == QLatin1String("0"); }
 
     // Promotes the working copies of the grid layouts; run when the program ends.
     void finish();
@@ -76,9 +76,9 @@ private:
     QList<StartupMessage> m_messages;
     QString m_dateDelimiter;
     bool m_embedded = true;
-    int m_tc = 1;
-    int m_cqb = 0;
-    QString m_pass = QStringLiteral("36036");
+    bool m_neutralPresentation = true;
+    bool m_extendedCatalogueOn = false;
+    QString m_listMode = QStringLiteral("36036");
 };
 
 } // namespace tushu

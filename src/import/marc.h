@@ -79,8 +79,8 @@ public:
     const QString &MarcID() const { return m_id; }
     void setMarcID(const QString &id) { m_id = id; }
 
-    TNewWxlx wxlx() const { return m_wxlx; }
-    void setWxlx(TNewWxlx kind) { m_wxlx = kind; }
+    TNewWxlx materialKind() const { return m_materialKind; }
+    void setMaterialKind(TNewWxlx kind) { m_materialKind = kind; }
 
     const TFields &Fields() const { return m_fields; }
     const MarcDictionary &dictionary() const { return *m_dictionary; }
@@ -135,7 +135,7 @@ private:
     TMarcCode m_code = TcAnsi;
     MarcCharset m_charset = MarcCharset::Gbk;
     QString m_id;
-    TNewWxlx m_wxlx = NwCnBook;
+    TNewWxlx m_materialKind = NwCnBook;
     marc::FieldLayout m_layout = marc::FieldLayout::Exact;
     const MarcDictionary *m_dictionary;
 };

@@ -68,7 +68,7 @@ QVariant typedValue(const QString &text, ColKind kind)
         return kind == ColKind::Counter ? QVariant(0) : QVariant();
     }
     case ColKind::Money:
-        return getJG(text).toDb();
+        return priceInText(text).toDb();
     case ColKind::Number: {
         bool ok = false;
         const double d = text.toDouble(&ok);
@@ -153,7 +153,7 @@ bool hasDirectory(const marc::RawRecord &raw)
     return ok && base >= 24 + 12 + 1;
 }
 
-// The next accession numbers (种次号) of the classes an import touches, as getSsh counts
+// The next accession numbers (种次号) of the classes an import touches, as nextAccessionNumber counts
 // them: the titles of the class (distinct values of the title-count columns) plus one.
 // A class is read once; the titles the import adds are counted as they go in, and
 // forgotten again when their batch is rolled back.
@@ -521,7 +521,7 @@ private:
         if (m_bulk)
             m_bulk->discard();
     }
-    QHash<QString, Money> m_prices; // getJG of the price texts seen, most files repeat a few
+    QHash<QString, Money> m_prices; // priceInText of the price texts seen, most files repeat a few
     bool m_careful = true; // a savepoint per row (PostgreSQL after a failure)
     MarcImportResult m_result;
 };
@@ -651,7 +651,7 @@ Money Importer::price(const QString &text)
         return *it;
     if (m_prices.size() > 100000)
         m_prices.clear();
-    const Money value = getJG(text);
+    const Money value = priceInText(text);
     m_prices.insert(text, value);
     return value;
 }

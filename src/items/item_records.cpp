@@ -251,11 +251,4 @@ qint64 deleteMarkedItems(Database &db, const Operator &actor, qint64 expected)
     return deleted;
 }
 
-ItemRowTint itemRowTint(qint64 recordNumber, const QString &state, int remaining)
-{
-    if (state.trimmed() == state::kLent || remaining == 0)
-        return ItemRowTint::Out;
-    return recordNumber % 2 == 1 ? ItemRowTint::Odd : ItemRowTint::None;
-}
-
 } // namespace tushu::items

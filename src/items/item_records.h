@@ -83,9 +83,4 @@ void deleteItem(Database &db, const Operator &actor, qint64 id);
 // longer `expected`. Gives the number deleted. Needs 系统管理.
 qint64 deleteMarkedItems(Database &db, const Operator &actor, qint64 expected);
 
-// The tint of a row of the item list: odd record numbers light blue, an item lent or with
-// none left pink (over the blue).
-enum class ItemRowTint { None, Odd, Out };
-ItemRowTint itemRowTint(qint64 recordNumber, const QString &state, int remaining);
-
 } // namespace tushu::items

@@ -49,7 +49,7 @@ BookLookupGroup::BookLookupGroup(AppContext &ctx, QWidget *parent)
     QPushButton *cover = button(QStringLiteral("封面"), QStringLiteral("coverSearch"));
     QPushButton *images = button(QStringLiteral("网上搜图"), QStringLiteral("imageSearch"));
     m_extended = button(QStringLiteral("超强版"), QStringLiteral("extendedSearch"));
-    m_extended->setVisible(ctx.dm().cqb() == 1 && ctx.dm().extendedCatalogue());
+    m_extended->setVisible(ctx.dm().extendedCatalogueOn() && ctx.dm().extendedCatalogue());
     connect(m_extended, &QPushButton::clicked, this, &BookLookupGroup::searchExtendedCatalogue);
     QPushButton *titleSearch = button(QStringLiteral("点击搜书名"), QStringLiteral("titleSearch"));
     m_stop = button(QStringLiteral("停止"), QStringLiteral("stopLookup"));

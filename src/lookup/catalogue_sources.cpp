@@ -66,7 +66,7 @@ QString priceText(const QVariant &v)
     if (v.isNull())
         return QStringLiteral("0");
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
-        return getJG(v.toString()).toString();
+        return priceInText(v.toString()).toString();
     return Money::fromVariant(v).toString();
 }
 

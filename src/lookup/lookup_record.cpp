@@ -134,7 +134,7 @@ QHash<QString, QString> bookValues(const QHash<QString, QString> &s)
     put(out, QStringLiteral("出版地点"), s.value(QStringLiteral("210a")));
     put(out, QStringLiteral("出版日期"), s.value(QStringLiteral("210d")));
     const QString price = s.value(QStringLiteral("010d")).trimmed();
-    out.insert(QStringLiteral("书籍价格"), price.isEmpty() ? QStringLiteral("0") : getJG(price).toString());
+    out.insert(QStringLiteral("书籍价格"), price.isEmpty() ? QStringLiteral("0") : priceInText(price).toString());
     put(out, QStringLiteral("书籍页码"), s.value(QStringLiteral("215a")));
     put(out, QStringLiteral("书籍开本"), s.value(QStringLiteral("215d")));
     put(out, QStringLiteral("所属语种"), s.value(QStringLiteral("101a")));

@@ -15,7 +15,7 @@ enum class LookupKey { Isbn, Issn, Title };
 // One record a source found: the values for the row being catalogued, by column name
 // (书籍资料 columns for a book, 期刊资料 columns for a periodical), each trimmed and no
 // longer than its column allows. The price stays text here ("0" when the record has none);
-// the row takes it through getJG.
+// the row takes it through priceInText.
 struct LookupRecord {
     QString identifier; // what was searched, as the source was given it
     QString source; // the source's name
@@ -32,7 +32,7 @@ QStringList reportedSubfields();
 QHash<QString, QString> reportedValues(const TMarc &record);
 
 // The book row's values from the reported subfields: 名称 = 200$a + " " + 200$d, 出版社名 = 210$c,
-// 作者信息 = 200$f, 出版地点 = 210$a, 出版日期 = 210$d, 书籍价格 = getJG(010$d) ("0" when empty),
+// 作者信息 = 200$f, 出版地点 = 210$a, 出版日期 = 210$d, 书籍价格 = priceInText(010$d) ("0" when empty),
 // 书籍页码 = 215$a, 书籍开本 = 215$d, 所属语种 = 101$a, 书籍版次 = 205$a, 中图分类 = 690$a,
 // 分类名称 = 606$a, 内容简介 = 330$a, 当前本数 = 200$h.
 QHash<QString, QString> bookValues(const QHash<QString, QString> &subfields);

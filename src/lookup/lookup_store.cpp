@@ -35,7 +35,7 @@ int storeInPreCatalogue(Database &db, const Operator &actor, const QString &isbn
         written = 0;
         Transaction t(db);
         for (const LookupRecord &r : records) {
-            QVariantList params {cleanValue(isbn), getJG(r.value(QStringLiteral("书籍价格"))).toDb()};
+            QVariantList params {cleanValue(isbn), priceInText(r.value(QStringLiteral("书籍价格"))).toDb()};
             for (const QString &c : kPreCatalogueColumns)
                 params << cleanValue(r.value(c), columnLimit(c));
             db.exec(sql, params);

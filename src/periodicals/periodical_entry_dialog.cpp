@@ -361,7 +361,7 @@ void TfrmAddqikan::start(const QString &caption)
     setWindowTitle(caption);
     m_saved = false;
     m_proposedNumber.clear();
-    m_extended->setVisible(m_ctx.dm().cqb() == 1);
+    m_extended->setVisible(m_ctx.dm().extendedCatalogueOn());
     for (const QString &list : {QStringLiteral("所属语种"), QStringLiteral("存放位置")}) {
         auto *combo = qobject_cast<QComboBox *>(m_inputs.value(list));
         ui::attempt(this, [&] { fillPickList(combo, m_ctx.db(), list); });

@@ -125,7 +125,7 @@ void copyExtendedRow(const QHash<QString, QVariant> &row, PeriodicalRecord &to)
     setTitle(to, text("期刊名称"));
     to.values.insert(QStringLiteral("标准ISSN"), text("ISSN"));
     const QString price = text("期刊价格");
-    to.values.insert(kPrice, price.isEmpty() ? QString() : getJG(price).toString());
+    to.values.insert(kPrice, price.isEmpty() ? QString() : priceInText(price).toString());
     for (const char *c : {"主编信息", "中图分类", "分类名称", "出版社名", "出版地点", "期刊刊期", "所属语种",
              "期刊开本", "统一刊号", "订购号", "地址"})
         to.values.insert(QString::fromUtf8(c), text(c));

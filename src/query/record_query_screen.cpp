@@ -340,10 +340,7 @@ void TfrmRecordFind::advancedQuery()
     builder.exec();
     if (!builder.confirmed())
         return;
-    QStringList order;
-    for (const auto &[field, ascending] : builder.sortOrder())
-        order << field.sqlName() + (ascending ? QString() : QStringLiteral(" desc"));
-    runFiltered(builder.condition().sql(), order.join(QStringLiteral(", ")));
+    runFiltered(builder.condition().sql(), orderByFields(builder.sortOrder()));
 }
 
 } // namespace tushu::ui

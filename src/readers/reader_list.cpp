@@ -283,7 +283,7 @@ Tfrmreader::Tfrmreader(AppContext &ctx, QWidget *parent)
 
     // The list mode of the configuration: the detail panel follows the reader only in
     // the full mode; the light mode hides it.
-    const QString mode = ctx.dm().pass();
+    const QString mode = ctx.dm().listMode();
     m_follow = mode == QLatin1String("36036");
     m_detailPanel->setVisible(mode != QLatin1String("0"));
 

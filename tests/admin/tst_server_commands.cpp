@@ -138,8 +138,8 @@ void TestServerCommands::moveThenLendAndConnect()
     const Library library(home);
     Config config(library);
     QCOMPARE(config.net(), 1);
-    QCOMPARE(config.dn(), database);
-    QCOMPARE(config.pw(), test::serverParams().password);
+    QCOMPARE(config.serverDatabase(), database);
+    QCOMPARE(config.serverPassword(), test::serverParams().password);
     QVERIFY(!QFile::exists(library.databasePath()));
     QCOMPARE(QDir(home + "/excel").entryList({"excel.cab.local-*"}).size(), 1);
 
@@ -161,7 +161,7 @@ void TestServerCommands::moveThenLendAndConnect()
     const QString desk = dir.filePath("desk2");
     r = admin(desk, QStringList {"connect"} + serverArgs(database), serverPassword());
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(Config(Library(desk)).dn(), database);
+    QCOMPARE(Config(Library(desk)).serverDatabase(), database);
     r = admin(desk, {"check"});
     QVERIFY2(r.code == 0 && r.out.contains("操作员数：1"), qPrintable(r.out + r.err));
 

@@ -202,7 +202,7 @@ void TestCatalogue::priceFromText()
 {
     QFETCH(QString, text);
     QFETCH(QString, price);
-    QCOMPARE(getJG(text).toString(), price);
+    QCOMPARE(priceInText(text).toString(), price);
 }
 
 void TestCatalogue::copyNumbers_data()
@@ -477,7 +477,7 @@ void TestCatalogue::accessionAndCallNumber()
     addBook(*db, "3", "水浒传", "I247");
     addBook(*db, "4", "西游记", "I247");
     addBook(*db, "5", "三国演义", "I247.5");
-    const QString accession = getSsh(*db, "I247", byTitle);
+    const QString accession = nextAccessionNumber(*db, "I247", byTitle);
     QCOMPARE(accession, QString("4"));
     QCOMPARE(callNumber("I247", accession), QString("I247/4"));
 

@@ -36,7 +36,7 @@ void TestBookRules::price()
 {
     QFETCH(QString, text);
     QFETCH(qint64, fen);
-    QCOMPARE(getJG(text).fen(), fen);
+    QCOMPARE(priceInText(text).fen(), fen);
 }
 
 void TestBookRules::outRows_data()
@@ -66,17 +66,17 @@ void TestBookRules::accessionNumbers()
     QTemporaryDir dir;
     TUSHU_OPEN_DB(db, dir, libraryDatabase);
     const QString cols = "[书籍名称],[标准ISBN],[作者信息],[出版社名]";
-    QCOMPARE(getSsh(*db, "I247", cols), QString("1"));
+    QCOMPARE(nextAccessionNumber(*db, "I247", cols), QString("1"));
     const QString add = R"(insert into "书籍资料" ("书籍编号","书籍名称","标准ISBN","中图分类") values (?,?,?,?))";
     db->exec(add, {"1", "红楼梦", "111", "I247"});
     db->exec(add, {"2", "红楼梦", "111", "I247"}); // a second copy of the same title
     db->exec(add, {"3", "水浒传", "222", "I247"});
     db->exec(add, {"4", "西游记", "333", "I247"});
     db->exec(add, {"5", "三国演义", "444", "I2471"});
-    QCOMPARE(getSsh(*db, "I247", cols), QString("4"));
-    QCOMPARE(callNumber("I247", getSsh(*db, "I247", cols)), QString("I247/4"));
+    QCOMPARE(nextAccessionNumber(*db, "I247", cols), QString("4"));
+    QCOMPARE(callNumber("I247", nextAccessionNumber(*db, "I247", cols)), QString("I247/4"));
     // Columns that do not parse count by the default ones.
-    QCOMPARE(getSsh(*db, "I247", "密码"), QString("4"));
+    QCOMPARE(nextAccessionNumber(*db, "I247", "密码"), QString("4"));
 }
 
 QTEST_GUILESS_MAIN(TestBookRules)

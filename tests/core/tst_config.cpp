@@ -122,9 +122,9 @@ void TestConfig::emptyFileGivesDefaults()
     Config c(library);
     QVERIFY(c.isReadable());
     QCOMPARE(c.net(), 0);
-    QCOMPARE(c.cqb(), 0);
-    QCOMPARE(c.tc(), 1);
-    QCOMPARE(c.pass(), QString("36036"));
+    QCOMPARE(c.extendedCatalogueOn(), false);
+    QCOMPARE(c.neutralPresentation(), true);
+    QCOMPARE(c.listMode(), QString("36036"));
     QCOMPARE(c.skin(), QString("无"));
     QCOMPARE(c.backgroundPicture(), QString());
     QCOMPARE(c.comPort(), 0);
@@ -147,9 +147,9 @@ void TestConfig::garbledFileGivesDefaults()
         library.iniPath(), junk + "\n[setnet]\nnet=abc\ncqb=\n[SetUserInfo]\ntc=99999999999999\n[pw]\npass=123\n");
     Config c(library);
     QCOMPARE(c.net(), 0);
-    QCOMPARE(c.cqb(), 0);
-    QCOMPARE(c.tc(), 1);
-    QCOMPARE(c.pass(), QString("36036"));
+    QCOMPARE(c.extendedCatalogueOn(), false);
+    QCOMPARE(c.neutralPresentation(), true);
+    QCOMPARE(c.listMode(), QString("36036"));
 }
 
 void TestConfig::serverAddresses()
@@ -201,11 +201,11 @@ void TestConfig::switchToServer()
     p.database = "tushu";
     QVERIFY(c.setBusinessServer(p, store));
     QCOMPARE(c.net(), 1);
-    QCOMPARE(c.sn(), sn);
-    QCOMPARE(c.pw(), pw);
+    QCOMPARE(c.serverHost(), sn);
+    QCOMPARE(c.serverPassword(), pw);
     QCOMPARE(c.businessServer().port, port);
-    QCOMPARE(c.dn(), QString("tushu"));
-    QCOMPARE(c.pass(), QString("0"));
+    QCOMPARE(c.serverDatabase(), QString("tushu"));
+    QCOMPARE(c.listMode(), QString("0"));
 }
 
 void TestConfig::libraryFolder()

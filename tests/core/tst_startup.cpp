@@ -102,8 +102,8 @@ void TestStartup::startsAndClearsExpiredReservations()
     QVERIFY(dm.db());
     QCOMPARE(dm.isEmbedded(), !test::onPostgres());
     QCOMPARE(dm.dateDelimiter(), test::onPostgres() ? QString("'") : QString("#"));
-    QCOMPARE(dm.tc(), 1);
-    QCOMPARE(dm.pass(), QString("36036"));
+    QCOMPARE(dm.neutralPresentation(), true);
+    QCOMPARE(dm.listMode(), QString("36036"));
     QVERIFY(!dm.hasRemoteCatalogue());
     QVERIFY(!dm.extendedCatalogue());
     const QString state = R"(select "在馆状态" from "书籍资料" where "ID"=?)";
@@ -183,7 +183,7 @@ void TestStartup::unreachableExtendedCatalogue()
     dm.start();
     QCOMPARE(texts(dm), QStringList {"超强版数据库连接错误！"});
     QVERIFY(dm.db());
-    QCOMPARE(dm.cqb(), 1);
+    QCOMPARE(dm.extendedCatalogueOn(), true);
 }
 
 void TestStartup::missingOrEmptyDatabaseIsNotMade_data()

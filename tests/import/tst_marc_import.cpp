@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(column(*db, QStringLiteral(R"(select "索书号" from "书籍资料" where "书籍编号"<>'X1' order by "ID")")),
             (QStringList {"I247/2", "I247/3", "K825/1"}));
         // The same counting as book entry uses.
-        QCOMPARE(getSsh(*db, QStringLiteral("I247"), titles), QStringLiteral("4"));
+        QCOMPARE(nextAccessionNumber(*db, QStringLiteral("I247"), titles), QStringLiteral("4"));
         // Unchecked: the mapped 种次号 makes the call number.
         addMappingRow(
             *db, 16, QStringLiteral("905"), QStringLiteral("e"), QStringLiteral("种次号"), QStringLiteral("种次号"));

@@ -80,8 +80,6 @@ private slots:
     void returnDaysAndReturnRow();
     void returnsBySerialOfTheReaderLookedUp();
     void deleteRefusedWhileLent();
-    void rowTints_data();
-    void rowTints();
     void twoDesksLendTheLastItem_data();
     void twoDesksLendTheLastItem();
 };
@@ -512,27 +510,6 @@ void TestItems::deleteRefusedWhileLent()
     QCOMPARE(deleteMarkedItems(*db, kAdmin, 2), 2);
     QCOMPARE(test::errorOf([&] { deleteItem(*db, kAdmin, itemId(*db, "Y3")); }), QString());
     QCOMPARE(scalarInt(*db, R"(select count(*) from "音像制品")"), 3);
-}
-
-void TestItems::rowTints_data()
-{
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<int>("remaining");
-    QTest::addColumn<int>("tint");
-    QTest::newRow("odd in stock") << 1 << "在馆" << 1 << int(ItemRowTint::Odd);
-    QTest::newRow("even in stock") << 2 << "在馆" << 3 << int(ItemRowTint::None);
-    QTest::newRow("lent") << 3 << "借出" << 1 << int(ItemRowTint::Out);
-    QTest::newRow("none left, on the shelf") << 4 << "在馆" << 0 << int(ItemRowTint::Out);
-}
-
-void TestItems::rowTints()
-{
-    QFETCH(int, row);
-    QFETCH(QString, state);
-    QFETCH(int, remaining);
-    QFETCH(int, tint);
-    QCOMPARE(int(itemRowTint(row, state, remaining)), tint);
 }
 
 void TestItems::twoDesksLendTheLastItem_data()
