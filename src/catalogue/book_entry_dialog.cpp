@@ -1,6 +1,7 @@
 #include "book_entry_dialog.h"
 
 #include "app_context.h"
+#include "entry_form.h"
 #include "book_lookup_group.h"
 #include "book_rules.h"
 #include "book_class_picker.h"
@@ -26,11 +27,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -47,13 +46,44 @@ namespace {
 const QString kAddCaption = QStringLiteral("添加新书籍资料");
 const QString kEditCaption = QStringLiteral("修改书籍资料");
 
-// The inputs of the dialog: label, column, kind.
-enum class InputKind { Line, Combo, Multi, Date, Count };
-struct InputDef {
-    const char *label;
-    const char *column;
-    InputKind kind;
+using K = FieldKind;
+
+// The inputs in three columns, the summary and remarks across the width below them.
+const QList<FieldDef> kInputs = {
+    {"书籍编号", "书籍编号：", K::Line, 0, 0, 1, {}, true},
+    {"标准ISBN", "标准ISBN：", K::Line, 1, 0, 1, {}, true},
+    {"书籍名称", "书籍名称：", K::Line, 2, 0, 1, {}, true},
+    {"当前本数", "分卷册号：", K::Line, 3, 0},
+    {"出版社名", "出版社名：", K::Line, 4, 0},
+    {"作者信息", "作者信息：", K::Line, 5, 0},
+    {"出版地点", "出版地点：", K::Line, 6, 0},
+    {"书籍价格", "书籍价格：", K::Line, 7, 0},
+    {"书籍页码", "书籍页码：", K::Line, 8, 0},
+    {"出版日期", "出版日期：", K::Line, 9, 0},
+    {"中图分类", "分 类 号：", K::Line, 0, 1},
+    {"分类名称", "分类名称：", K::Line, 1, 1},
+    {"种次号", "种 次 号：", K::Line, 2, 1},
+    {"索书号", "索 书 号：", K::Line, 3, 1},
+    {"密级", "密    级：", K::PickList, 4, 1},
+    {"存放位置", "存放位置：", K::PickList, 5, 1},
+    {"馆藏地", "馆 藏 地：", K::PickList, 6, 1},
+    {"藏书总量", "藏书总量：", K::Count, 7, 1},
+    {"馆内剩余", "馆内剩余：", K::Count, 8, 1},
+    {"入库时间", "入库时间：", K::Date, 9, 1},
+    {"书籍开本", "书籍开本：", K::PickList, 0, 2},
+    {"所属语种", "所属语种：", K::PickList, 1, 2},
+    {"印刷版面", "印刷版面：", K::PickList, 2, 2},
+    {"配送物品", "配送物品：", K::Line, 3, 2},
+    {"书籍版次", "书籍版次：", K::Line, 4, 2},
+    {"所属丛书", "所属丛书：", K::Line, 5, 2},
+    {"内容简介", "内容简介：", K::Text, 10, 0, 2, {}, false, 0, 64},
+    {"备注信息", "备注信息：", K::Text, 10, 2, 1, {}, false, 0, 64},
 };
+
+// The way of Enter and the arrows: down the first column, down the third, down the second.
+const QStringList kFlow = {"书籍编号", "标准ISBN", "书籍名称", "当前本数", "出版社名", "作者信息", "出版地点",
+    "书籍价格", "书籍页码", "出版日期", "书籍开本", "所属语种", "配送物品", "书籍版次", "印刷版面", "所属丛书",
+    "藏书总量", "馆内剩余", "密级", "中图分类", "分类名称", "种次号", "索书号", "存放位置", "馆藏地", "内容简介"};
 
 } // namespace
 
@@ -70,62 +100,10 @@ TfrmAddBook::TfrmAddBook(AppContext &ctx, QWidget *parent)
 
 void TfrmAddBook::buildInputs()
 {
-    auto *grid = new QGridLayout;
+    m_form = new EntryForm(this, kInputs);
+    QGridLayout *grid = m_form->grid();
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(5);
-
-    auto makeInput = [this](const InputDef &d) -> QWidget * {
-        const QString column = QString::fromUtf8(d.column);
-        QWidget *w = nullptr;
-        switch (d.kind) {
-        case InputKind::Line:
-        case InputKind::Count: {
-            auto *e = new QLineEdit(this);
-            if (d.kind == InputKind::Count)
-                e->setValidator(new QIntValidator(0, 999999, e));
-            w = e;
-            break;
-        }
-        case InputKind::Combo: {
-            auto *c = new QComboBox(this);
-            c->setEditable(true);
-            c->setInsertPolicy(QComboBox::NoInsert);
-            w = c;
-            break;
-        }
-        case InputKind::Multi: {
-            auto *t = new QPlainTextEdit(this);
-            t->setTabChangesFocus(true);
-            t->setFixedHeight(64);
-            w = t;
-            break;
-        }
-        case InputKind::Date: {
-            auto *de = new QDateEdit(this);
-            de->setCalendarPopup(true);
-            de->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            w = de;
-            break;
-        }
-        }
-        w->setObjectName(column);
-        m_inputs.insert(column, w);
-        return w;
-    };
-    auto place = [&](int row, int col, const InputDef &d, QWidget *extra = nullptr) {
-        QWidget *w = makeInput(d);
-        grid->addWidget(new QLabel(QString::fromUtf8(d.label), this), row, col * 2);
-        if (extra) {
-            auto *box = new QHBoxLayout;
-            box->setSpacing(2);
-            box->addWidget(w, 1);
-            box->addWidget(extra);
-            grid->addLayout(box, row, col * 2 + 1);
-        } else {
-            grid->addWidget(w, row, col * 2 + 1);
-        }
-        return w;
-    };
     auto small = [this](const QString &text, const QString &name) {
         QPushButton *b = ui::makeButton(text, this);
         b->setObjectName(name);
@@ -144,36 +122,10 @@ void TfrmAddBook::buildInputs()
     connect(publisherButton, &QPushButton::clicked, this, &TfrmAddBook::pickPublisher);
     connect(classButton, &QPushButton::clicked, this, &TfrmAddBook::pickClass);
 
-    using K = InputKind;
-    int r = 0;
-    place(r++, 0, {"书籍编号：", "书籍编号", K::Line}, autoButton);
-    place(r++, 0, {"标准ISBN：", "标准ISBN", K::Line});
-    place(r++, 0, {"书籍名称：", "书籍名称", K::Line});
-    place(r++, 0, {"分卷册号：", "当前本数", K::Line});
-    place(r++, 0, {"出版社名：", "出版社名", K::Line}, publisherButton);
-    place(r++, 0, {"作者信息：", "作者信息", K::Line});
-    place(r++, 0, {"出版地点：", "出版地点", K::Line});
-    place(r++, 0, {"书籍价格：", "书籍价格", K::Line});
-    place(r++, 0, {"书籍页码：", "书籍页码", K::Line});
-    place(r++, 0, {"出版日期：", "出版日期", K::Line});
-    r = 0;
-    place(r++, 1, {"分 类 号：", "中图分类", K::Line}, classButton);
-    place(r++, 1, {"分类名称：", "分类名称", K::Line});
-    place(r++, 1, {"种 次 号：", "种次号", K::Line}, accessionHint);
-    place(r++, 1, {"索 书 号：", "索书号", K::Line});
-    place(r++, 1, {"密    级：", "密级", K::Combo});
-    place(r++, 1, {"存放位置：", "存放位置", K::Combo});
-    place(r++, 1, {"馆 藏 地：", "馆藏地", K::Combo});
-    place(r++, 1, {"藏书总量：", "藏书总量", K::Count});
-    place(r++, 1, {"馆内剩余：", "馆内剩余", K::Count});
-    place(r++, 1, {"入库时间：", "入库时间", K::Date});
-    r = 0;
-    place(r++, 2, {"书籍开本：", "书籍开本", K::Combo});
-    place(r++, 2, {"所属语种：", "所属语种", K::Combo});
-    place(r++, 2, {"印刷版面：", "印刷版面", K::Combo});
-    place(r++, 2, {"配送物品：", "配送物品", K::Line});
-    place(r++, 2, {"书籍版次：", "书籍版次", K::Line});
-    place(r++, 2, {"所属丛书：", "所属丛书", K::Line});
+    m_form->addBeside(QStringLiteral("书籍编号"), autoButton);
+    m_form->addBeside(QStringLiteral("出版社名"), publisherButton);
+    m_form->addBeside(QStringLiteral("中图分类"), classButton);
+    m_form->addBeside(QStringLiteral("种次号"), accessionHint);
 
     // The cover, under the third column.
     m_cover = new CoverLabel(this);
@@ -203,22 +155,11 @@ void TfrmAddBook::buildInputs()
 
     line(QStringLiteral("书籍名称"))->setPlaceholderText(QStringLiteral("敲回车键，进行书名查重！"));
     line(QStringLiteral("标准ISBN"))->setPlaceholderText(QStringLiteral("敲回车键，检查相同ISBN！"));
-    for (const char *required : {"书籍编号", "书籍名称", "标准ISBN"})
-        ui::markRequired(m_inputs.value(QString::fromUtf8(required)));
     connect(line(QStringLiteral("书籍名称")), &QLineEdit::textChanged, this, [this](const QString &title) {
         if (!m_filling)
             m_record.set(QStringLiteral("拼音"), pinyinInitials(title.trimmed()));
     });
     line(QStringLiteral("书籍编号"))->installEventFilter(this);
-
-    // Summary and remarks across the width.
-    auto *texts = new QGridLayout;
-    texts->addWidget(new QLabel(QStringLiteral("内容简介："), this), 0, 0, Qt::AlignTop);
-    texts->addWidget(makeInput({"内容简介：", "内容简介", K::Multi}), 0, 1);
-    texts->addWidget(new QLabel(QStringLiteral("备注信息："), this), 0, 2, Qt::AlignTop);
-    texts->addWidget(makeInput({"备注信息：", "备注信息", K::Multi}), 0, 3);
-    texts->setColumnStretch(1, 2);
-    texts->setColumnStretch(3, 1);
 
     // Look-up switches and the copy options.
     m_recallIsbn = new QCheckBox(QStringLiteral("存在相同的ISBN，调出对应书籍资料"), this);
@@ -267,16 +208,7 @@ void TfrmAddBook::buildInputs()
 
     // The bottom panel.
     auto *bottom = new QHBoxLayout;
-    QPushButton *widths = ui::makeButton(QStringLiteral("设置编号宽度"), this);
-    widths->setObjectName(QStringLiteral("numberWidths"));
-    connect(widths, &QPushButton::clicked, this, [this] {
-        if (!m_ctx.op().has(Right::SystemSettings)) {
-            ui::warn(noRightMessage(), this);
-            return;
-        }
-        TfrmSetNumLength screen(m_ctx, this);
-        screen.exec();
-    });
+    ui::addNumberWidthButton(bottom, m_ctx, this);
     QPushButton *copyFrom = ui::makeButton(QStringLiteral("复制已有书籍"), this);
     copyFrom->setObjectName(QStringLiteral("copyFrom"));
     connect(copyFrom, &QPushButton::clicked, this, &TfrmAddBook::copyFromBook);
@@ -298,7 +230,6 @@ void TfrmAddBook::buildInputs()
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_saveButton = save;
     m_cancelButton = cancel;
-    bottom->addWidget(widths);
     bottom->addWidget(copyFrom);
     bottom->addWidget(accessionBox);
     bottom->addStretch();
@@ -332,7 +263,6 @@ void TfrmAddBook::buildInputs()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_lookup);
     layout->addLayout(grid);
-    layout->addLayout(texts);
     layout->addLayout(switches);
     layout->addWidget(m_copyPanel);
     layout->addStretch();
@@ -340,62 +270,46 @@ void TfrmAddBook::buildInputs()
     resize(1000, 600);
 }
 
+QWidget *TfrmAddBook::input(const QString &column) const
+{
+    return m_form->input(column);
+}
+
 QLineEdit *TfrmAddBook::line(const QString &column) const
 {
-    return qobject_cast<QLineEdit *>(m_inputs.value(column));
+    return m_form->line(column);
 }
 
 QComboBox *TfrmAddBook::combo(const QString &column) const
 {
-    return qobject_cast<QComboBox *>(m_inputs.value(column));
+    return m_form->combo(column);
 }
 
 void TfrmAddBook::buildNavigation()
 {
-    auto w = [this](const char *column) { return m_inputs.value(QString::fromUtf8(column)); };
-    // input: Enter, Down, Up (the table of the entry dialog).
-    m_nav.insert(w("书籍编号"), {w("标准ISBN"), w("标准ISBN"), nullptr});
-    m_nav.insert(w("标准ISBN"), {w("书籍名称"), w("书籍名称"), w("书籍编号")});
-    m_nav.insert(w("书籍名称"), {w("当前本数"), w("当前本数"), w("标准ISBN")});
-    m_nav.insert(w("当前本数"), {w("出版社名"), w("出版社名"), w("书籍名称")});
-    m_nav.insert(w("出版社名"), {w("作者信息"), w("作者信息"), w("当前本数")});
-    m_nav.insert(w("作者信息"), {w("出版地点"), w("出版地点"), w("出版社名")});
-    m_nav.insert(w("出版地点"), {w("书籍价格"), w("书籍价格"), w("作者信息")});
-    m_nav.insert(w("书籍价格"), {w("书籍页码"), w("书籍页码"), w("出版地点")});
-    m_nav.insert(w("书籍页码"), {w("出版日期"), w("出版日期"), w("书籍价格")});
-    m_nav.insert(w("出版日期"), {w("书籍开本"), w("书籍开本"), w("书籍页码")});
-    m_nav.insert(w("书籍开本"), {w("所属语种"), w("所属语种"), w("出版日期")});
-    m_nav.insert(w("所属语种"), {w("配送物品"), w("配送物品"), w("书籍开本")});
-    m_nav.insert(w("配送物品"), {w("书籍版次"), w("书籍版次"), w("所属语种")});
-    m_nav.insert(w("书籍版次"), {w("印刷版面"), w("印刷版面"), w("配送物品")});
-    m_nav.insert(w("印刷版面"), {w("所属丛书"), w("所属丛书"), w("书籍版次")});
-    m_nav.insert(w("所属丛书"), {w("藏书总量"), w("藏书总量"), w("印刷版面")});
-    m_nav.insert(w("藏书总量"), {w("馆内剩余"), w("馆内剩余"), w("所属丛书")});
-    m_nav.insert(w("馆内剩余"), {w("密级"), w("中图分类"), w("藏书总量")});
-    m_nav.insert(w("密级"), {w("中图分类"), w("中图分类"), w("馆内剩余")});
-    m_nav.insert(w("中图分类"), {w("分类名称"), w("分类名称"), w("馆内剩余")});
-    m_nav.insert(w("分类名称"), {w("种次号"), w("种次号"), w("中图分类")});
-    m_nav.insert(w("种次号"), {nullptr, w("索书号"), w("分类名称")});
-    m_nav.insert(w("索书号"), {w("存放位置"), w("存放位置"), w("种次号")});
-    m_nav.insert(w("存放位置"), {w("馆藏地"), w("密级"), w("索书号")});
-    m_nav.insert(w("馆藏地"), {w("内容简介"), w("内容简介"), w("存放位置")});
-    m_nav.insert(w("入库时间"), {w("内容简介"), w("内容简介"), w("馆藏地")});
-    for (auto it = m_nav.begin(); it != m_nav.end(); ++it) {
-        auto *widget = static_cast<QWidget *>(it.key());
-        widget->installEventFilter(this);
-        if (auto *c = qobject_cast<QComboBox *>(widget)) {
-            // Choosing an item moves on; the combo's own line edit takes the keys.
-            if (c->lineEdit())
-                c->lineEdit()->installEventFilter(this);
-            QWidget *next = it->enter;
-            connect(c, &QComboBox::activated, this, [next] {
-                if (next)
-                    next->setFocus(Qt::TabFocusReason);
-            });
-        }
-    }
+    m_form->enterFlow(kFlow);
+    m_form->arrowFlow(kFlow);
+    m_form->setArrows(QStringLiteral("书籍编号"), QStringLiteral("标准ISBN"), {});
+    m_form->setArrows(QStringLiteral("馆内剩余"), QStringLiteral("中图分类"), QStringLiteral("藏书总量"));
+    m_form->setArrows(QStringLiteral("中图分类"), QStringLiteral("分类名称"), QStringLiteral("馆内剩余"));
+    m_form->setArrows(QStringLiteral("存放位置"), QStringLiteral("密级"), QStringLiteral("索书号"));
+    m_form->setEnter(QStringLiteral("入库时间"), QStringLiteral("内容简介"));
+    m_form->setArrows(QStringLiteral("入库时间"), QStringLiteral("内容简介"), QStringLiteral("馆藏地"));
+    const std::pair<const char *, void (TfrmAddBook::*)()> actions[] = {
+        {"书籍编号", &TfrmAddBook::numberEntered},
+        {"标准ISBN", &TfrmAddBook::isbnEntered},
+        {"书籍名称", &TfrmAddBook::titleEntered},
+        {"中图分类", &TfrmAddBook::classEntered},
+        {"种次号", &TfrmAddBook::accessionEntered},
+        {"出版社名", &TfrmAddBook::publisherEntered},
+    };
+    for (const auto &[column, action] : actions)
+        m_form->onEnter(QString::fromUtf8(column), [this, action] { (this->*action)(); });
+    // Choosing an item of a list moves on as Enter does.
+    for (const char *column : {"书籍开本", "所属语种", "印刷版面", "密级", "存放位置", "馆藏地"})
+        m_form->onPick(QString::fromUtf8(column), kFlow.value(kFlow.indexOf(QString::fromUtf8(column)) + 1));
+    // Enter on 保存信息 saves, Down goes to 取消退出 and Up back to the number.
     m_saveButton->installEventFilter(this);
-    m_nav.insert(m_saveButton, {nullptr, m_cancelButton, line(QStringLiteral("书籍编号"))});
 }
 
 bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event)
@@ -404,59 +318,19 @@ bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event)
         autoNumber();
         return true;
     }
-    if (event->type() != QEvent::KeyPress)
+    if (watched != m_saveButton || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-    QObject *owner = watched;
-    if (!m_nav.contains(owner) && watched->parent() && m_nav.contains(watched->parent()))
-        owner = watched->parent(); // a combo box's line edit
-    if (!m_nav.contains(owner))
-        return QDialog::eventFilter(watched, event);
-    const Nav nav = m_nav.value(owner);
-    const QString column = owner->objectName();
-    auto go = [](QWidget *w) {
-        if (!w || !w->isEnabled())
-            return;
-        w->setFocus(Qt::TabFocusReason);
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->selectAll();
-    };
-    switch (key->key()) {
+    switch (static_cast<QKeyEvent *>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (qobject_cast<QPlainTextEdit *>(owner))
-            return false;
-        if (column == QStringLiteral("书籍编号"))
-            numberEntered();
-        else if (column == QStringLiteral("标准ISBN"))
-            isbnEntered();
-        else if (column == QStringLiteral("书籍名称"))
-            titleEntered();
-        else if (column == QStringLiteral("中图分类"))
-            classEntered();
-        else if (column == QStringLiteral("种次号"))
-            accessionEntered();
-        else if (column == QStringLiteral("出版社名"))
-            publisherEntered();
-        else if (owner == m_saveButton)
-            save();
-        else
-            go(nav.enter);
+        save();
         return true;
     case Qt::Key_Down:
-        if (qobject_cast<QComboBox *>(owner) && (key->modifiers() & Qt::AltModifier))
-            return false;
-        if (nav.down) {
-            go(nav.down);
-            return true;
-        }
-        return false;
+        m_cancelButton->setFocus(Qt::TabFocusReason);
+        return true;
     case Qt::Key_Up:
-        if (nav.up) {
-            go(nav.up);
-            return true;
-        }
-        return false;
+        focus(QStringLiteral("书籍编号"));
+        return true;
     default:
         return QDialog::eventFilter(watched, event);
     }
@@ -464,13 +338,13 @@ bool TfrmAddBook::eventFilter(QObject *watched, QEvent *event)
 
 QString TfrmAddBook::text(const QString &column) const
 {
-    const QWidget *w = m_inputs.value(column);
+    const QWidget *w = m_form->input(column);
     return w ? ui::inputText(w) : m_record.text(column);
 }
 
 void TfrmAddBook::setText(const QString &column, const QString &value)
 {
-    if (!ui::setInputText(m_inputs.value(column), value))
+    if (!ui::setInputText(m_form->input(column), value))
         m_record.set(column, value);
 }
 
@@ -524,7 +398,7 @@ void TfrmAddBook::showRecord()
     m_filling = true;
     for (const QString &column : bookEntryColumns()) {
         const QVariant v = m_record.value(column);
-        if (auto *d = qobject_cast<QDateEdit *>(m_inputs.value(column)))
+        if (auto *d = qobject_cast<QDateEdit *>(m_form->input(column)))
             d->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
         else
             setText(column, v.toString());
@@ -537,7 +411,7 @@ void TfrmAddBook::showRecord()
 void TfrmAddBook::readInputs()
 {
     for (const QString &column : bookEntryColumns()) {
-        if (auto *d = qobject_cast<QDateEdit *>(m_inputs.value(column)))
+        if (auto *d = qobject_cast<QDateEdit *>(m_form->input(column)))
             m_record.set(column, d->date());
         else if (column == QStringLiteral("藏书总量") || column == QStringLiteral("馆内剩余"))
             m_record.set(column, text(column).trimmed());
@@ -548,7 +422,7 @@ void TfrmAddBook::readInputs()
 
 void TfrmAddBook::focus(const QString &column)
 {
-    if (QWidget *w = m_inputs.value(column)) {
+    if (QWidget *w = m_form->input(column)) {
         w->setFocus(Qt::OtherFocusReason);
         if (auto *e = qobject_cast<QLineEdit *>(w))
             e->selectAll();
@@ -619,7 +493,7 @@ bool TfrmAddBook::recall(RecallBy by, const QString &column, const QString &valu
         } else {
             TfrmSelBook picker(m_ctx, this);
             picker.setBooks(booksWith(column, value));
-            picker.placeBelow(m_inputs.value(column));
+            picker.placeBelow(m_form->input(column));
             picker.exec();
             if (!picker.selected())
                 return;
@@ -640,7 +514,7 @@ void TfrmAddBook::applyLookup(const lookup::LookupRecord &record, const QString 
     static const QStringList kept = {QStringLiteral("ID"), QStringLiteral("书籍编号"), QStringLiteral("标准ISBN"),
         QStringLiteral("中图分类"), QStringLiteral("分类名称")};
     for (auto it = record.values.cbegin(); it != record.values.cend(); ++it) {
-        if (kept.contains(it.key()) || !m_inputs.contains(it.key()))
+        if (kept.contains(it.key()) || !m_form->input(it.key()))
             continue;
         setText(it.key(),
             it.key() == QStringLiteral("书籍价格") ? priceInText(it.value()).toString() : it.value().trimmed());

@@ -6,7 +6,6 @@
 #include "screen_dialog.h"
 
 #include <QDialog>
-#include <QHash>
 
 class QButtonGroup;
 class QCheckBox;
@@ -28,6 +27,7 @@ namespace tushu::ui {
 
 class AppContext;
 class BookLookupGroup;
+class EntryForm;
 
 // 添加修改书籍资料: enters a new book (caption "添加新书籍资料") or changes one ("修改书籍资料").
 // Built for the keyboard and the barcode scanner: Enter moves on and runs the look-ups
@@ -49,7 +49,7 @@ public:
     bool saved() const { return m_saved; }
     const tushu::catalogue::BookRecord &record() const { return m_record; }
 
-    QWidget *input(const QString &column) const { return m_inputs.value(column); }
+    QWidget *input(const QString &column) const;
     QString text(const QString &column) const;
     void setText(const QString &column, const QString &text);
 
@@ -91,12 +91,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct Nav {
-        QWidget *enter = nullptr;
-        QWidget *down = nullptr;
-        QWidget *up = nullptr;
-    };
-
     QLineEdit *line(const QString &column) const;
     QComboBox *combo(const QString &column) const;
     void buildInputs();
@@ -113,8 +107,7 @@ private:
 
     AppContext &m_ctx;
     tushu::catalogue::BookRecord m_record;
-    QHash<QString, QWidget *> m_inputs;
-    QHash<QObject *, Nav> m_nav;
+    EntryForm *m_form;
     QString m_proposedNumber;
     bool m_saved = false;
     bool m_filling = false;

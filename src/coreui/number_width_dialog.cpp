@@ -104,4 +104,18 @@ void TfrmSetNumLength::save()
     accept();
 }
 
+QPushButton *addNumberWidthButton(QBoxLayout *row, AppContext &ctx, QWidget *screen)
+{
+    QPushButton *button = addRowButton(row, QStringLiteral("numberWidths"), QStringLiteral("设置编号宽度"), screen);
+    QObject::connect(button, &QPushButton::clicked, screen, [&ctx, screen] {
+        if (!ctx.op().has(Right::SystemSettings)) {
+            warn(noRightMessage(), screen);
+            return;
+        }
+        TfrmSetNumLength settings(ctx, screen);
+        settings.exec();
+    });
+    return button;
+}
+
 } // namespace tushu::ui

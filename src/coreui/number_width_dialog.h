@@ -7,7 +7,9 @@
 
 #include <array>
 
+class QBoxLayout;
 class QLineEdit;
+class QPushButton;
 
 namespace tushu::ui {
 
@@ -32,5 +34,9 @@ private:
     AppContext &m_ctx;
     std::array<Inputs, 3> m_inputs; // book, periodical, reader
 };
+
+// The 设置编号宽度 button of the entry screens (named numberWidths), added to a row of
+// buttons: it opens this screen, or refuses an operator without the right to settings.
+QPushButton *addNumberWidthButton(QBoxLayout *row, AppContext &ctx, QWidget *screen);
 
 } // namespace tushu::ui

@@ -60,11 +60,7 @@ protected:
                 break;
             QWidget *next = m_order[(to + m_order.size()) % m_order.size()];
             if (next && next->isEnabled() && next->isVisibleTo(next->window())) {
-                next->setFocus(Qt::TabFocusReason);
-                if (auto *edit = qobject_cast<QLineEdit *>(next))
-                    edit->selectAll();
-                else if (auto *spin = qobject_cast<QAbstractSpinBox *>(next))
-                    spin->selectAll();
+                stepInto(next);
                 break;
             }
         }
@@ -119,6 +115,15 @@ void chainEnter(QWidget *screen, const QList<QWidget *> &order)
 void chainArrows(QWidget *screen, const QList<QWidget *> &order)
 {
     new EnterChain(screen, order, true);
+}
+
+void stepInto(QWidget *input)
+{
+    input->setFocus(Qt::TabFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(input))
+        edit->selectAll();
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(input))
+        spin->selectAll();
 }
 
 QPushButton *makeButton(const QString &text, QWidget *parent)

@@ -24,6 +24,8 @@ void chainEnter(QWidget *screen, const QList<QWidget *> &order);
 // Down moves the focus to the next enabled input of the order and Up to the previous one,
 // stopping at either end (a drop-down list then opens only with Alt+Down).
 void chainArrows(QWidget *screen, const QList<QWidget *> &order);
+// Moves the focus to an input as a key that moves on does, selecting its text.
+void stepInto(QWidget *input);
 // A push button that Enter never presses by default; screens wire Enter themselves.
 QPushButton *makeButton(const QString &text, QWidget *parent);
 // A button (as makeButton) named for tests, added to a row of buttons.

@@ -1,6 +1,7 @@
 #include "item_entry_dialog.h"
 
 #include "app_context.h"
+#include "entry_form.h"
 #include "item_class_list.h"
 #include "messages.h"
 #include "pick_list_boxes.h"
@@ -9,17 +10,14 @@
 #include "typing_guard.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -31,37 +29,33 @@ using namespace tushu::items;
 
 namespace {
 
-// The inputs of the first page in their order: column, caption, kind.
-enum class Kind { Line, List, Date, Text };
-struct InputDef {
-    const char *column;
-    const char *caption;
-    Kind kind;
-};
-const InputDef kInputs[] = {
-    {"编号", "编    号：", Kind::Line},
-    {"名称", "名    称：", Kind::Line},
-    {"ISBN", "标准ISBN：", Kind::Line},
-    {"主演", "主    演：", Kind::Line},
-    {"价格", "价    格：", Kind::Line},
-    {"分类号", "分 类 号：", Kind::Line},
-    {"分类名称", "分类名称：", Kind::Line},
-    {"出版社名", "出版社名：", Kind::Line},
-    {"出版地点", "出版地点：", Kind::Line},
-    {"出版日期", "出版日期：", Kind::Line},
-    {"导演", "导    演：", Kind::Line},
-    {"总数量", "总 数 量：", Kind::Line},
-    {"剩余数量", "剩余数量：", Kind::Line},
-    {"密级", "密    级：", Kind::List},
-    {"存放位置", "存放位置：", Kind::List},
-    {"商品类型", "商品类型：", Kind::List},
-    {"区域类型", "区域类型：", Kind::List},
-    {"所属语种", "所属语种：", Kind::List},
-    {"印刷版面", "印刷版面：", Kind::List},
-    {"配送物品", "配送物品：", Kind::Line},
-    {"入库时间", "入库时间：", Kind::Date},
-    {"路径", "选择文件：", Kind::Line},
-    {"备注信息", "备注信息：", Kind::Text},
+using K = FieldKind;
+
+// The inputs of the first page, two to a row; the file and the remarks take a row each.
+const QList<FieldDef> kInputs = {
+    {"编号", "编    号：", K::Line, 0, 0, 1, {}, true},
+    {"名称", "名    称：", K::Line, 0, 1, 1, {}, true},
+    {"ISBN", "标准ISBN：", K::Line, 1, 0},
+    {"主演", "主    演：", K::Line, 1, 1},
+    {"价格", "价    格：", K::Line, 2, 0},
+    {"分类号", "分 类 号：", K::Line, 2, 1},
+    {"分类名称", "分类名称：", K::Line, 3, 0},
+    {"出版社名", "出版社名：", K::Line, 3, 1},
+    {"出版地点", "出版地点：", K::Line, 4, 0},
+    {"出版日期", "出版日期：", K::Line, 4, 1},
+    {"导演", "导    演：", K::Line, 5, 0},
+    {"总数量", "总 数 量：", K::Line, 5, 1},
+    {"剩余数量", "剩余数量：", K::Line, 6, 0},
+    {"密级", "密    级：", K::PickList, 6, 1},
+    {"存放位置", "存放位置：", K::PickList, 7, 0},
+    {"商品类型", "商品类型：", K::PickList, 7, 1},
+    {"区域类型", "区域类型：", K::PickList, 8, 0},
+    {"所属语种", "所属语种：", K::PickList, 8, 1},
+    {"印刷版面", "印刷版面：", K::PickList, 9, 0},
+    {"配送物品", "配送物品：", K::Line, 9, 1},
+    {"入库时间", "入库时间：", K::Date, 10, 0},
+    {"路径", "选择文件：", K::Line, 11, 0, 2},
+    {"备注信息", "备注信息：", K::Text, 12, 0, 2, {}, false, 0, 80},
 };
 
 QString valueText(const QVariant &v)
@@ -78,69 +72,24 @@ TfrmAddYx::TfrmAddYx(AppContext &ctx, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("添加"));
     auto *basic = new QWidget(this);
-    auto *grid = new QGridLayout(basic);
-    QList<QWidget *> order;
-    int at = 0;
-    for (const InputDef &d : kInputs) {
-        const QString column = QString::fromUtf8(d.column);
-        QWidget *input = nullptr;
-        switch (d.kind) {
-        case Kind::Line:
-            input = new QLineEdit(basic);
-            break;
-        case Kind::List: {
-            auto *combo = new QComboBox(basic);
-            combo->setEditable(true);
-            input = combo;
-            break;
-        }
-        case Kind::Date: {
-            auto *date = new QDateEdit(basic);
-            date->setCalendarPopup(true);
-            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            input = date;
-            break;
-        }
-        case Kind::Text:
-            input = new QPlainTextEdit(basic);
-            input->setMaximumHeight(80);
-            break;
-        }
-        input->setObjectName(column);
-        m_inputs.insert(column, input);
-        order << input;
-        QWidget *cell = input;
-        auto withButton = [&](const QString &name, auto slot) {
-            auto *row = new QWidget(basic);
-            auto *h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(input, 1);
-            QPushButton *b = ui::makeButton(QStringLiteral("…"), row);
-            b->setObjectName(name);
-            b->setFixedWidth(28);
-            connect(b, &QPushButton::clicked, this, slot);
-            h->addWidget(b);
-            cell = row;
-        };
-        if (column == QStringLiteral("分类号"))
-            withButton(QStringLiteral("pickClass"), [this] { pickClass(); });
-        else if (column == QStringLiteral("出版社名"))
-            withButton(QStringLiteral("pickPublisher"), [this] { pickPublisher(); });
-        else if (column == QStringLiteral("路径"))
-            withButton(QStringLiteral("chooseFile"), [this] { chooseFile(); });
-        const bool wide = d.kind == Kind::Text || column == QStringLiteral("路径");
-        if (wide && at % 2 == 1)
-            ++at;
-        const int row = at / 2;
-        const int col = (at % 2) * 2;
-        grid->addWidget(new QLabel(QString::fromUtf8(d.caption), basic), row, col);
-        grid->addWidget(cell, row, col + 1, 1, wide ? 3 : 1);
-        at += wide ? 2 : 1;
-    }
-    ui::markRequired(input(QStringLiteral("编号")));
-    ui::markRequired(input(QStringLiteral("名称")));
-    ui::chainEnter(this, order);
-    ui::chainArrows(this, order);
+    m_form = new EntryForm(basic, kInputs);
+    basic->setLayout(m_form->grid());
+    QStringList order;
+    for (const FieldDef &f : kInputs)
+        order << f.column;
+    m_form->enterFlow(order);
+    m_form->arrowFlow(order);
+    auto button = [&](const QString &column, const QString &name, auto slot) {
+        QPushButton *b = ui::makeButton(QStringLiteral("…"), basic);
+        b->setObjectName(name);
+        b->setFixedWidth(28);
+        connect(b, &QPushButton::clicked, this, slot);
+        m_form->addBeside(column, b);
+        setTabOrder(m_form->input(column), b);
+    };
+    button(QStringLiteral("分类号"), QStringLiteral("pickClass"), [this] { pickClass(); });
+    button(QStringLiteral("出版社名"), QStringLiteral("pickPublisher"), [this] { pickPublisher(); });
+    button(QStringLiteral("路径"), QStringLiteral("chooseFile"), [this] { chooseFile(); });
 
     auto *picturePage = new QWidget(this);
     auto *pv = new QVBoxLayout(picturePage);
@@ -150,15 +99,13 @@ TfrmAddYx::TfrmAddYx(AppContext &ctx, QWidget *parent)
     m_picture->setAlignment(Qt::AlignCenter);
     pv->addWidget(m_picture, 1);
     auto *pictureButtons = new QHBoxLayout;
-    QPushButton *choose = ui::makeButton(QStringLiteral("选择图片"), picturePage);
-    choose->setObjectName(QStringLiteral("choosePicture"));
-    connect(choose, &QPushButton::clicked, this, [this] { choosePicture(); });
-    QPushButton *drop = ui::makeButton(QStringLiteral("取消图片"), picturePage);
-    drop->setObjectName(QStringLiteral("dropPicture"));
-    connect(drop, &QPushButton::clicked, this, [this] { dropPicture(); });
     pictureButtons->addStretch();
-    pictureButtons->addWidget(choose);
-    pictureButtons->addWidget(drop);
+    QPushButton *choose
+        = ui::addRowButton(pictureButtons, QStringLiteral("choosePicture"), QStringLiteral("选择图片"), picturePage);
+    connect(choose, &QPushButton::clicked, this, [this] { choosePicture(); });
+    QPushButton *drop
+        = ui::addRowButton(pictureButtons, QStringLiteral("dropPicture"), QStringLiteral("取消图片"), picturePage);
+    connect(drop, &QPushButton::clicked, this, [this] { dropPicture(); });
     pv->addLayout(pictureButtons);
 
     m_pages = new QTabWidget(this);
@@ -167,17 +114,13 @@ TfrmAddYx::TfrmAddYx(AppContext &ctx, QWidget *parent)
 
     m_copy = new QCheckBox(QStringLiteral("复制当前信息"), this);
     m_copy->setObjectName(QStringLiteral("copy"));
-    QPushButton *save = ui::makeButton(QStringLiteral("保存信息(&S)"), this);
-    save->setObjectName(QStringLiteral("save"));
-    connect(save, &QPushButton::clicked, this, [this] { this->save(); });
-    QPushButton *cancel = ui::makeButton(QStringLiteral("取消退出(&C)"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_copy);
     buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(cancel);
+    QPushButton *save = ui::addRowButton(buttons, QStringLiteral("save"), QStringLiteral("保存信息(&S)"), this);
+    connect(save, &QPushButton::clicked, this, [this] { this->save(); });
+    QPushButton *cancel = ui::addRowButton(buttons, QStringLiteral("cancel"), QStringLiteral("取消退出(&C)"), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
@@ -186,13 +129,17 @@ TfrmAddYx::TfrmAddYx(AppContext &ctx, QWidget *parent)
     ui::guardTypedInput(this);
 
     for (const char *list : {"密级", "存放位置", "商品类型", "所属语种", "印刷版面", "区域类型"}) {
-        auto *combo = static_cast<QComboBox *>(input(QString::fromUtf8(list)));
         try {
-            fillPickList(combo, ctx.db(), QString::fromUtf8(list));
+            fillPickList(m_form->combo(QString::fromUtf8(list)), ctx.db(), QString::fromUtf8(list));
         } catch (const Error &) {
             // Without its value list the box still takes what is typed.
         }
     }
+}
+
+QWidget *TfrmAddYx::input(const QString &column) const
+{
+    return m_form->input(column);
 }
 
 void TfrmAddYx::startAdd()
@@ -213,11 +160,12 @@ bool TfrmAddYx::startEdit(qint64 id)
 
 void TfrmAddYx::showRecord()
 {
-    for (auto it = m_inputs.cbegin(); it != m_inputs.cend(); ++it) {
-        if (auto *date = qobject_cast<QDateEdit *>(it.value()))
-            date->setDate(m_record.values.value(it.key()).toDate());
+    for (QWidget *input : m_form->inputs()) {
+        const QVariant value = m_record.values.value(input->objectName());
+        if (auto *date = qobject_cast<QDateEdit *>(input))
+            date->setDate(value.toDate());
         else
-            setInputText(it.value(), valueText(m_record.values.value(it.key())));
+            setInputText(input, valueText(value));
     }
     const bool oneToOne = m_ctx.settings().isOneToOne();
     for (const char *count : {"总数量", "剩余数量"})
@@ -232,11 +180,11 @@ void TfrmAddYx::showRecord()
 
 void TfrmAddYx::readInputs()
 {
-    for (auto it = m_inputs.cbegin(); it != m_inputs.cend(); ++it) {
-        if (auto *date = qobject_cast<QDateEdit *>(it.value()))
-            m_record.values.insert(it.key(), date->date());
+    for (QWidget *input : m_form->inputs()) {
+        if (auto *date = qobject_cast<QDateEdit *>(input))
+            m_record.values.insert(input->objectName(), date->date());
         else
-            m_record.values.insert(it.key(), inputText(it.value()));
+            m_record.values.insert(input->objectName(), inputText(input));
     }
 }
 

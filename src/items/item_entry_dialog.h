@@ -5,7 +5,6 @@
 #include "screen_dialog.h"
 
 #include <QDialog>
-#include <QHash>
 
 class QCheckBox;
 class QLabel;
@@ -14,6 +13,7 @@ class QTabWidget;
 namespace tushu::ui {
 
 class AppContext;
+class EntryForm;
 
 // 添加 / 修改: the entry screen of the item list. startAdd() or startEdit() first; the
 // caption tells the modes apart. "保存信息(&S)" stores the record; in add mode the screen
@@ -28,7 +28,7 @@ public:
     bool startEdit(qint64 id);
 
     // The input of a column (its objectName is the column's name).
-    QWidget *input(const QString &column) const { return m_inputs.value(column); }
+    QWidget *input(const QString &column) const;
     QCheckBox *copyBox() const { return m_copy; }
     QLabel *picture() const { return m_picture; }
     const tushu::items::ItemRecord &record() const { return m_record; }
@@ -53,7 +53,7 @@ private:
 
     AppContext &m_ctx;
     tushu::items::ItemRecord m_record;
-    QHash<QString, QWidget *> m_inputs;
+    EntryForm *m_form;
     QTabWidget *m_pages;
     QCheckBox *m_copy;
     QLabel *m_picture;

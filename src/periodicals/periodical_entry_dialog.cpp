@@ -1,6 +1,7 @@
 #include "periodical_entry_dialog.h"
 
 #include "app_context.h"
+#include "entry_form.h"
 #include "book_class_picker.h"
 #include "book_classes.h"
 #include "camera_window.h"
@@ -19,16 +20,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -129,27 +127,18 @@ void TfrmAddqikan::buildInputs()
 
     // The tool panel.
     auto *tools = new QHBoxLayout;
-    QPushButton *saveTool = button(QStringLiteral("保存"), QStringLiteral("saveTool"));
-    QPushButton *cancelTool = button(QStringLiteral("取消"), QStringLiteral("cancelTool"));
-    QPushButton *widths = button(QStringLiteral("设置编号宽度"), QStringLiteral("numberWidths"));
-    QPushButton *copyFrom = button(QStringLiteral("复制已有期刊"), QStringLiteral("copyFrom"));
-    m_extended = button(QStringLiteral("超强版查询"), QStringLiteral("extendedSearch"));
+    QPushButton *saveTool = ui::addRowButton(tools, QStringLiteral("saveTool"), QStringLiteral("保存"), this);
+    QPushButton *cancelTool = ui::addRowButton(tools, QStringLiteral("cancelTool"), QStringLiteral("取消"), this);
+    ui::addNumberWidthButton(tools, m_ctx, this);
+    QPushButton *copyFrom = ui::addRowButton(tools, QStringLiteral("copyFrom"), QStringLiteral("复制已有期刊"), this);
+    m_extended = ui::addRowButton(tools, QStringLiteral("extendedSearch"), QStringLiteral("超强版查询"), this);
     m_copyLast = new QCheckBox(QStringLiteral("复制上本信息"), this);
     m_copyLast->setObjectName(QStringLiteral("copyLast"));
     m_copyLast->setToolTip(QStringLiteral("保存后接着录入下一期：新记录带上本期的期刊信息"));
-    for (QWidget *w : std::initializer_list<QWidget *> {saveTool, cancelTool, widths, copyFrom, m_extended, m_copyLast})
-        tools->addWidget(w);
+    tools->addWidget(m_copyLast);
     tools->addStretch();
     connect(saveTool, &QPushButton::clicked, this, [this] { save(); });
     connect(cancelTool, &QPushButton::clicked, this, &QDialog::reject);
-    connect(widths, &QPushButton::clicked, this, [this] {
-        if (!m_ctx.op().has(Right::SystemSettings)) {
-            ui::warn(noRightMessage(), this);
-            return;
-        }
-        TfrmSetNumLength screen(m_ctx, this);
-        screen.exec();
-    });
     connect(copyFrom, &QPushButton::clicked, this, &TfrmAddqikan::copyFromPeriodical);
     connect(m_extended, &QPushButton::clicked, this, &TfrmAddqikan::searchExtendedCatalogue);
 
@@ -170,46 +159,46 @@ void TfrmAddqikan::buildInputs()
     connect(issnSearch, &QPushButton::clicked, this, &TfrmAddqikan::lookUpIssn);
 
     // The inputs, in two columns.
-    enum Kind { Line, Count, Frequency, Format, List, Date };
-    struct Def {
-        const char *label;
-        const char *column;
-        Kind kind;
-    };
-    auto *grid = new QGridLayout;
-    auto place = [&](int row, int col, const Def &d, QWidget *extra = nullptr) {
-        const QString column = QString::fromUtf8(d.column);
-        QWidget *w = nullptr;
-        if (d.kind == Line || d.kind == Count) {
-            auto *e = new QLineEdit(this);
-            if (d.kind == Count)
-                e->setValidator(new QIntValidator(0, 999999, e));
-            w = e;
-        } else if (d.kind == Date) {
-            auto *de = new QDateEdit(this);
-            de->setCalendarPopup(true);
-            de->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            w = de;
-        } else {
-            auto *c = new QComboBox(this);
-            c->setEditable(true);
-            c->setInsertPolicy(QComboBox::NoInsert);
-            c->addItems(d.kind == Frequency ? kFrequencies : d.kind == Format ? kFormats : QStringList());
-            w = c;
-        }
-        w->setObjectName(column);
-        m_inputs.insert(column, w);
-        grid->addWidget(new QLabel(QString::fromUtf8(d.label), this), row, col * 2);
-        if (!extra) {
-            grid->addWidget(w, row, col * 2 + 1);
-            return;
-        }
-        auto *box = new QHBoxLayout;
-        box->setSpacing(2);
-        box->addWidget(w, 1);
-        box->addWidget(extra);
-        grid->addLayout(box, row, col * 2 + 1);
-    };
+    using K = FieldKind;
+    m_form = new EntryForm(this,
+        {
+            {"期刊编号", "期刊编号：", K::Line, 0, 0, 1, {}, true},
+            {"标准ISSN", "标准ISSN：", K::Line, 1, 0},
+            {"期刊名称", "期刊名称：", K::Line, 2, 0, 1, {}, true},
+            {"主编信息", "主编信息：", K::Line, 3, 0},
+            {"期刊价格", "期刊价格：", K::Line, 4, 0},
+            {"中图分类", "中图分类：", K::Line, 5, 0},
+            {"分类名称", "分类名称：", K::Line, 6, 0},
+            {"出版社名", "出版社名：", K::Line, 7, 0},
+            {"出版地点", "出版地点：", K::Line, 8, 0},
+            {"期刊刊次", "期刊刊次：", K::Line, 9, 0},
+            {"总刊次数", "总刊次数：", K::Line, 10, 0},
+            {"馆藏总量", "馆藏总量：", K::Count, 0, 1},
+            {"馆内剩余", "馆内剩余：", K::Count, 1, 1},
+            {"期刊刊期", "期刊刊期：", K::PickList, 2, 1, 1, kFrequencies},
+            {"所属语种", "所属语种：", K::PickList, 3, 1},
+            {"期刊开本", "期刊开本：", K::PickList, 4, 1, 1, kFormats},
+            {"配送物品", "配送物品：", K::Line, 5, 1},
+            {"期刊页数", "期刊页数：", K::Line, 6, 1},
+            {"存放位置", "存放位置：", K::PickList, 7, 1},
+            {"入库时间", "入库时间：", K::Date, 8, 1},
+            {"备注信息", "备注信息：", K::Text, 11, 0, 2},
+        });
+    QGridLayout *grid = m_form->grid();
+    for (int c : {1, 3})
+        grid->setColumnStretch(c, 1);
+    // Enter moves on as in the book entry, through both columns; in 中图分类 it first
+    // fills 分类名称. Up and Down move along the inputs, and separately over the three
+    // below the drop-down lists.
+    const QStringList inputs = {"期刊编号", "标准ISSN", "期刊名称", "主编信息", "期刊价格", "中图分类", "分类名称",
+        "出版社名", "出版地点", "期刊刊次", "总刊次数", "馆藏总量", "馆内剩余", "期刊刊期", "所属语种", "期刊开本",
+        "配送物品", "期刊页数", "存放位置", "入库时间"};
+    m_form->enterFlow(inputs);
+    m_form->arrowFlow(inputs.mid(0, 16));
+    m_form->arrowFlow(inputs.mid(16, 3));
+    m_form->onEnter(QStringLiteral("中图分类"), [this] { classEntered(); });
+    m_form->onPick(QStringLiteral("存放位置"), QStringLiteral("备注信息"));
+
     QPushButton *autoButton = button(QStringLiteral("自动编号"), QStringLiteral("autoNumber"));
     QPushButton *classButton = button(QStringLiteral("…"), QStringLiteral("pickClass"));
     QPushButton *publisherButton = button(QStringLiteral("…"), QStringLiteral("pickPublisher"));
@@ -220,69 +209,15 @@ void TfrmAddqikan::buildInputs()
     connect(autoButton, &QPushButton::clicked, this, &TfrmAddqikan::autoNumber);
     connect(classButton, &QPushButton::clicked, this, &TfrmAddqikan::pickClass);
     connect(publisherButton, &QPushButton::clicked, this, &TfrmAddqikan::pickPublisher);
+    m_form->addBeside(kNumber, autoButton);
+    m_form->addBeside(QStringLiteral("中图分类"), classButton);
+    m_form->addBeside(QStringLiteral("出版社名"), publisherButton);
 
-    int r = 0;
-    place(r++, 0, {"期刊编号：", "期刊编号", Line}, autoButton);
-    place(r++, 0, {"标准ISSN：", "标准ISSN", Line});
-    place(r++, 0, {"期刊名称：", "期刊名称", Line});
-    place(r++, 0, {"主编信息：", "主编信息", Line});
-    place(r++, 0, {"期刊价格：", "期刊价格", Line});
-    place(r++, 0, {"中图分类：", "中图分类", Line}, classButton);
-    place(r++, 0, {"分类名称：", "分类名称", Line});
-    place(r++, 0, {"出版社名：", "出版社名", Line}, publisherButton);
-    place(r++, 0, {"出版地点：", "出版地点", Line});
-    place(r++, 0, {"期刊刊次：", "期刊刊次", Line});
-    place(r++, 0, {"总刊次数：", "总刊次数", Line});
-    r = 0;
-    place(r++, 1, {"馆藏总量：", "馆藏总量", Count});
-    place(r++, 1, {"馆内剩余：", "馆内剩余", Count});
-    place(r++, 1, {"期刊刊期：", "期刊刊期", Frequency});
-    place(r++, 1, {"所属语种：", "所属语种", List});
-    place(r++, 1, {"期刊开本：", "期刊开本", Format});
-    place(r++, 1, {"配送物品：", "配送物品", Line});
-    place(r++, 1, {"期刊页数：", "期刊页数", Line});
-    place(r++, 1, {"存放位置：", "存放位置", List});
-    place(r++, 1, {"入库时间：", "入库时间", Date});
-    for (int c : {1, 3})
-        grid->setColumnStretch(c, 1);
-    auto *remarks = new QPlainTextEdit(this);
-    remarks->setObjectName(QStringLiteral("备注信息"));
-    remarks->setTabChangesFocus(true);
-    remarks->setFixedHeight(60);
-    m_inputs.insert(remarks->objectName(), remarks);
-    grid->addWidget(new QLabel(QStringLiteral("备注信息："), this), 11, 0, Qt::AlignTop);
-    grid->addWidget(remarks, 11, 1, 1, 3);
-
-    auto *number = qobject_cast<QLineEdit *>(m_inputs.value(kNumber));
-    number->installEventFilter(this);
-    for (const char *required : {"期刊编号", "期刊名称"})
-        ui::markRequired(m_inputs.value(QString::fromUtf8(required)));
-    connect(qobject_cast<QLineEdit *>(m_inputs.value(QStringLiteral("期刊名称"))), &QLineEdit::textChanged, this,
-        [this](const QString &title) {
-            if (!m_filling)
-                setTitle(m_record, title);
-        });
-
-    // Up and Down along the inputs, and separately over the three below the drop-down lists.
-    auto order = [this](std::initializer_list<const char *> columns) {
-        QList<QWidget *> out;
-        for (const char *c : columns)
-            out << m_inputs.value(QString::fromUtf8(c));
-        return out;
-    };
-    ui::chainArrows(this,
-        order({"期刊编号", "标准ISSN", "期刊名称", "主编信息", "期刊价格", "中图分类", "分类名称", "出版社名",
-            "出版地点", "期刊刊次", "总刊次数", "馆藏总量", "馆内剩余", "期刊刊期", "所属语种", "期刊开本"}));
-    ui::chainArrows(this, order({"配送物品", "期刊页数", "存放位置"}));
-    // Enter moves on as in the book entry, through both columns; in 中图分类 it first
-    // fills 分类名称.
-    ui::chainEnter(this,
-        order({"期刊编号", "标准ISSN", "期刊名称", "主编信息", "期刊价格", "中图分类", "分类名称", "出版社名",
-            "出版地点", "期刊刊次", "总刊次数", "馆藏总量", "馆内剩余", "期刊刊期", "所属语种", "期刊开本", "配送物品",
-            "期刊页数", "存放位置", "入库时间"}));
-    m_inputs.value(QStringLiteral("中图分类"))->installEventFilter(this);
-    connect(qobject_cast<QComboBox *>(m_inputs.value(QStringLiteral("存放位置"))), &QComboBox::activated, this,
-        [this] { focus(QStringLiteral("备注信息")); });
+    m_form->input(kNumber)->installEventFilter(this);
+    connect(m_form->line(QStringLiteral("期刊名称")), &QLineEdit::textChanged, this, [this](const QString &title) {
+        if (!m_filling)
+            setTitle(m_record, title);
+    });
 
     // The cover.
     auto *coverBox = new QGroupBox(QStringLiteral("封面图片"), this);
@@ -325,29 +260,27 @@ void TfrmAddqikan::buildInputs()
 
 bool TfrmAddqikan::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_inputs.value(kNumber) && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == m_form->input(kNumber) && event->type() == QEvent::MouseButtonDblClick) {
         autoNumber();
         return true;
-    }
-    if (watched == m_inputs.value(QStringLiteral("中图分类")) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            classEntered();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
+QWidget *TfrmAddqikan::input(const QString &column) const
+{
+    return m_form->input(column);
+}
+
 QString TfrmAddqikan::text(const QString &column) const
 {
-    const QWidget *w = m_inputs.value(column);
+    const QWidget *w = m_form->input(column);
     return w ? ui::inputText(w) : m_record.text(column);
 }
 
 void TfrmAddqikan::setText(const QString &column, const QString &value)
 {
-    if (!ui::setInputText(m_inputs.value(column), value))
+    if (!ui::setInputText(m_form->input(column), value))
         m_record.values.insert(column, value);
 }
 
@@ -363,13 +296,13 @@ void TfrmAddqikan::start(const QString &caption)
     m_proposedNumber.clear();
     m_extended->setVisible(m_ctx.dm().extendedCatalogueOn());
     for (const QString &list : {QStringLiteral("所属语种"), QStringLiteral("存放位置")}) {
-        auto *combo = qobject_cast<QComboBox *>(m_inputs.value(list));
+        auto *combo = qobject_cast<QComboBox *>(m_form->input(list));
         ui::attempt(this, [&] { fillPickList(combo, m_ctx.db(), list); });
     }
     // In one-to-one mode a record is one copy: its counts are not typed.
     const bool counted = !m_ctx.settings().isOneToOne();
     for (const char *c : {"馆藏总量", "馆内剩余"})
-        qobject_cast<QLineEdit *>(m_inputs.value(QString::fromUtf8(c)))->setReadOnly(!counted);
+        qobject_cast<QLineEdit *>(m_form->input(QString::fromUtf8(c)))->setReadOnly(!counted);
     m_copyLast->setChecked(false);
     showRecord();
 }
@@ -399,7 +332,7 @@ void TfrmAddqikan::showRecord()
     m_filling = true;
     for (const QString &column : periodicalEntryColumns()) {
         const QVariant v = m_record.values.value(column);
-        if (auto *d = qobject_cast<QDateEdit *>(m_inputs.value(column)))
+        if (auto *d = qobject_cast<QDateEdit *>(m_form->input(column)))
             d->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
         else
             setText(column, v.toString());
@@ -419,7 +352,7 @@ void TfrmAddqikan::showCover(const QByteArray &bytes)
 void TfrmAddqikan::readInputs()
 {
     for (const QString &column : periodicalEntryColumns()) {
-        if (auto *d = qobject_cast<QDateEdit *>(m_inputs.value(column)))
+        if (auto *d = qobject_cast<QDateEdit *>(m_form->input(column)))
             m_record.values.insert(column, d->date());
         else
             m_record.values.insert(column, text(column));

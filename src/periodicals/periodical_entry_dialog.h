@@ -22,6 +22,7 @@ class CoverLabel;
 namespace tushu::ui {
 
 class AppContext;
+class EntryForm;
 class TfrmFindCqbQikan;
 
 // The entry dialog of the periodical list and of the main window's 新增期刊: the number from
@@ -43,7 +44,7 @@ public:
     bool saved() const { return m_saved; }
     const tushu::periodicals::PeriodicalRecord &record() const { return m_record; }
 
-    QWidget *input(const QString &column) const { return m_inputs.value(column); }
+    QWidget *input(const QString &column) const;
     QString text(const QString &column) const;
     void setText(const QString &column, const QString &text);
     QCheckBox *copyLastBox() const { return m_copyLast; }
@@ -96,7 +97,7 @@ private:
 
     AppContext &m_ctx;
     tushu::periodicals::PeriodicalRecord m_record;
-    QHash<QString, QWidget *> m_inputs;
+    EntryForm *m_form;
     QString m_proposedNumber;
     bool m_saved = false;
     bool m_filling = false;

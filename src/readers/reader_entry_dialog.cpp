@@ -1,6 +1,7 @@
 #include "reader_entry_dialog.h"
 
 #include "app_context.h"
+#include "entry_form.h"
 #include "camera_window.h"
 #include "card_reader.h"
 #include "clock.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,12 +61,9 @@ private:
     QDateEdit *m_edit;
 };
 
-QDateEdit *dateInput(QWidget *parent, const QString &name)
+// Lets a date input of the form stay empty, as it starts.
+QDateEdit *blankable(QDateEdit *edit)
 {
-    auto *edit = new QDateEdit(parent);
-    edit->setObjectName(name);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setCalendarPopup(true);
     edit->setMinimumDate(kNoDate);
     edit->setSpecialValueText(QStringLiteral(" "));
     edit->setDate(kNoDate);
@@ -82,24 +79,6 @@ QDate dateOf(const QDateEdit *edit)
 void setDateOf(QDateEdit *edit, const QDate &date)
 {
     edit->setDate(date.isValid() && date > kNoDate ? date : kNoDate);
-}
-
-QLineEdit *lineInput(QWidget *parent, const QString &name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-QComboBox *choiceInput(QWidget *parent, const QString &name, const QStringList &items, bool editable)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(editable);
-    combo->addItems(items);
-    if (editable)
-        combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
 }
 
 // Shows a stored value in a drop-down; a value the list does not offer is added for
@@ -124,29 +103,63 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(kAddCaption);
 
-    m_number = lineInput(this, QStringLiteral("读者编号"));
-    m_name = lineInput(this, QStringLiteral("读者姓名"));
-    m_type = choiceInput(this, QStringLiteral("读者类型"), {}, true);
-    m_sex = choiceInput(this, QStringLiteral("读者性别"), kSexes, false);
-    m_department = choiceInput(this, QStringLiteral("单位部门"), {}, true);
-    m_deposit = lineInput(this, QStringLiteral("押金金额"));
+    using K = FieldKind;
+    auto *info = new QGroupBox(QStringLiteral("读者信息"), this);
+    m_form = new EntryForm(info,
+        {
+            {"读者编号", "读者编号：", K::Line, 0, 0, 2, {}, true},
+            {"读者姓名", "读者姓名：", K::Line, 1, 0, 1, {}, true},
+            {"读者类型", "读者类型：", K::PickList, 1, 1, 1, {}, true},
+            {"读者性别", "读者性别：", K::Choice, 2, 0, 1, kSexes},
+            {"单位部门", "单位部门：", K::PickList, 2, 1},
+            {"押金金额", "押金金额：", K::Line, 3, 0},
+            {"出生日期", "出生日期：", K::Date, 3, 1},
+            {"办证日期", "办证日期：", K::Date, 4, 0},
+            {"无限制", "无限制：", K::Choice, 4, 1, 1, {"否", "是"}},
+            {"截止日期", "截止日期：", K::Date, 5, 0},
+            {"联系电话", "联系电话：", K::Line, 5, 1},
+            {"电子邮件", "电子邮件：", K::Line, 6, 0},
+            {"读者状态", "读者状态：", K::Choice, 6, 1, 1, {kStatusNormal, kStatusLost, kStatusCancelled}},
+            {"联系地址", "联系地址：", K::Line, 7, 0, 2},
+            {"备注信息", "备注信息：", K::Text, 8, 0, 2},
+        });
+    info->setLayout(m_form->grid());
+    m_form->grid()->setColumnStretch(1, 1);
+    m_form->grid()->setColumnStretch(3, 1);
+    m_number = m_form->line(QStringLiteral("读者编号"));
+    m_name = m_form->line(QStringLiteral("读者姓名"));
+    m_type = m_form->combo(QStringLiteral("读者类型"));
+    m_sex = m_form->combo(QStringLiteral("读者性别"));
+    m_department = m_form->combo(QStringLiteral("单位部门"));
+    m_deposit = m_form->line(QStringLiteral("押金金额"));
+    m_birth = blankable(qobject_cast<QDateEdit *>(m_form->input(QStringLiteral("出生日期"))));
+    m_issue = blankable(qobject_cast<QDateEdit *>(m_form->input(QStringLiteral("办证日期"))));
+    m_unlimited = m_form->combo(QStringLiteral("无限制"));
+    m_expiry = blankable(qobject_cast<QDateEdit *>(m_form->input(QStringLiteral("截止日期"))));
+    m_phone = m_form->line(QStringLiteral("联系电话"));
+    m_email = m_form->line(QStringLiteral("电子邮件"));
+    m_address = m_form->line(QStringLiteral("联系地址"));
+    m_status = m_form->combo(QStringLiteral("读者状态"));
+    m_remark = qobject_cast<QPlainTextEdit *>(m_form->input(QStringLiteral("备注信息")));
     m_deposit->setReadOnly(true); // the balance moves through deposits only
     m_deposit->setAlignment(Qt::AlignRight);
     m_deposit->setToolTip(QStringLiteral("押金请在“充扣押金”中办理"));
-    m_birth = dateInput(this, QStringLiteral("出生日期"));
-    m_issue = dateInput(this, QStringLiteral("办证日期"));
-    m_unlimited = choiceInput(this, QStringLiteral("无限制"), {QStringLiteral("否"), QStringLiteral("是")}, false);
-    m_expiry = dateInput(this, QStringLiteral("截止日期"));
-    m_phone = lineInput(this, QStringLiteral("联系电话"));
-    m_email = lineInput(this, QStringLiteral("电子邮件"));
-    m_address = lineInput(this, QStringLiteral("联系地址"));
-    m_status = choiceInput(this, QStringLiteral("读者状态"), {kStatusNormal, kStatusLost, kStatusCancelled}, false);
-    m_remark = new QPlainTextEdit(this);
-    m_remark->setObjectName(QStringLiteral("备注信息"));
-    m_remark->setTabChangesFocus(true);
-    m_remark->setFixedHeight(60);
-    for (QWidget *w : QList<QWidget *> {m_number, m_name, m_type})
-        ui::markRequired(w);
+    // The deposit, which is never typed, comes last in the Tab order.
+    setTabOrder(m_remark, m_deposit);
+
+    // Enter moves on past the deposit; Up and Down move between the inputs, past the sex and
+    // the department, whose arrows step through their lists.
+    m_form->enterFlow({"读者编号", "读者姓名", "读者类型", "读者性别", "单位部门", "出生日期", "办证日期", "无限制",
+        "截止日期", "联系电话", "电子邮件", "联系地址", "读者状态"});
+    m_form->arrowFlow({"读者编号", "读者姓名", "读者类型", "读者性别"});
+    m_form->setArrows(QStringLiteral("读者性别"), {}, {});
+    m_form->arrowFlow(
+        {"单位部门", "押金金额", "出生日期", "办证日期", "无限制", "联系电话", "电子邮件", "联系地址", "读者状态"});
+    m_form->setArrows(QStringLiteral("单位部门"), {}, {});
+    m_form->setArrows(QStringLiteral("截止日期"), QStringLiteral("联系电话"), QStringLiteral("无限制"));
+    m_form->onPick(QStringLiteral("读者性别"), QStringLiteral("单位部门"));
+    m_form->onPick(QStringLiteral("单位部门"), QStringLiteral("出生日期"));
+    connect(m_unlimited, &QComboBox::activated, this, &TfrmAddreader::unlimitedChosen);
 
     m_autoNumber = ui::makeButton(QStringLiteral("自动编号"), this);
     m_autoNumber->setObjectName(QStringLiteral("autoNumber"));
@@ -159,53 +172,9 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent)
     connect(m_autoNumber, &QPushButton::clicked, this, &TfrmAddreader::autoNumber);
     connect(cardButton, &QPushButton::clicked, this, &TfrmAddreader::writeCard);
     connect(typeButton, &QPushButton::clicked, this, &TfrmAddreader::chooseType);
-    connect(m_unlimited, &QComboBox::activated, this, &TfrmAddreader::unlimitedChosen);
-    connect(m_sex, &QComboBox::activated, this, [this] { m_department->setFocus(); });
-    connect(m_department, &QComboBox::activated, this, [this] { m_birth->setFocus(); });
-
-    auto *info = new QGroupBox(QStringLiteral("读者信息"), this);
-    auto *grid = new QGridLayout(info);
-    auto label = [&](const QString &text) { return new QLabel(text, info); };
-    auto *numberRow = new QHBoxLayout;
-    numberRow->addWidget(m_number, 1);
-    numberRow->addWidget(m_autoNumber);
-    numberRow->addWidget(cardButton);
-    grid->addWidget(label(QStringLiteral("读者编号：")), 0, 0);
-    grid->addLayout(numberRow, 0, 1, 1, 3);
-    auto *typeRow = new QHBoxLayout;
-    typeRow->addWidget(m_type, 1);
-    typeRow->addWidget(typeButton);
-    const QList<QPair<QString, QWidget *>> left = {
-        {QStringLiteral("读者姓名："), m_name},
-        {QStringLiteral("读者性别："), m_sex},
-        {QStringLiteral("押金金额："), m_deposit},
-        {QStringLiteral("办证日期："), m_issue},
-        {QStringLiteral("截止日期："), m_expiry},
-        {QStringLiteral("电子邮件："), m_email},
-    };
-    const QList<QPair<QString, QWidget *>> right = {
-        {QStringLiteral("读者类型："), nullptr},
-        {QStringLiteral("单位部门："), m_department},
-        {QStringLiteral("出生日期："), m_birth},
-        {QStringLiteral("无限制："), m_unlimited},
-        {QStringLiteral("联系电话："), m_phone},
-        {QStringLiteral("读者状态："), m_status},
-    };
-    for (int i = 0; i < left.size(); ++i) {
-        grid->addWidget(label(left[i].first), i + 1, 0);
-        grid->addWidget(left[i].second, i + 1, 1);
-        grid->addWidget(label(right[i].first), i + 1, 2);
-        if (right[i].second)
-            grid->addWidget(right[i].second, i + 1, 3);
-        else
-            grid->addLayout(typeRow, i + 1, 3);
-    }
-    grid->addWidget(label(QStringLiteral("联系地址：")), 7, 0);
-    grid->addWidget(m_address, 7, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("备注信息：")), 8, 0, Qt::AlignTop);
-    grid->addWidget(m_remark, 8, 1, 1, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    m_form->addBeside(QStringLiteral("读者编号"), m_autoNumber);
+    m_form->addBeside(QStringLiteral("读者编号"), cardButton);
+    m_form->addBeside(QStringLiteral("读者类型"), typeButton);
 
     // The photo.
     m_picture = new QLabel(QStringLiteral("此处为照片"), this);
@@ -213,62 +182,47 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent)
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setFixedSize(150, 190);
     m_picture->setFrameShape(QFrame::Box);
-    auto *photoButton = ui::makeButton(QStringLiteral("选择照片"), this);
-    photoButton->setObjectName(QStringLiteral("choosePhoto"));
-    auto *noPhotoButton = ui::makeButton(QStringLiteral("取消照片"), this);
-    noPhotoButton->setObjectName(QStringLiteral("removePhoto"));
-    auto *cameraButton = ui::makeButton(QStringLiteral("视频照相"), this);
-    cameraButton->setObjectName(QStringLiteral("camera"));
+    auto *photoColumn = new QVBoxLayout;
+    photoColumn->addWidget(m_picture);
+    QPushButton *photoButton
+        = ui::addRowButton(photoColumn, QStringLiteral("choosePhoto"), QStringLiteral("选择照片"), this);
+    QPushButton *noPhotoButton
+        = ui::addRowButton(photoColumn, QStringLiteral("removePhoto"), QStringLiteral("取消照片"), this);
+    QPushButton *cameraButton
+        = ui::addRowButton(photoColumn, QStringLiteral("camera"), QStringLiteral("视频照相"), this);
+    photoColumn->addStretch();
     connect(photoButton, &QPushButton::clicked, this, &TfrmAddreader::choosePhoto);
     connect(noPhotoButton, &QPushButton::clicked, this, &TfrmAddreader::removePhoto);
     connect(cameraButton, &QPushButton::clicked, this, &TfrmAddreader::openCamera);
-    auto *photoColumn = new QVBoxLayout;
-    photoColumn->addWidget(m_picture);
-    photoColumn->addWidget(photoButton);
-    photoColumn->addWidget(noPhotoButton);
-    photoColumn->addWidget(cameraButton);
-    photoColumn->addStretch();
 
     auto *top = new QHBoxLayout;
     top->addWidget(info, 1);
     top->addLayout(photoColumn);
 
     // The bottom panel.
-    m_numberWidth = ui::makeButton(QStringLiteral("设置编号宽度"), this);
-    m_numberWidth->setObjectName(QStringLiteral("numberWidth"));
+    auto *bottom = new QHBoxLayout;
+    m_numberWidth = ui::addRowButton(bottom, QStringLiteral("numberWidth"), QStringLiteral("设置编号宽度"), this);
     m_numberWidth->setVisible(ctx.op().has(Right::SystemSettings));
     connect(m_numberWidth, &QPushButton::clicked, this, [this] {
         TfrmSetNumLength dialog(m_ctx, this);
         dialog.exec();
     });
-    auto *saveButton = ui::makeButton(QStringLiteral("保存信息(&S)"), this);
-    saveButton->setObjectName(QStringLiteral("save"));
-    auto *cancelButton = ui::makeButton(QStringLiteral("取消退出(&C)"), this);
-    cancelButton->setObjectName(QStringLiteral("cancel"));
+    bottom->addStretch();
+    QPushButton *saveButton = ui::addRowButton(bottom, QStringLiteral("save"), QStringLiteral("保存信息(&S)"), this);
+    QPushButton *cancelButton
+        = ui::addRowButton(bottom, QStringLiteral("cancel"), QStringLiteral("取消退出(&C)"), this);
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(m_numberWidth);
-    bottom->addStretch();
-    bottom->addWidget(saveButton);
-    bottom->addWidget(cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);
     resize(820, sizeHint().height());
 
-    const QList<QWidget *> order = {m_number, m_name, m_type, m_sex, m_department, m_birth, m_issue, m_unlimited,
-        m_expiry, m_phone, m_email, m_address, m_status};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order.at(i - 1), order.at(i));
-    setTabOrder(m_status, m_remark);
     ui::applyInputStyle(this);
     ui::guardTypedInput(this);
-    ui::chainEnter(this, order);
-    // Up and Down move between the inputs; a double click in the number proposes one.
-    for (QWidget *w : QList<QWidget *> {m_number, m_name, m_type, m_deposit, m_birth, m_issue, m_unlimited, m_expiry,
-             m_phone, m_email, m_address, m_status}) {
+    // A double click in the number proposes one; Tab leaves an empty date.
+    for (QWidget *w : QList<QWidget *> {m_number, m_birth, m_issue, m_expiry}) {
         w->installEventFilter(this);
         for (QWidget *inner : w->findChildren<QWidget *>())
             inner->installEventFilter(this);
@@ -563,39 +517,6 @@ bool TfrmAddreader::save()
     return true;
 }
 
-void TfrmAddreader::moveFocus(QWidget *from, bool down)
-{
-    struct Step {
-        QWidget *input;
-        QWidget *up;
-        QWidget *down;
-    };
-    const Step steps[] = {
-        {m_number, nullptr, m_name},
-        {m_name, m_number, m_type},
-        {m_type, m_name, m_sex},
-        {m_deposit, m_department, m_birth},
-        {m_birth, m_deposit, m_issue},
-        {m_issue, m_birth, m_unlimited},
-        {m_unlimited, m_issue, m_phone},
-        {m_expiry, m_unlimited, m_phone},
-        {m_phone, m_unlimited, m_email},
-        {m_email, m_phone, m_address},
-        {m_address, m_email, m_status},
-        {m_status, m_address, nullptr},
-    };
-    for (const Step &s : steps) {
-        if (s.input != from)
-            continue;
-        if (QWidget *to = down ? s.down : s.up) {
-            to->setFocus(Qt::OtherFocusReason);
-            if (auto *edit = qobject_cast<QLineEdit *>(to))
-                edit->selectAll();
-        }
-        return;
-    }
-}
-
 bool TfrmAddreader::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -616,16 +537,6 @@ bool TfrmAddreader::eventFilter(QObject *watched, QEvent *event)
                 focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
                 return true;
             }
-        }
-        return false;
-    }
-    if ((key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) || key->modifiers() != Qt::NoModifier)
-        return false;
-    for (QWidget *input : QList<QWidget *> {m_number, m_name, m_type, m_deposit, m_birth, m_issue, m_unlimited,
-             m_expiry, m_phone, m_email, m_address, m_status}) {
-        if (input == widget || input->isAncestorOf(widget)) {
-            moveFocus(input, key->key() == Qt::Key_Down);
-            return true;
         }
     }
     return false;

@@ -18,6 +18,7 @@ class QPushButton;
 namespace tushu::ui {
 
 class AppContext;
+class EntryForm;
 
 // 添加修改读者资料: registers a new reader (caption "添加新读者") or edits one ("修改读者资料").
 // Proposes the next reader number, keeps the card's expiry date, takes a photo from a
@@ -69,10 +70,10 @@ private:
     void setReader(const tushu::readers::Reader &reader);
     void showPhoto();
     void fillLists();
-    void moveFocus(QWidget *from, bool down);
     void focusNumber();
 
     AppContext &m_ctx;
+    EntryForm *m_form;
     QLineEdit *m_number;
     QLineEdit *m_name;
     QComboBox *m_type;
