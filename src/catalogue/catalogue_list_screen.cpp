@@ -185,6 +185,14 @@ void CatalogueListScreen::showPage(const RecordQuery &)
 {
 }
 
+void CatalogueListScreen::showAgainAfterDelete()
+{
+    const int page = m_pages ? m_pages->page() : 1;
+    showCondition(m_condition);
+    if (m_pages && page > 1)
+        ui::attempt(this, [&] { showPage(m_pages->goTo(page)); });
+}
+
 void CatalogueListScreen::firstPage()
 {
     if (m_pages && !m_markedView)

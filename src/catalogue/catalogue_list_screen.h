@@ -145,6 +145,8 @@ protected:
     void setMarkedView(bool on) { m_markedView = on; }
     // Shows one page of a list read page by page.
     virtual void showPage(const tushu::query::RecordQuery &q);
+    // After a record is deleted: the list is read again and shows the page it was on.
+    void showAgainAfterDelete();
 
     // The hooks where lists differ beyond their design.
     virtual void ownTool(const QString &name);

@@ -47,6 +47,7 @@ const HoldingKind &bookKind()
         QStringLiteral("书籍归还成功！"),
         QStringLiteral("书籍续借成功！"),
         QStringLiteral("书籍租金罚款"),
+        QString(),
     };
     return kind;
 }
@@ -96,6 +97,7 @@ const HoldingKind &periodicalKind()
         QStringLiteral("期刊归还成功！"),
         QStringLiteral("期刊续借成功！"),
         QStringLiteral("期刊租金罚款"),
+        QString(),
     };
     return kind;
 }
@@ -145,6 +147,7 @@ const HoldingKind &itemKind()
         QStringLiteral("归还成功！"),
         QString(),
         QString(),
+        QStringLiteral("资料编号【F3】"),
     };
     return kind;
 }

@@ -66,6 +66,8 @@ struct HoldingKind {
     QString returned; // 书籍归还成功！
     QString renewed; // 书籍续借成功！
     QString depositNote; // 书籍租金罚款
+    // The return desk's number box when it is not the list noun's: 资料编号【F3】 for items.
+    QString returnBoxCaption;
 
     bool isBook() const { return holding == Holding::Book; }
     // Whether the reader type's rent and fine apply (the return desk shows the amounts).

@@ -53,7 +53,9 @@ ReturnDesk::ReturnDesk(AppContext &ctx, const HoldingKind &kind, QWidget *parent
 
     using Field = DeskReaderPanel::Field;
     DeskReaderPanel *panel = makeReaderPanel(4);
-    panel->addBox(kind.listNoun + QStringLiteral("编号【F3】"), m_book, 2);
+    panel->addBox(
+        kind.returnBoxCaption.isEmpty() ? kind.listNoun + QStringLiteral("编号【F3】") : kind.returnBoxCaption, m_book,
+        2);
     for (Field field : {Field::Name, Field::Type, Field::Sex, Field::Count})
         panel->addField(field);
     panel->setStretches({2, 2, 1, 1});

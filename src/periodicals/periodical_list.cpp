@@ -388,12 +388,8 @@ bool TfrmqiKan::deleteCurrent()
         deletePeriodical(m_ctx.db(), m_ctx.op(), id);
         done = true;
     });
-    if (done) {
-        const int page = pagedList() ? pagedList()->page() : 1;
-        showCondition(condition());
-        if (pagedList() && page > 1)
-            ui::attempt(this, [&] { showPage(pagedList()->goTo(page)); });
-    }
+    if (done)
+        showAgainAfterDelete();
     return done;
 }
 

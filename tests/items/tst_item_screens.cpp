@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -115,6 +116,10 @@ void TestItemScreens::returnDeskListsAllLoans()
     auto &desk = lib.open<TfrmYinXiangReturn>();
     auto &messages = lib.messages();
     QCOMPARE(desk.windowTitle(), QString("音像、资料、物品归还"));
+    QStringList captions;
+    for (const QLabel *label : desk.findChildren<QLabel *>())
+        captions << label->text();
+    QVERIFY2(captions.contains("资料编号【F3】"), qPrintable(captions.join(' ')));
     type(desk.readerBox(), "R2");
     QCOMPARE(messages.texts(), QStringList {"该读者还未借阅音像资料物品！"});
     // Scanning an item finds its holder and lists his loans.
