@@ -50,27 +50,36 @@ QTextStream &out()
     return s;
 }
 
+// The usage of every command, to standard output for --help or standard error after a
+// wrong call.
+void writeUsage(QTextStream &to)
+{
+    to << "用法: tushu-admin [--home DIR] COMMAND\n"
+          "  --help                   显示本说明\n"
+          "  --version                显示版本\n"
+          "  init [--operator NAME]   新建图书馆文件夹、配置文件和数据库（操作员密码从标准输入读取）\n"
+          "  check                    按启动顺序连接数据库并报告\n"
+          "  backup [FILE]            备份数据库（默认写入 backup 文件夹）\n"
+          "  upgrade                  为旧数据库补齐表和字段\n"
+          "  lend 操作员 读者编号 书籍编号...     借书（操作员密码取自 TUSHU_PASSWORD 或标准输入）\n"
+          "  return 操作员 读者编号 书籍编号...   还书\n"
+          "  renew 操作员 读者编号 书籍编号...    续借\n"
+          "  lend|return --items 操作员 读者编号 编号...   借出、归还音像资料物品\n"
+          "  lend|return|renew --periodicals 操作员 读者编号 期刊编号...   期刊借阅、归还、续借\n"
+          "  overdue [--periodicals]  列出超期未还的书籍（期刊），以制表符分隔\n";
+    to << serverUsage();
+    to << admin::marcUsage();
+    to << admin::importSheetUsage();
+    to << admin::importClassesUsage();
+    to << admin::statsUsage();
+    to << admin::printUsage();
+    to << admin::lookupUsage();
+    to.flush();
+}
+
 int usage()
 {
-    err() << "用法: tushu-admin [--home DIR] COMMAND\n"
-             "  init [--operator NAME]   新建图书馆文件夹、配置文件和数据库（操作员密码从标准输入读取）\n"
-             "  check                    按启动顺序连接数据库并报告\n"
-             "  backup [FILE]            备份数据库（默认写入 backup 文件夹）\n"
-             "  upgrade                  为旧数据库补齐表和字段\n"
-             "  lend 操作员 读者编号 书籍编号...     借书（操作员密码取自 TUSHU_PASSWORD 或标准输入）\n"
-             "  return 操作员 读者编号 书籍编号...   还书\n"
-             "  renew 操作员 读者编号 书籍编号...    续借\n"
-             "  lend|return --items 操作员 读者编号 编号...   借出、归还音像资料物品\n"
-             "  lend|return|renew --periodicals 操作员 读者编号 期刊编号...   期刊借阅、归还、续借\n"
-             "  overdue [--periodicals]  列出超期未还的书籍（期刊），以制表符分隔\n";
-    err() << serverUsage();
-    err() << admin::marcUsage();
-    err() << admin::importSheetUsage();
-    err() << admin::importClassesUsage();
-    err() << admin::statsUsage();
-    err() << admin::printUsage();
-    err() << admin::lookupUsage();
-    err().flush();
+    writeUsage(err());
     return 2;
 }
 
@@ -291,6 +300,15 @@ int main(int argc, char *argv[])
     }
     if (args.isEmpty())
         return usage();
+    if (args == QStringList {QStringLiteral("--help")} || args == QStringList {QStringLiteral("-h")}) {
+        writeUsage(out());
+        return 0;
+    }
+    if (args == QStringList {QStringLiteral("--version")}) {
+        out() << "tushu-admin " << TUSHU_VERSION << "\n";
+        out().flush();
+        return 0;
+    }
     const Library library(home);
     const QString command = args.takeFirst();
     int rc;

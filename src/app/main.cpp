@@ -8,10 +8,18 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 using namespace tushu::ui;
 
 int main(int argc, char *argv[])
 {
+    // Asked before any window: no display is needed to answer.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tushu %s\n", TUSHU_VERSION);
+        return 0;
+    }
     tushu::ensurePrivateRuntimeDir();
     tushu::app::readSystemLocaleAsChinese();
     QApplication app(argc, argv);

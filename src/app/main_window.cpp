@@ -260,8 +260,9 @@ void Tfrmmain::applyOperator()
     statusBar()->setVisible(!neutral);
 
     m_operatorLabel->setText(QStringLiteral("操作员：  ") + m_ctx.op().name);
+    // The remote MARC catalogue, named so that nobody reads it as the library's own database.
     m_serverLabel->setText(
-        m_ctx.dm().hasRemoteCatalogue() ? QStringLiteral("连接服务器成功！") : QStringLiteral("连接服务器失败！"));
+        m_ctx.dm().hasRemoteCatalogue() ? QStringLiteral("联机书目：已连接") : QStringLiteral("联机书目：未连接"));
     const Database *db = m_ctx.dm().db();
     if (!db) {
         m_databaseLabel->clear();

@@ -695,7 +695,7 @@ void TestMainWindow::presentation()
     QVERIFY(main.menu(MenuGroup::Maintenance)->menuAction()->isVisible());
     QCOMPARE(main.statusBar()->isVisible(), full);
     QCOMPARE(main.operatorLabel()->text(), QString("操作员：  张三"));
-    QCOMPARE(main.serverLabel()->text(), QString("连接服务器失败！"));
+    QCOMPARE(main.serverLabel()->text(), QString("联机书目：未连接"));
     // A folder without a database names none.
     QCOMPARE(main.databaseLabel()->text(), QString());
 }

@@ -167,10 +167,26 @@ void TestAdmin::checkNamesAnAccessFile()
 void TestAdmin::noCommandIsAnError()
 {
     QTemporaryDir dir;
-    QCOMPARE(admin(dir.path(), {}).code, 2);
-    QCOMPARE(admin(dir.path(), {"frobnicate"}).code, 2);
+    Run r = admin(dir.path(), {});
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(r.err.startsWith("用法: tushu-admin"));
+    r = admin(dir.path(), {"frobnicate"});
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.startsWith("用法: tushu-admin"));
+    // Asked for, the usage goes to standard output and is no failure.
+    for (const char *help : {"--help", "-h"}) {
+        r = admin(dir.path(), {help});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.startsWith("用法: tushu-admin"));
+        QVERIFY(r.out.contains("import-marc"));
+        QVERIFY(r.err.isEmpty());
+    }
+    r = admin(dir.path(), {"--version"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QString("tushu-admin %1\n").arg(TUSHU_VERSION));
     // check without a configuration file says so and fails.
-    Run r = admin(dir.path(), {"check"});
+    r = admin(dir.path(), {"check"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("INI文件连接错误！"));
 }
