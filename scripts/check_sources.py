@@ -35,13 +35,15 @@ SQL_WORDS = re.compile(r"\b(SELECT|INSERT|UPDATE|DELETE|FROM|WHERE|JOIN|ORDER BY
 QUOTED_NAME = re.compile(r'\\"[^"\\]*[^\x00-\x7f][^"\\]*\\"')
 RAW = re.compile(r'R"\((.*?)\)"')
 RAW_QUOTED_NAME = re.compile(r'"[^"]*[^\x00-\x7f][^"]*"')
+OPERATOR = re.compile(r"^\s*(=|<>|!=|>|>=|<|<=)\s*$")  # a comparison of a condition, alone
 PARAMETER = re.compile(r"(=|<|>|LIKE)\s*\?")
 
 def sql_in_screens():
     faults = []
     for path in screen_sources():
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-            code = re.sub(r"^\s*//.*", "", line)
+            # Comments are prose: a whole-line one, or one after a statement.
+            code = re.sub(r"([;{}])\s*//.*$", r"\1", re.sub(r"^\s*//.*", "", line))
             if re.search(r"\bQSql(Query|Database)\b|\bquoteIdentifier\(", code) or re.search(r'#include\s*<QSql(Query|Database)>', line):
                 faults.append((path, number, line))
                 continue
@@ -50,7 +52,7 @@ def sql_in_screens():
                 faults.append((path, number, line))
                 continue
             for literal in LITERAL.findall(RAW.sub("", code)):
-                if (" " in literal and SQL_WORDS.search(literal)) or QUOTED_NAME.search(literal) or PARAMETER.search(literal):
+                if (" " in literal and SQL_WORDS.search(literal)) or OPERATOR.search(literal) or QUOTED_NAME.search(literal) or PARAMETER.search(literal):
                     faults.append((path, number, line))
                     break
     return faults

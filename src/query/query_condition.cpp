@@ -310,6 +310,20 @@ QStringList operatorsFor(FieldKind kind)
     return {};
 }
 
+QStringList operatorsEqualsFirst(FieldKind kind)
+{
+    QStringList ops = operatorsFor(kind);
+    if (ops.removeOne(kFuzzy))
+        ops.append(kFuzzy);
+    return ops;
+}
+
+const QString &numberValuePattern()
+{
+    static const QString pattern = QStringLiteral(R"(-?\d{0,15}(\.\d{0,6})?)");
+    return pattern;
+}
+
 const QString &fuzzyOperator()
 {
     return kFuzzy;

@@ -46,6 +46,10 @@ QList<Field> fieldsForTables(const QString &tableText);
 // The builder's operators for a kind of field (the first one preselected for text).
 QStringList operatorsFor(FieldKind kind); // Text: 模糊匹配 = <>; Number, Date: = <> > >= < <=; Other: none
 const QString &fuzzyOperator(); // "模糊匹配"
+// The same operators with "=" first (the simple query window preselects it): Text = <> 模糊匹配.
+QStringList operatorsEqualsFirst(FieldKind kind);
+// What a number value of a condition may look like while it is typed: up to 15 digits and 6 decimals.
+const QString &numberValuePattern();
 
 // One comparison: field label, operator, value as typed (dates as yyyy-MM-dd).
 struct Comparison {

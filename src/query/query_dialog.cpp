@@ -47,29 +47,26 @@ TfrmFind::TfrmFind(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("查询"));
     setModal(true);
 
-    const QStringList compare {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral(">="),
-        QStringLiteral("<"), QStringLiteral("<=")};
-
     m_textValue = new QLineEdit(this);
     m_textValue->setObjectName(QStringLiteral("textValue"));
     m_numberValue = new QLineEdit(this);
     m_numberValue->setObjectName(QStringLiteral("numberValue"));
-    m_numberValue->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(R"(-?\d{0,15}(\.\d{0,6})?)")), m_numberValue));
+    m_numberValue->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(numberValuePattern()), m_numberValue));
     m_dateValue = new QDateEdit(this);
     m_dateValue->setObjectName(QStringLiteral("dateValue"));
     m_dateValue->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_dateValue->setCalendarPopup(true);
 
     m_inputs[TextRow] = {makeCombo(this, QStringLiteral("textField"), {}, -1),
-        makeCombo(this, QStringLiteral("textOp"), {QStringLiteral("="), QStringLiteral("<>"), fuzzyOperator()}, 0),
-        m_textValue, makeCombo(this, QStringLiteral("textRelation"), relations(), 0)};
+        makeCombo(this, QStringLiteral("textOp"), operatorsEqualsFirst(query::FieldKind::Text), 0), m_textValue,
+        makeCombo(this, QStringLiteral("textRelation"), relations(), 0)};
     m_inputs[NumberRow] = {makeCombo(this, QStringLiteral("numberField"), {}, -1),
-        makeCombo(this, QStringLiteral("numberOp"), compare, 0), m_numberValue,
+        makeCombo(this, QStringLiteral("numberOp"), operatorsEqualsFirst(query::FieldKind::Number), 0), m_numberValue,
         makeCombo(this, QStringLiteral("numberRelation"), relations(), 0)};
-    m_inputs[DateRow]
-        = {makeCombo(this, QStringLiteral("dateField"), {}, -1), makeCombo(this, QStringLiteral("dateOp"), compare, 0),
-            m_dateValue, makeCombo(this, QStringLiteral("dateRelation"), relations(), 0)};
+    m_inputs[DateRow] = {makeCombo(this, QStringLiteral("dateField"), {}, -1),
+        makeCombo(this, QStringLiteral("dateOp"), operatorsEqualsFirst(query::FieldKind::Date), 0), m_dateValue,
+        makeCombo(this, QStringLiteral("dateRelation"), relations(), 0)};
 
     auto *grid = new QGridLayout;
     const QStringList heads {

@@ -18,14 +18,6 @@ namespace tushu::ui {
 using namespace tushu;
 using namespace tushu::query;
 
-namespace {
-
-const QString kEquals = QStringLiteral("=");
-const QString kNotEquals = QStringLiteral("<>");
-const QString kLike = QStringLiteral("模糊匹配");
-
-} // namespace
-
 RecordPicker::RecordPicker(AppContext &ctx, RecordPickerDesign design, QWidget *parent)
     : ScreenDialog(ctx, {}, parent),
       m_ctx(ctx),
@@ -40,7 +32,7 @@ RecordPicker::RecordPicker(AppContext &ctx, RecordPickerDesign design, QWidget *
     m_field->setObjectName(QStringLiteral("field"));
     m_field->addItems(m_design.searchFields);
     m_operator->setObjectName(QStringLiteral("operator"));
-    m_operator->addItems({kEquals, kNotEquals, kLike});
+    m_operator->addItems(operatorsEqualsFirst(query::FieldKind::Text));
     m_value->setObjectName(QStringLiteral("value"));
     connect(m_value, &QLineEdit::returnPressed, this, &RecordPicker::search);
     auto *go = ui::makeButton(QStringLiteral("查询"), this);
@@ -90,7 +82,7 @@ void RecordPicker::showEvent(QShowEvent *event)
     m_chosen = false;
     m_number.clear();
     m_field->setCurrentIndex(0);
-    m_operator->setCurrentIndex(m_operator->findText(kLike));
+    m_operator->setCurrentIndex(m_operator->findText(fuzzyOperator()));
     showFirstRecords();
     m_value->setFocus();
 }
@@ -113,8 +105,7 @@ void RecordPicker::search()
     if (!m_design.searchFields.contains(field) || op.isEmpty() || value.isEmpty())
         return;
     RecordQuery query = baseQuery();
-    const FieldTest test = op == kLike ? FieldTest::Contains : op == kEquals ? FieldTest::Equals : FieldTest::Differs;
-    query.where(fieldFilter(m_ctx.db().kind(), field, test, value));
+    query.where(fieldFilter(m_ctx.db().kind(), field, op, value));
     try {
         m_grid->setQuery(query);
     } catch (const Error &e) {

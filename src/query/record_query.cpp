@@ -143,17 +143,13 @@ SqlFragment equalsFragment(const QString &sqlColumn, const QVariant &value)
     return {sqlColumn + QStringLiteral("=?"), {value}};
 }
 
-SqlFragment fieldFilter(Database::Kind kind, const QString &field, FieldTest test, const QString &value)
+SqlFragment fieldFilter(Database::Kind kind, const QString &field, const QString &op, const QString &value)
 {
     const QString column = quoteIdentifier(field);
-    switch (test) {
-    case FieldTest::Contains:
+    if (op == fuzzyOperator())
         return matchFragment(kind, column, value, Match::Contains, false);
-    case FieldTest::Equals:
+    if (op == QLatin1String("="))
         return equalsFragment(column, value);
-    case FieldTest::Differs:
-        break;
-    }
     return {column + QStringLiteral("<>?"), {value}};
 }
 

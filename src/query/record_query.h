@@ -64,10 +64,9 @@ SqlFragment matchFragment(
     Database::Kind kind, const QString &sqlColumn, const QString &value, Match match, bool caseless);
 // column = value, the value bound as given.
 SqlFragment equalsFragment(const QString &sqlColumn, const QVariant &value);
-// A picker's search over one field of its table (the field's name, not SQL): the field holds
-// the value, equals it or differs from it.
-enum class FieldTest { Contains, Equals, Differs };
-SqlFragment fieldFilter(Database::Kind kind, const QString &field, FieldTest test, const QString &value);
+// A picker's search over one field of its table (the field's name, not SQL) with one of the
+// text operators of the query builder: 模糊匹配 (the field holds the value), = or <>.
+SqlFragment fieldFilter(Database::Kind kind, const QString &field, const QString &op, const QString &value);
 // Rows whose date column is the day (今日信息), or lies before it (显示超期).
 SqlFragment dateIsFragment(const QString &sqlColumn, const QDate &day);
 SqlFragment dateBeforeFragment(const QString &sqlColumn, const QDate &day);

@@ -86,8 +86,8 @@ TfrmFindTy::TfrmFindTy(AppContext &ctx, QWidget *parent) : ScreenDialog(ctx, {},
     textRow->addWidget(m_pickButton);
     m_numberValue = new QLineEdit(this);
     m_numberValue->setObjectName(QStringLiteral("numberValue"));
-    m_numberValue->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(R"(-?\d{0,15}(\.\d{0,6})?)")), m_numberValue));
+    m_numberValue->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(numberValuePattern()), m_numberValue));
     m_dateValue = new QDateEdit(this);
     m_dateValue->setObjectName(QStringLiteral("dateValue"));
     m_dateValue->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -225,6 +225,9 @@ void TestQueryCondition::builderChecks()
     // A yes/no field offers no operator.
     QVERIFY(operatorsFor(FieldKind::Other).isEmpty());
     QCOMPARE(operatorsFor(FieldKind::Text).first(), QString("模糊匹配"));
+    // The simple window preselects "=": the same operators, "=" first.
+    QCOMPARE(operatorsEqualsFirst(FieldKind::Text), QStringList({"=", "<>", "模糊匹配"}));
+    QCOMPARE(operatorsEqualsFirst(FieldKind::Date), operatorsFor(FieldKind::Date));
     QCOMPARE(test::errorOf([] {
         Condition::fromRows(kBooks, {{{"书籍价格", ">", "二十"}, "并且"}});
     }),
