@@ -13,6 +13,28 @@ namespace {
 
 } // namespace
 
+ReaderTerms readerTerms(Database &db, const QString &type, const HoldingKind &kind)
+{
+    ReaderTerms terms;
+    // A kind lent without reader types keeps the 1000 loans for 1000 days, free.
+    if (kind.limitColumn.isEmpty())
+        return terms;
+    QSqlQuery t = db.exec(QStringLiteral(R"(select "无限制",%1,%2,%3,%4 from "读者类型" where "类型名称"=?)")
+                              .arg(quoteIdentifier(kind.limitColumn), quoteIdentifier(kind.daysColumn),
+                                  quoteIdentifier(kind.rentColumn), quoteIdentifier(kind.fineColumn)),
+        {type.trimmed()});
+    if (t.next()) {
+        if (t.value(0).toString().trimmed() != QStringLiteral("是")) {
+            terms.limited = true;
+            terms.loanLimit = t.value(1).toInt();
+            terms.loanDays = t.value(2).toInt();
+        }
+        terms.dailyRent = Money::fromVariant(t.value(3));
+        terms.dailyFine = Money::fromVariant(t.value(4));
+    }
+    return terms;
+}
+
 DeskReader lookupReader(
     Database &db, const QString &rawNumber, ReaderCheck check, const QDate &today, const HoldingKind &kind)
 {
@@ -43,21 +65,11 @@ DeskReader lookupReader(
     r.photo = q.value(7).toByteArray();
     q.finish();
 
-    // A kind lent without reader types keeps the 1000 loans for 1000 days, free.
-    if (!kind.limitColumn.isEmpty()) {
-        QSqlQuery t = db.exec(QStringLiteral(R"(select "无限制",%1,%2,%3,%4 from "读者类型" where "类型名称"=?)")
-                                  .arg(quoteIdentifier(kind.limitColumn), quoteIdentifier(kind.daysColumn),
-                                      quoteIdentifier(kind.rentColumn), quoteIdentifier(kind.fineColumn)),
-            {r.type.trimmed()});
-        if (t.next()) {
-            if (t.value(0).toString().trimmed() != QStringLiteral("是")) {
-                r.loanLimit = t.value(1).toInt();
-                r.loanDays = t.value(2).toInt();
-            }
-            r.dailyRent = Money::fromVariant(t.value(3));
-            r.dailyFine = Money::fromVariant(t.value(4));
-        }
-    }
+    const ReaderTerms terms = readerTerms(db, r.type, kind);
+    r.loanLimit = terms.loanLimit;
+    r.loanDays = terms.loanDays;
+    r.dailyRent = terms.dailyRent;
+    r.dailyFine = terms.dailyFine;
     r.openLoans
         = db.scalar(QStringLiteral(R"(select count(*) from %1 where "读者索引"=?)").arg(quoteIdentifier(kind.loans)),
                 {r.number})

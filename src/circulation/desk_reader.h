@@ -23,6 +23,18 @@ struct DeskReader {
     Money dailyFine; // 书籍超期罚款 or 期刊超期罚款
 };
 
+// What a reader type allows for a kind: the limit, period and rates of lookupReader.
+// limited is false when the type is missing or unlimited (无限制 是): 1000 loans for 1000
+// days; the rates apply either way. A kind lent without reader types gives 1000 for 1000, free.
+struct ReaderTerms {
+    bool limited = false;
+    int loanLimit = 1000;
+    int loanDays = 1000;
+    Money dailyRent;
+    Money dailyFine;
+};
+ReaderTerms readerTerms(Database &db, const QString &type, const HoldingKind &kind = bookKind());
+
 // Which checks a desk makes: lending and renewal refuse an expired card, return does not.
 enum class ReaderCheck { Lend, Return };
 

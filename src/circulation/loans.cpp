@@ -46,15 +46,16 @@ QString bookRefusal(const DeskBook &b, const QString &message)
     return QStringLiteral("【%1】%2").arg(b.number, message);
 }
 
-// The reader holding the earliest reservation of a copy that is still valid today; empty for none.
-QString firstReservation(Database &db, qint64 bookId, const QDate &today)
+// What the web side keeps of an open book loan, by reader and book (the online renewals and
+// the request to return it), ends with the reader's last open loan of the book: run after a
+// return and before a loan is written.
+void forgetLoanRequests(Database &db, const QString &readerNumber, qint64 bookId)
 {
-    return db
-        .scalar(QStringLiteral(R"(select "读者编号" from "读者预定" where "书籍索引"=?
-        and ("终止日期" is null or "终止日期">=?) order by "预定日期","读者编号" limit 1)"),
-            {bookId, dateToDb(today)})
-        .toString()
-        .trimmed();
+    for (const QString &table : {QStringLiteral("网上续借"), QStringLiteral("申请归还")})
+        db.exec(QStringLiteral(R"(delete from %1 where "读者编号"=? and "书籍索引"=?
+            and not exists (select 1 from "书籍借阅清单" where "读者索引"=? and "书籍索引"=?))")
+                    .arg(quoteIdentifier(table)),
+            {readerNumber, bookId, readerNumber, bookId});
 }
 
 // The one-to-one lending rule for one copy: the same copy twice ("此书已经在借阅列表中！";
@@ -68,7 +69,7 @@ std::optional<QString> oneToOneRefusal(Database &db, const QString &readerNumber
     if (alreadyListed && !kind.alreadyListed.isEmpty())
         return kind.alreadyListed;
     if (kind.reservations && book.state == state::kReserved) {
-        const QString holder = firstReservation(db, book.id, today);
+        const QString holder = reservationHolder(db, book.id, today);
         if (!holder.isEmpty() && holder != readerNumber)
             return QStringLiteral("此书已经被") + holder + QStringLiteral("号读者预定！");
     } else if (isOffShelf(book, true, kind)) {
@@ -162,6 +163,31 @@ bool isOffShelf(const DeskBook &book, bool oneToOne, const HoldingKind &kind)
     return book.state != state::kOnShelf && (!kind.reservations || book.state != state::kReserved);
 }
 
+QString reservationHolder(Database &db, qint64 bookId, const QDate &today)
+{
+    return db
+        .scalar(QStringLiteral(R"(select "读者编号" from "读者预定" where "书籍索引"=?
+        and ("终止日期" is null or "终止日期">=?) order by "预定日期","读者编号" limit 1)"),
+            {bookId, dateToDb(today)})
+        .toString()
+        .trimmed();
+}
+
+int reservedForOthers(Database &db, qint64 bookId, const QString &readerNumber, const QDate &today)
+{
+    return db
+        .scalar(QStringLiteral(R"(select count(*) from "读者预定" where "书籍索引"=? and "读者编号"<>?
+        and ("终止日期" is null or "终止日期">=?))"),
+            {bookId, readerNumber.trimmed(), dateToDb(today)})
+        .toInt();
+}
+
+int copiesLeftFor(
+    Database &db, const DeskBook &book, const QString &readerNumber, const QDate &today, const HoldingKind &kind)
+{
+    return kind.reservations ? book.onShelf - reservedForOthers(db, book.id, readerNumber, today) : book.onShelf;
+}
+
 void checkLoanLimit(const DeskReader &reader, int pendingCount)
 {
     if (reader.loanLimit <= reader.openLoans + pendingCount)
@@ -184,7 +210,7 @@ PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskB
         if (const std::optional<QString> refusal
             = oneToOneRefusal(db, reader.number, book, alreadyPending > 0, today, kind))
             throw Error(*refusal);
-    } else if (book.onShelf - alreadyPending < 1) {
+    } else if (copiesLeftFor(db, book, reader.number, today, kind) - alreadyPending < 1) {
         throw Error(kind.shelfShort);
     }
     return {book, today.addDays(reader.loanDays)};
@@ -229,19 +255,25 @@ static void lendOnce(Database &db, const Operator &actor, const QString &readerN
                     {id, book->state})
                 != 1)
                 throw Error(bookRefusal(*book, kind.notOnShelf));
-        } else if (db.execAffected(QStringLiteral(R"(update %1 set %2=%2-1,"借出次数"="借出次数"+1
+        } else if (copiesLeftFor(db, *book, reader.number, today, kind) < 1
+            || db.execAffected(QStringLiteral(R"(update %1 set %2=%2-1,"借出次数"="借出次数"+1
                        where "ID"=? and %2>=1)")
-                                       .arg(catalogue, quoteIdentifier(kind.onShelfCount)),
-                       {id})
-            != 1) {
+                                   .arg(catalogue, quoteIdentifier(kind.onShelfCount)),
+                   {id})
+                != 1) {
             throw Error(bookRefusal(*book, kind.shelfShort));
         }
         seen.insert(id);
+        if (kind.isBook())
+            forgetLoanRequests(db, reader.number, id);
         db.exec(QStringLiteral(R"(insert into %1 ("读者索引",%2,"借阅日期","应还日期","操作员") values (?,?,?,?,?))")
                     .arg(quoteIdentifier(kind.loans), quoteIdentifier(kind.link)),
             {reader.number, id, dateToDb(today), dateToDb(today.addDays(reader.loanDays)), actor.name});
-        if (kind.reservations)
+        if (kind.reservations && oneToOne)
             db.exec(QStringLiteral(R"(delete from "读者预定" where "书籍索引"=?)"), {id});
+        else if (kind.reservations)
+            db.exec(
+                QStringLiteral(R"(delete from "读者预定" where "书籍索引"=? and "读者编号"=?)"), {id, reader.number});
     }
     tx.commit();
 }
@@ -366,6 +398,8 @@ static void returnOnce(Database &db, const Operator &actor, const QString &reade
             != 1)
             throw Error(QStringLiteral("该借阅记录已经归还！"));
         insertReturnRow(db, kind, reader.number, loan, today, a, actor);
+        if (kind.isBook())
+            forgetLoanRequests(db, reader.number, loan.book.id);
         if (oneToOne)
             db.exec(QStringLiteral(R"(update %1 set "在馆状态"='在馆' where "ID"=?)").arg(catalogue), {loan.book.id});
         else

@@ -49,6 +49,18 @@ struct PendingLoan {
 // holds such a book.
 bool isOffShelf(const DeskBook &book, bool oneToOne, const HoldingKind &kind = bookKind());
 
+// The reader holding the earliest reservation of a copy that is still valid today (a card
+// ending today is valid); empty for none.
+QString reservationHolder(Database &db, qint64 bookId, const QDate &today);
+// How many reservations of the book valid today belong to readers other than this one.
+int reservedForOthers(Database &db, qint64 bookId, const QString &readerNumber, const QDate &today);
+// The copies of a title that the reader may still take in one-to-many mode: those left on the
+// shelf less one for each valid reservation of another reader (a reservation holds one of
+// them). Kinds without reservations count the shelf alone. The lending desk and the
+// reservations of the web side ask the same question here.
+int copiesLeftFor(Database &db, const DeskBook &book, const QString &readerNumber, const QDate &today,
+    const HoldingKind &kind = bookKind());
+
 // The count test before a book is added: "借阅数量已经到达可借数量！".
 void checkLoanLimit(const DeskReader &reader, int pendingCount);
 
@@ -59,7 +71,7 @@ bool listedOnce(const QList<PendingLoan> &pending, const DeskBook &book, const H
 // Whether a book may join the pending list of a reader: one-to-one mode, "此书不在馆内！"
 // or "此书已经被" + number + "号读者预定！" (the earliest reservation decides), and the same
 // copy twice, "此书已经在借阅列表中！"; one-to-many mode, "此书馆内剩余不足！" (the
-// pending rows of the title count against the shelf). Gives the row with its due date.
+// pending rows of the title and copiesLeftFor count). Gives the row with its due date.
 // Periodicals have no reservations and say "此期刊不在馆内！", "此期刊馆内剩余不足！"; items
 // say "不在馆内！", "剩余数量不足！".
 PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskBook &book,
@@ -69,6 +81,8 @@ PendingLoan checkBookForLoan(Database &db, const DeskReader &reader, const DeskB
 // changed only while it is still on the shelf; any refusal rolls the whole action back.
 // Each ID listed is one loan: in one-to-one mode a copy listed twice is refused, in
 // one-to-many mode it takes two of the copies left. The reader's 借阅次数 rises once.
+// A copy lent in one-to-one mode ends every reservation of it; in one-to-many mode the
+// reader's own reservation of the title ends, and copies other readers reserved stay.
 // Needs 基本操作.
 void lendBooks(Database &db, const Operator &actor, const QString &readerNumber, const QList<qint64> &bookIds,
     bool oneToOne, const QDate &today, const HoldingKind &kind = bookKind());

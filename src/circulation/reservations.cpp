@@ -19,11 +19,15 @@ QList<Reservation> listReservations(Database &db)
     return out;
 }
 
-QList<ReturnRequest> listReturnRequests(Database &db)
+namespace {
+
+QList<ReturnRequest> returnRequestsWhere(Database &db, const QString &condition, const QVariantList &params)
 {
     QSqlQuery q
         = db.exec(QStringLiteral(R"(select "序号","读者编号","读者姓名","单位部门","联系电话","书籍名称","中图分类",
-        "书籍编号","书籍索引","申请日期" from "申请归还" order by "申请日期" desc,"读者编号")"));
+        "书籍编号","书籍索引","申请日期" from "申请归还" where %1 order by "申请日期" desc,"读者编号")")
+                      .arg(condition),
+            params);
     QList<ReturnRequest> out;
     while (q.next()) {
         out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -31,6 +35,18 @@ QList<ReturnRequest> listReturnRequests(Database &db)
             q.value(8).toLongLong(), dateFromDb(q.value(9))});
     }
     return out;
+}
+
+} // namespace
+
+QList<ReturnRequest> listReturnRequests(Database &db)
+{
+    return returnRequestsWhere(db, QStringLiteral("1=1"), {});
+}
+
+QList<ReturnRequest> returnRequestsOf(Database &db, const QString &readerNumber)
+{
+    return returnRequestsWhere(db, QStringLiteral(R"("读者编号"=?)"), {readerNumber.trimmed()});
 }
 
 void deleteReservation(Database &db, const Operator &actor, const Reservation &r, const QDate &today)

@@ -39,6 +39,8 @@ struct ReturnRequest {
 // Newest first, then by reader.
 QList<Reservation> listReservations(Database &db);
 QList<ReturnRequest> listReturnRequests(Database &db);
+// The requests of one reader, in the same order.
+QList<ReturnRequest> returnRequestsOf(Database &db, const QString &readerNumber);
 
 // The reservation screen's deletions; each needs 系统管理. A copy goes back on the shelf
 // only when no other valid reservation and no open loan holds it.

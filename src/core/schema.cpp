@@ -174,7 +174,7 @@ std::vector<TableDef> buildTables()
         {}});
     t.push_back({"参数设置",
         {{"有效期", C}, {"书籍罚款", M}, {"期刊罚款", M}, {"分页记录", C}, {"种类条件", T}, {"显示超期", T},
-            {"一对一", C}, {"还书", C}},
+            {"一对一", C}, {"还书", C}, {"网上续借次数", C}},
         {}});
     t.push_back({"管理员",
         {{"用户名", T}, {"密码", T}, {"系统设置", B}, {"基本操作", B}, {"系统管理", B}, {"系统查询", B},
@@ -257,6 +257,8 @@ std::vector<TableDef> buildTables()
     // Tables of the library's web side.
     t.push_back({"我的收藏", {{"序号", A}, {"读者编号", T, 50}, {"书籍索引", I}}, {{{"读者编号"}}}});
     t.push_back({"我的借书车", {{"序号", A}, {"读者编号", T, 50}, {"书籍索引", I}}, {{{"读者编号"}}}});
+    // The online renewals of an open loan, by reader and book: the desks' renewal keeps the count.
+    t.push_back({"网上续借", {{"读者编号", T, 50}, {"书籍索引", I}, {"次数", C}}, {{{"读者编号", "书籍索引"}}}});
     t.push_back({"我的评论",
         {{"序号", A}, {"读者编号", T, 50}, {"索引号", I}, {"时间", DT}, {"被顶次数", C}, {"标题", T, 200}, {"内容", L},
             {"评论对象", T, 50}},
@@ -679,6 +681,9 @@ QStringList upgradeSchema(Database &db, const std::optional<WebAdministrator> &w
     // A database from before the return-mode column lists a reader's loans at return.
     if (added.contains(QStringLiteral("参数设置.还书")))
         db.exec(QStringLiteral(R"(update "参数设置" set "还书"=1)"));
+    // Nor had it allowed online renewals: one per loan, as a new library.
+    if (added.contains(QStringLiteral("参数设置.网上续借次数")))
+        db.exec(QStringLiteral(R"(update "参数设置" set "网上续借次数"=1)"));
     ensureSubstringSearch(db);
     if (stored < kSchemaVersion)
         setVersion(db, kSchemaVersion);

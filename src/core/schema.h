@@ -70,8 +70,8 @@ struct TableDef {
 };
 
 // The schema version a new database is created at. 2: the record numbers are unique
-// without regard to case.
-constexpr int kSchemaVersion = 2;
+// without regard to case. 3: online renewals (参数设置.网上续借次数, 网上续借).
+constexpr int kSchemaVersion = 3;
 
 // Every table of the business database, in creation order.
 const std::vector<TableDef> &schemaTables();

@@ -159,7 +159,8 @@ void TestBookLoans::bookChecks_data()
                                                  << "B4" << none << true << "此书已经被0007号读者预定！";
     QTest::newRow("reserved for this reader") << true << "0007"
                                               << "B4" << none << true << "";
-    // One-to-many: the shelf count decides, reservations do not, pending rows of the title count.
+    // One-to-many: the shelf count decides; pending rows of the title and other readers' valid
+    // reservations count against it.
     QTest::newRow("many: none left") << false << "R1"
                                      << "B3" << none << false << "此书馆内剩余不足！";
     QTest::newRow("many: one left") << false << "R1"
@@ -168,8 +169,10 @@ void TestBookLoans::bookChecks_data()
                                                      << "B1" << QStringList {"B1"} << false << "此书馆内剩余不足！";
     QTest::newRow("many: one of two left on the list") << false << "R1"
                                                        << "B4" << QStringList {"B4"} << false << "";
-    QTest::newRow("many: reservations do not count") << false << "R1"
-                                                     << "B4" << none << true << "";
+    QTest::newRow("many: one of two left for this reader") << false << "R1"
+                                                           << "B4" << none << true << "";
+    QTest::newRow("many: both left are reserved by others") << false << "R2"
+                                                            << "B4" << none << true << "此书馆内剩余不足！";
 }
 
 void TestBookLoans::bookChecks()

@@ -57,6 +57,7 @@ void TestSchema::newLibraryShipsDefaults()
     QSqlQuery p = db->exec(R"(select "还书","一对一","分页记录","种类条件","书籍罚款" from "参数设置")");
     QVERIFY(p.next());
     QCOMPARE(p.value("还书").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select "网上续借次数" from "参数设置")").toInt(), 1);
     QCOMPARE(p.value("一对一").toInt(), 1);
     QCOMPARE(p.value("分页记录").toInt(), 100);
     QCOMPARE(p.value("种类条件").toString(), QString("[书籍名称],[标准ISBN],[作者信息],[出版社名]"));
@@ -195,6 +196,7 @@ void TestSchema::upgradeBringsOldDatabaseUp()
     QVERIFY(added.contains("系统信息.前置字符"));
     QCOMPARE(missingSchemaItems(*db), QStringList());
     QCOMPARE(db->scalar(R"(select "还书" from "参数设置")").toInt(), 1);
+    QCOMPARE(db->scalar(R"(select "网上续借次数" from "参数设置")").toInt(), 1);
     QCOMPARE(db->scalar(R"(select "一对一" from "参数设置")").toInt(), 0); // kept
     QCOMPARE(db->scalar(R"(select "分页记录" from "参数设置")").toInt(), 50); // kept
     QCOMPARE(db->scalar(R"(select count(*) from "参数设置")").toInt(), 1);
