@@ -124,19 +124,15 @@ void reserveOnce(Database &db, const QString &readerNumber, qint64 bookId, const
     } else if (copiesLeftFor(db, *book, reader.number, today) < 1) {
         throw Error(bookKind().shelfShort);
     }
-    QSqlQuery r = db.exec(
-        QStringLiteral(R"(select "读者姓名","联系电话" from "读者资料" where "读者编号"=?)"), {reader.number});
-    const bool found = r.next();
-    const QString name = found ? r.value(0).toString() : reader.name;
-    const QString phone = found ? r.value(1).toString() : QString();
-    r.finish();
+    const QVariant phone
+        = db.scalar(QStringLiteral(R"(select "联系电话" from "读者资料" where "读者编号"=?)"), {reader.number});
     // The reader's lapsed reservations of the book give way to the new one.
     db.exec(QStringLiteral(R"(delete from "读者预定" where "读者编号"=? and "书籍索引"=? and "终止日期"<?)"),
         {reader.number, bookId, day});
     // 当前本数 holds the book's number: the reservation list shows it as 书籍编号.
     db.exec(QStringLiteral(R"(insert into "读者预定" ("读者编号","读者姓名","联系电话","书籍索引","当前本数",
         "书籍名称","中图分类","预定日期","终止日期") values (?,?,?,?,?,?,?,?,?))"),
-        {reader.number, name, phone, bookId, book->number, book->title, classCode(db, bookId), day,
+        {reader.number, reader.name, phone.toString(), bookId, book->number, book->title, classCode(db, bookId), day,
             dateToDb(today.addDays(reservationDays(db)))});
     tx.commit();
 }
