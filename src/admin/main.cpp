@@ -16,6 +16,7 @@
 #include "pdf_output.h"
 #include "label_template.h"
 #include "print_command.h"
+#include "reader_password_command.h"
 #include "runtime_dir.h"
 #include "schema.h"
 #include "server_commands.h"
@@ -67,6 +68,7 @@ void writeUsage(QTextStream &to)
           "  lend|return --items 操作员 读者编号 编号...   借出、归还音像资料物品\n"
           "  lend|return|renew --periodicals 操作员 读者编号 期刊编号...   期刊借阅、归还、续借\n"
           "  overdue [--periodicals]  列出超期未还的书籍（期刊），以制表符分隔\n";
+    to << admin::readerPasswordUsage();
     to << serverUsage();
     to << admin::marcUsage();
     to << admin::importSheetUsage();
@@ -335,6 +337,8 @@ int main(int argc, char *argv[])
         rc = cmdPrint(library, args);
     else if (command == QLatin1String("lookup"))
         rc = cmdLookup(library, args);
+    else if (command == QLatin1String("reader-password"))
+        rc = admin::readerPasswordCommand(library, args, readPassword, out(), err());
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else

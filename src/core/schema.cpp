@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace tushu {
 
 namespace {
@@ -158,7 +160,7 @@ std::vector<TableDef> buildTables()
         {{"读者编号", T}, {"读者姓名", T}, {"读者类型", T}, {"读者性别", T}, {"单位部门", T}, {"押金金额", M},
             {"出生日期", D}, {"办证日期", D}, {"无限制", T}, {"截止日期", D}, {"联系电话", T}, {"电子邮件", T},
             {"联系地址", T}, {"读者状态", T}, {"照片", T}, {"image", IMG}, {"拼音", T}, {"备注信息", T},
-            {"借阅次数", C}, {"选中", B}},
+            {"借阅次数", C}, {"选中", B}, {"网上密码", T, 0, true}},
         {{{"读者编号"}, true}, {{"读者编号"}, false, true}, {{"拼音"}, false, true}, {{"读者姓名"}}, {{"拼音"}},
             {{"读者类型"}}, {{"单位部门"}}}});
     t.push_back({"读者类型",
@@ -270,6 +272,10 @@ std::vector<TableDef> buildTables()
             {{"ID", A}, {"标题", T, 50}, {"标题2", T, 50}, {"日期", D}, {"时间", DT}, {"阅读次数", C}, {"内容", L}},
             {}});
     t.push_back({"userlogin", {{"ID", A}, {"username", T, 50}, {"userpass", T, 50}}, {}});
+    // Readers' web sessions (令牌: SHA-256 of the cookie's token) and the failed log-ins by key.
+    t.push_back({"网上会话", {{"令牌", T}, {"读者编号", T}, {"表单令牌", T}, {"到期时间", DT}},
+        {{{"令牌"}, true}, {{"读者编号"}}, {{"到期时间"}}}});
+    t.push_back({"网上登录失败", {{"键", T}, {"次数", C}, {"解禁时间", DT}}, {{{"键"}, true}}});
 
     // The program's own bookkeeping.
     t.push_back({"schema_info", {{"version", C}}, {}});
@@ -530,6 +536,16 @@ const TableDef *findTable(const QString &name)
             return &t;
     }
     return nullptr;
+}
+
+bool isSecretColumn(const QString &table, const QString &column)
+{
+    const TableDef *t = findTable(table);
+    if (!t)
+        return false;
+    return std::any_of(t->columns.begin(), t->columns.end(), [&](const ColumnDef &c) {
+        return c.secret && column.compare(QString::fromUtf8(c.name), Qt::CaseInsensitive) == 0;
+    });
 }
 
 const QStringList &valueListTables()

@@ -44,6 +44,8 @@ struct ColumnDef {
     const char *name;
     ColKind kind;
     int length = 0; // for Text: 0 = unbounded
+    // Never listed, queried, exported or imported (a password's hash).
+    bool secret = false;
 };
 
 struct IndexDef {
@@ -70,12 +72,15 @@ struct TableDef {
 };
 
 // The schema version a new database is created at. 2: the record numbers are unique
-// without regard to case. 3: online renewals (参数设置.网上续借次数, 网上续借).
+// without regard to case. 3: online renewals (参数设置.网上续借次数, 网上续借), readers' web
+// passwords, web sessions and failed log-ins.
 constexpr int kSchemaVersion = 3;
 
 // Every table of the business database, in creation order.
 const std::vector<TableDef> &schemaTables();
 const TableDef *findTable(const QString &name);
+// True for a secret column of a table of the schema.
+bool isSecretColumn(const QString &table, const QString &column);
 
 // The DDL of one table (create table, then its indexes) for an engine.
 QStringList createTableStatements(const TableDef &table, Database::Kind kind);

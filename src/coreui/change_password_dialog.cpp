@@ -20,17 +20,9 @@ TfrmChangePassword::TfrmChangePassword(AppContext &ctx, QWidget *parent) : Scree
     setWindowTitle(QStringLiteral("管理员密码修改"));
     auto *form = new QFormLayout;
     // The object names are the fields the check names in its refusals.
-    auto password = [&](const QString &name, const QString &caption) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        edit->setEchoMode(QLineEdit::Password);
-        ui::markRequired(edit);
-        form->addRow(caption, edit);
-        return edit;
-    };
-    m_old = password(QStringLiteral("old"), QStringLiteral("旧密码："));
-    m_new = password(QStringLiteral("new"), QStringLiteral("新密码："));
-    m_confirm = password(QStringLiteral("confirm"), QStringLiteral("确认新密码："));
+    m_old = ui::addPasswordRow(form, QStringLiteral("old"), QStringLiteral("旧密码："), this);
+    m_new = ui::addPasswordRow(form, QStringLiteral("new"), QStringLiteral("新密码："), this);
+    m_confirm = ui::addPasswordRow(form, QStringLiteral("confirm"), QStringLiteral("确认新密码："), this);
 
     auto *saveButton = ui::makeButton(QStringLiteral("保存(&E)"), this);
     saveButton->setObjectName(QStringLiteral("save"));

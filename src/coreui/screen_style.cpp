@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -139,6 +140,16 @@ QPushButton *addRowButton(QBoxLayout *row, const QString &name, const QString &t
     button->setObjectName(name);
     row->addWidget(button);
     return button;
+}
+
+QLineEdit *addPasswordRow(QFormLayout *form, const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setEchoMode(QLineEdit::Password);
+    markRequired(edit);
+    form->addRow(caption, edit);
+    return edit;
 }
 
 QDateEdit *makeDateEdit(const QString &name, QWidget *parent, const QDate &date)

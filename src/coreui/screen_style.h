@@ -7,6 +7,8 @@
 
 class QBoxLayout;
 class QDateEdit;
+class QFormLayout;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -30,6 +32,8 @@ void stepInto(QWidget *input);
 QPushButton *makeButton(const QString &text, QWidget *parent);
 // A button (as makeButton) named for tests, added to a row of buttons.
 QPushButton *addRowButton(QBoxLayout *row, const QString &name, const QString &text, QWidget *parent);
+// A required password input (its typing not shown) named for tests, added to a form with its caption.
+QLineEdit *addPasswordRow(QFormLayout *form, const QString &name, const QString &caption, QWidget *parent);
 // A date input as the screens show dates: yyyy-MM-dd with a calendar to drop down.
 QDateEdit *makeDateEdit(const QString &name, QWidget *parent, const QDate &date = QDate());
 

@@ -600,7 +600,7 @@ QStringList sheetTableFields(Database &db, SheetTarget target)
         if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
             continue;
         const Field f = fieldOf(def, name);
-        if (f.kind == ColKind::AutoId || f.kind == ColKind::Image)
+        if (f.kind == ColKind::AutoId || f.kind == ColKind::Image || isSecretColumn(table, name))
             continue;
         out << name;
     }

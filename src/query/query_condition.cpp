@@ -287,7 +287,7 @@ QList<Field> fieldsForTables(const QString &tableText)
     for (const TableDef *t : tables) {
         for (const ColumnDef &c : t->columns) {
             const QString name = QString::fromUtf8(c.name);
-            if (neverOffered().contains(name))
+            if (neverOffered().contains(name) || c.secret)
                 continue;
             out.append({QString::fromUtf8(t->name), name, kindOf(c.kind), seen.value(name) > 1});
         }

@@ -13,7 +13,7 @@ QString allColumns(const QString &table)
 {
     QStringList cols;
     for (const ColumnDef &c : findTable(table)->columns) {
-        if (c.kind != ColKind::Image)
+        if (c.kind != ColKind::Image && !c.secret)
             cols << quoteIdentifier(table, QString::fromUtf8(c.name));
     }
     return cols.join(QLatin1Char(','));

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "pick_list_boxes.h"
 #include "reader_type_list.h"
+#include "web_password_dialog.h"
 #include "reader_photos.h"
 #include "reader_types.h"
 #include "screen_style.h"
@@ -207,6 +208,8 @@ TfrmAddreader::TfrmAddreader(AppContext &ctx, QWidget *parent)
         TfrmSetNumLength dialog(m_ctx, this);
         dialog.exec();
     });
+    m_webPassword = ui::addRowButton(bottom, QStringLiteral("webPassword"), QStringLiteral("设置网上密码"), this);
+    connect(m_webPassword, &QPushButton::clicked, this, &TfrmAddreader::openWebPassword);
     bottom->addStretch();
     QPushButton *saveButton = ui::addRowButton(bottom, QStringLiteral("save"), QStringLiteral("保存信息(&S)"), this);
     QPushButton *cancelButton
@@ -244,6 +247,7 @@ void TfrmAddreader::startAdd()
     m_photoChanged = false;
     m_number->setReadOnly(false);
     m_autoNumber->setEnabled(true);
+    m_webPassword->setEnabled(false);
     setReader(m_loaded);
     m_expiry->setEnabled(false);
     showPhoto();
@@ -269,6 +273,7 @@ bool TfrmAddreader::startEdit(const QString &number)
     // The number ties the reader to his loans, deposits and reservations: it stays.
     m_number->setReadOnly(true);
     m_autoNumber->setEnabled(false);
+    m_webPassword->setEnabled(true);
     setReader(m_loaded);
     showPhoto();
     return true;
@@ -515,6 +520,14 @@ bool TfrmAddreader::save()
         accept();
     }
     return true;
+}
+
+void TfrmAddreader::openWebPassword()
+{
+    if (isAddMode())
+        return;
+    TfrmReaderWebPassword dialog(m_ctx, m_loaded.number, this);
+    dialog.exec();
 }
 
 bool TfrmAddreader::eventFilter(QObject *watched, QEvent *event)

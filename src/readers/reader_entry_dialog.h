@@ -50,6 +50,8 @@ public:
     void removePhoto();
     // 视频照相: the camera for this reader's number; its snapshot becomes the photo.
     void openCamera();
+    // 设置网上密码: the web password of the stored reader (edit mode only).
+    void openWebPassword();
     // 保存信息(&S); false when refused or when it failed.
     bool save();
 
@@ -92,6 +94,7 @@ private:
     QLabel *m_picture;
     QPushButton *m_autoNumber;
     QPushButton *m_numberWidth;
+    QPushButton *m_webPassword;
 
     tushu::readers::Reader m_loaded; // what the record held when editing began
     QString m_proposed; // the number 自动编号 put in

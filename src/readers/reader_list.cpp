@@ -1,6 +1,7 @@
 #include "reader_list.h"
 
 #include "reader_entry_dialog.h"
+#include "web_password_dialog.h"
 #include "app_context.h"
 #include "card_reader.h"
 #include "clock.h"
@@ -185,6 +186,7 @@ Tfrmreader::Tfrmreader(AppContext &ctx, QWidget *parent)
     add(QStringLiteral("修改资料"), "editReader", [this] { editReader(); });
     add(QStringLiteral("删除读者"), "deleteReader", [this] { deleteReader(); });
     add(QStringLiteral("删除选中"), "deleteMarked", [this] { deleteMarked(); });
+    add(QStringLiteral("设置网上密码"), "webPassword", [this] { setWebPassword(); });
     auto *marks = new QMenu(this);
     marks->setObjectName(QStringLiteral("marksMenu"));
     connect(
@@ -437,6 +439,15 @@ void Tfrmreader::editReader()
         if (m_follow)
             refreshDetails();
     }
+}
+
+void Tfrmreader::setWebPassword()
+{
+    const QString number = currentNumber();
+    if (m_grid->rowCount() == 0 || number.isEmpty())
+        return;
+    TfrmReaderWebPassword dialog(m_ctx, number, this);
+    dialog.exec();
 }
 
 void Tfrmreader::deleteReader()

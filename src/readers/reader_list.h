@@ -59,6 +59,8 @@ public:
     void editReader();
     void deleteReader();
     void deleteMarked();
+    // 设置网上密码 of the current reader.
+    void setWebPassword();
     // 选中操作
     void showMarked();
     void markAll();

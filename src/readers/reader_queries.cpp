@@ -26,7 +26,7 @@ query::RecordQuery readerListQuery()
     QStringList cols;
     for (const ColumnDef &c : findTable(QStringLiteral("读者资料"))->columns) {
         const QString name = QString::fromUtf8(c.name);
-        if (c.kind == ColKind::Image)
+        if (c.kind == ColKind::Image || c.secret)
             continue;
         if (name == QStringLiteral("选中"))
             cols << QStringLiteral(R"(case when "选中" then '√' else '' end as "选中")");

@@ -1,3 +1,4 @@
+#include "admin_library.h"
 #include "admin_process.h"
 #include "password.h"
 #include "states.h"
@@ -18,34 +19,6 @@ using test::Run;
 Run admin(const QString &home, const QStringList &args, const QByteArray &input = {})
 {
     return test::runAdmin(home, args, input);
-}
-
-// On PostgreSQL the library's configuration is written first, pointing at the test database.
-bool prepare(const QTemporaryDir &dir)
-{
-    if (!test::onPostgres())
-        return true;
-    auto db = test::emptyDatabase(dir);
-    if (!db)
-        return false;
-    const PgParams p = test::testDatabaseParams();
-    QDir().mkpath(dir.filePath("lib/set_ini"));
-    QFile f(dir.filePath("lib/set_ini/init_ini.ini"));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QString("[setnet]\nnet=1\nsn=%1:%2\nsa=%3\npw=%4\ndn=%5\n")
-                .arg(p.host)
-                .arg(p.port)
-                .arg(p.user, p.password, p.database)
-                .toUtf8());
-    return true;
-}
-
-// The database of a library folder that init made.
-std::unique_ptr<Database> openLibrary(const QString &home, QString *error)
-{
-    return test::onPostgres() ? Database::openPostgres(test::testDatabaseParams(), error)
-                              : Database::openSqlite(home + "/excel/excel.cab", false, error);
 }
 
 // The reader R1 and the book B1 for the desk commands.
@@ -85,7 +58,7 @@ private slots:
 void TestAdmin::initCheckAndBackup()
 {
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     Run r = admin(home, {"init", "--operator", "管理员"}, "s3cret!\n");
@@ -133,7 +106,7 @@ void TestAdmin::initCheckAndBackup()
 void TestAdmin::backupFailureLeavesNoFile()
 {
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     QCOMPARE(admin(home, {"init"}).code, 0);
@@ -194,13 +167,13 @@ void TestAdmin::noCommandIsAnError()
 void TestAdmin::itemDeskCommands()
 {
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
     {
         QString error;
-        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
         QVERIFY2(db, qPrintable(error));
         addReaderAndBook(*db);
         db->exec(
@@ -232,13 +205,13 @@ void TestAdmin::itemDeskCommands()
 void TestAdmin::deskCommands()
 {
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
     {
         QString error;
-        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
         QVERIFY2(db, qPrintable(error));
         addReaderAndBook(*db);
     }
@@ -263,7 +236,7 @@ void TestAdmin::deskCommands()
     // The periodical desks, and the overdue lists.
     {
         QString error;
-        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
         QVERIFY2(db, qPrintable(error));
         db->exec(
             R"(insert into "期刊资料" ("期刊编号","期刊名称","在馆状态","馆藏总量","馆内剩余") values ('Q1','读者',?,1,1))",
@@ -295,13 +268,13 @@ void TestAdmin::deskCommands()
 void TestAdmin::statsCommands()
 {
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     QCOMPARE(admin(home, {"init"}).code, 0);
     {
         QString error;
-        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
         QVERIFY2(db, qPrintable(error));
         addReaderAndBook(*db);
         db->exec(R"(update "书籍资料" set "借出次数"=4)");
@@ -332,7 +305,7 @@ QList<QStringList> databaseCommands(const QString &scratch)
     return {{"check"}, {"backup", scratch + "/copy.bak"}, {"upgrade"},
         {"import-marc", scratch + "/in.iso", "--operator", "管理员"},
         {"export-marc", scratch + "/out.iso", "--operator", "管理员"}, {"lend", "管理员", "R1", "B1"},
-        {"return", "管理员", "R1", "B1"}, {"renew", "管理员", "R1", "B1"}};
+        {"return", "管理员", "R1", "B1"}, {"renew", "管理员", "R1", "B1"}, {"reader-password", "R1"}};
 }
 
 int tablesOf(Database &db)
@@ -376,7 +349,7 @@ void TestAdmin::everyCommandNeedsTheConfiguration()
 void TestAdmin::importClasses()
 {
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
@@ -396,7 +369,7 @@ void TestAdmin::importClasses()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains("分类表导入成功！共2个分类，新增2个，修改名称0个。"), qPrintable(r.out));
     QString error;
-    auto db = openLibrary(home, &error);
+    auto db = test::openLibraryDatabase(home, &error);
     QVERIFY2(db, qPrintable(error));
     QCOMPARE(db->scalar(R"(select count(*) from "ztfl")").toInt(), 2);
     QCOMPARE(db->scalar(R"(select "父号" from "图书类型" where "分类号"='I24')").toLongLong(),
@@ -435,7 +408,7 @@ void TestAdmin::onlyInitMakesADatabase()
 {
     QFETCH(bool, emptyFile);
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     const QString file = home + "/excel/excel.cab";
@@ -476,7 +449,7 @@ void TestAdmin::onlyInitMakesADatabase()
 void TestAdmin::filesAreTheOwnersAlone()
 {
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     const QString ini = home + "/set_ini/init_ini.ini";
@@ -518,13 +491,13 @@ void TestAdmin::filesAreTheOwnersAlone()
 void TestAdmin::databaseFailuresInTheSystemsWords()
 {
     QTemporaryDir dir;
-    if (!prepare(dir))
+    if (!test::libraryOnTestServer(dir))
         return;
     const QString home = dir.filePath("lib");
     QCOMPARE(admin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
     {
         QString error;
-        const std::unique_ptr<Database> db = openLibrary(home, &error);
+        const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
         QVERIFY2(db, qPrintable(error));
         addReaderAndBook(*db);
         db->exec(R"(drop table "书籍借阅清单")");

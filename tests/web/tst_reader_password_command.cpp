@@ -1,0 +1,61 @@
+#include "admin_library.h"
+#include "admin_process.h"
+#include "readers.h"
+#include "web_accounts.h"
+
+#include <QTest>
+
+using namespace tushu;
+
+class TestReaderPasswordCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void setsThePassword();
+};
+
+void TestReaderPasswordCommand::setsThePassword()
+{
+    QTemporaryDir dir;
+    if (!test::libraryOnTestServer(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    QCOMPARE(test::runAdmin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
+    QString error;
+    const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
+    QVERIFY2(db, qPrintable(error));
+    readers::Reader r = readers::newReader();
+    r.number = "R1";
+    r.name = "张三";
+    r.type = "普通读者";
+    readers::addReader(*db, Operator {"管理员", allRights()}, r, false);
+
+    QProcessEnvironment env;
+    env.insert("TUSHU_PASSWORD", "密码一");
+    test::Run run = test::runAdmin(home, {"reader-password", "R1"}, {}, env);
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QString("设置成功！\n"));
+    QCOMPARE(web::logIn(*db, "R1", "密码一", "127.0.0.1").reader, QString("R1"));
+    // From the first line of standard input; the number as the card dialogs take it.
+    run = test::runAdmin(home, {"reader-password", "r1"}, "密码二\r\nmore\n");
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(web::logIn(*db, "R1", "密码二", "127.0.0.1").name, QString("张三"));
+    QVERIFY_THROWS_EXCEPTION(web::LoginRefused, web::logIn(*db, "R1", "密码一", "127.0.0.1"));
+
+    run = test::runAdmin(home, {"reader-password", "ZZ"}, "x\n");
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QString("没有找到该读者！\n"));
+    run = test::runAdmin(home, {"reader-password", "R1"}, "\n");
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QString("请输入网上密码！\n"));
+    for (const QStringList &wrong : QList<QStringList> {{"reader-password"}, {"reader-password", "R1", "R2"}}) {
+        run = test::runAdmin(home, wrong, "x\n");
+        QCOMPARE(run.code, 2);
+        QVERIFY(run.err.startsWith("用法:"));
+    }
+    run = test::runAdmin(home, {"--help"});
+    QVERIFY(run.out.contains("reader-password"));
+}
+
+QTEST_GUILESS_MAIN(TestReaderPasswordCommand)
+#include "tst_reader_password_command.moc"
