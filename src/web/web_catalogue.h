@@ -65,6 +65,7 @@ bool oneToOneMode(Database &db);
 struct RecordField {
     QString label;
     QString value;
+    bool operator==(const RecordField &) const = default;
 };
 
 // A copy of the title as the record page lists it.
