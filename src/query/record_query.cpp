@@ -178,11 +178,13 @@ SubstringFilter substringFilter(Database &db, const QString &table, const QStrin
     if (!structure.isEmpty()) {
         // The index holds one entry a row: it counts the rows found by itself.
         return {{QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(structure), {match}},
-            SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(structure), {match}}};
+            SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(structure), {match}}, structure,
+            match};
     }
     // Letters in either case, as SQLite's like and the trigram index take them.
     const QString like = db.isSqlite() ? QStringLiteral(" like ? escape '\\'") : QStringLiteral(" ilike ? escape '\\'");
-    return {{quoteIdentifier(column) + like, {QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')}}, std::nullopt};
+    return {{quoteIdentifier(column) + like, {QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')}}, std::nullopt,
+        {}, {}};
 }
 
 SqlFragment dateIsFragment(const QString &sqlColumn, const QDate &day)

@@ -103,62 +103,114 @@ SqlFragment isbnFilter(const QVariantList &forms)
     return {QStringLiteral(R"(b."标准ISBN" in (%1))").arg(marks.join(QLatin1Char(','))), forms};
 }
 
-SqlFragment contains(Database &db, const QString &column, const QString &text)
-{
-    SqlFragment f = query::substringFilter(db, kBooks, column, text).where;
-    f.sql = QStringLiteral("b.") + f.sql;
-    return f;
-}
-
 SqlFragment prefix(Database &db, const QString &column, const QString &text)
 {
     return query::matchFragment(db.kind(), QStringLiteral("b.") + quoteIdentifier(column), text, Match::Prefix, true);
 }
 
-SqlFragment anyOf(const QList<SqlFragment> &parts)
-{
-    SqlFragment out;
-    QStringList sql;
-    for (const SqlFragment &p : parts) {
-        sql << QLatin1Char('(') + p.sql + QLatin1Char(')');
-        out.params += p.params;
+// The newest IDs (at most `limit`, a "?" bound last) of the books one condition finds, within
+// the class when one is given. A search reads a page from the union of these: the newest n of
+// the union are among the newest n of each part, so no part reads more than the page needs.
+class IdSources {
+public:
+    IdSources(Database &db, const SqlFragment &classFilter, qint64 limit)
+        : m_db(db), m_class(classFilter), m_limit(limit)
+    {
     }
-    out.sql = sql.join(QStringLiteral(" or "));
-    return out;
-}
 
-// The condition of a search; empty when the text cannot match anything (an ISBN that is none).
-std::optional<SqlFragment> searchFilter(Database &db, SearchBy by, const QString &text)
+    // Rows an index finds (a prefix, an ISBN): the rows found are sorted (the + keeps the key's
+    // order from driving the plan over the whole table).
+    void indexed(const SqlFragment &condition) { add(condition, QStringLiteral("+b.\"ID\"")); }
+
+    // A text anywhere in a column: from its substring index, newest first, where it has one
+    // (each row's class looked up on the way); else the table read from the newest row on
+    // until enough are found.
+    void contains(const QString &column, const QString &text)
+    {
+        const query::SubstringFilter f = query::substringFilter(m_db, kBooks, column, text);
+        if (f.index.isEmpty()) {
+            SqlFragment where = f.where;
+            where.sql.prepend(QStringLiteral("b."));
+            add(where, QStringLiteral("b.\"ID\""));
+            return;
+        }
+        QString sql = QStringLiteral("select %1.rowid from %1").arg(f.index);
+        QString where = QStringLiteral(" where %1 match ?").arg(f.index);
+        m_params << f.match;
+        if (!m_class.isEmpty()) {
+            sql += QStringLiteral(R"( join "书籍资料" b on b."ID"=%1.rowid)").arg(f.index);
+            where += QStringLiteral(" and (%1)").arg(m_class.sql);
+            m_params += m_class.params;
+        }
+        m_parts << QStringLiteral("select * from (%1%2 order by %3.rowid desc limit ?) s%4")
+                       .arg(sql, where, f.index)
+                       .arg(m_parts.size());
+        m_params << m_limit;
+    }
+
+    bool isEmpty() const { return m_parts.isEmpty(); }
+    // The condition on b."ID" of the union of the parts.
+    SqlFragment condition() const
+    {
+        return {QStringLiteral(R"(b."ID" in (%1))").arg(m_parts.join(QStringLiteral(" union "))), m_params};
+    }
+
+private:
+    void add(const SqlFragment &condition, const QString &order)
+    {
+        QString sql = QStringLiteral(R"(select b."ID" from "书籍资料" b where (%1))").arg(condition.sql);
+        m_params += condition.params;
+        if (!m_class.isEmpty()) {
+            sql += QStringLiteral(" and (%1)").arg(m_class.sql);
+            m_params += m_class.params;
+        }
+        m_parts
+            << QStringLiteral("select * from (%1 order by %2 desc limit ?) s%3").arg(sql, order).arg(m_parts.size());
+        m_params << m_limit;
+    }
+
+    Database &m_db;
+    SqlFragment m_class;
+    qint64 m_limit;
+    QStringList m_parts;
+    QVariantList m_params;
+};
+
+// The parts of a search; none when the text cannot match anything (an ISBN that is none).
+void addSearch(IdSources &sources, Database &db, SearchBy by, const QString &text)
 {
     static const QRegularExpression letters(QStringLiteral("^[A-Za-z]+$"));
+    const QVariantList forms = isbnForms(text);
     switch (by) {
     case SearchBy::Title:
-        return contains(db, QStringLiteral("书籍名称"), text);
+        sources.contains(QStringLiteral("书籍名称"), text);
+        return;
     case SearchBy::Author:
-        return contains(db, QStringLiteral("作者信息"), text);
+        sources.contains(QStringLiteral("作者信息"), text);
+        return;
     case SearchBy::Publisher:
-        return prefix(db, QStringLiteral("出版社名"), text);
+        sources.indexed(prefix(db, QStringLiteral("出版社名"), text));
+        return;
     case SearchBy::Pinyin:
-        return prefix(db, QStringLiteral("拼音"), text);
+        sources.indexed(prefix(db, QStringLiteral("拼音"), text));
+        return;
     case SearchBy::ClassCode:
-        return prefix(db, QStringLiteral("中图分类"), text);
-    case SearchBy::Isbn: {
-        const QVariantList forms = isbnForms(text);
-        if (forms.isEmpty())
-            return std::nullopt;
-        return isbnFilter(forms);
-    }
+        sources.indexed(prefix(db, QStringLiteral("中图分类"), text));
+        return;
+    case SearchBy::Isbn:
+        if (!forms.isEmpty())
+            sources.indexed(isbnFilter(forms));
+        return;
     case SearchBy::All:
         break;
     }
-    QList<SqlFragment> parts {contains(db, QStringLiteral("书籍名称"), text),
-        contains(db, QStringLiteral("作者信息"), text), prefix(db, QStringLiteral("出版社名"), text)};
-    const QVariantList forms = isbnForms(text);
+    sources.contains(QStringLiteral("书籍名称"), text);
+    sources.contains(QStringLiteral("作者信息"), text);
+    sources.indexed(prefix(db, QStringLiteral("出版社名"), text));
     if (!forms.isEmpty())
-        parts << isbnFilter(forms);
+        sources.indexed(isbnFilter(forms));
     if (letters.match(text).hasMatch())
-        parts << prefix(db, QStringLiteral("拼音"), text);
-    return anyOf(parts);
+        sources.indexed(prefix(db, QStringLiteral("拼音"), text));
 }
 
 QString field(const QSqlQuery &q, const char *name)
@@ -215,29 +267,24 @@ SearchPage searchCatalogue(
     SearchPage result;
     result.page = qMax(1, page);
     const QString text = rawText.trimmed();
-    QList<SqlFragment> filters;
-    if (!text.isEmpty()) {
-        const std::optional<SqlFragment> f = searchFilter(db, by, text);
-        if (!f)
-            return result;
-        filters << *f;
-    }
-    if (!classPrefix.trimmed().isEmpty())
-        filters << prefix(db, QStringLiteral("中图分类"), classPrefix.trimmed());
-    if (filters.isEmpty())
+    const QString cls = classPrefix.trimmed();
+    if (text.isEmpty() && cls.isEmpty())
         return result;
-    QStringList where;
-    QVariantList params;
-    for (const SqlFragment &f : filters) {
-        where << QLatin1Char('(') + f.sql + QLatin1Char(')');
-        params += f.params;
-    }
+    const SqlFragment classFilter = cls.isEmpty() ? SqlFragment {} : prefix(db, QStringLiteral("中图分类"), cls);
     // One row more than a page tells whether another page follows; nothing counts them all.
-    // The order is a sort of the rows found (+ keeps an index from driving it).
-    params << pageSize + 1 << qint64(result.page - 1) * pageSize;
+    const qint64 offset = qint64(result.page - 1) * pageSize;
+    IdSources sources(db, text.isEmpty() ? SqlFragment {} : classFilter, offset + pageSize + 1);
+    if (text.isEmpty())
+        sources.indexed(classFilter);
+    else
+        addSearch(sources, db, by, text);
+    if (sources.isEmpty())
+        return result;
+    SqlFragment found = sources.condition();
+    found.params << pageSize + 1 << offset;
     const QString sql = QStringLiteral(R"(select %1 from "书籍资料" b where %2 order by +b."ID" desc limit ? offset ?)")
-                            .arg(kHitColumns, where.join(QStringLiteral(" and ")));
-    result.hits = readHits(db, sql, params);
+                            .arg(kHitColumns, found.sql);
+    result.hits = readHits(db, sql, found.params);
     if (result.hits.size() > pageSize) {
         result.more = true;
         result.hits.removeLast();
