@@ -159,8 +159,11 @@ void setSecurityHeaders(HttpResponse &r)
 
 QByteArray cookie(const QString &name, const QString &value, const QString &path, int maxAge, bool secure)
 {
-    QByteArray c = name.toLatin1() + '=' + value.toLatin1() + "; Path=" + path.toLatin1()
-        + "; HttpOnly; SameSite=Strict; Max-Age=" + QByteArray::number(maxAge);
+    // Without an age (maxAge < 0) the cookie lasts while the browser runs.
+    QByteArray c
+        = name.toLatin1() + '=' + value.toLatin1() + "; Path=" + path.toLatin1() + "; HttpOnly; SameSite=Strict";
+    if (maxAge >= 0)
+        c += "; Max-Age=" + QByteArray::number(maxAge);
     if (secure)
         c += "; Secure";
     return c;
@@ -460,7 +463,9 @@ HttpResponse WebSite::login(const HttpRequest &request)
     try {
         const LoggedIn who = logIn(m_db, reader, password, address);
         const NewSession session = openSession(m_db, who.reader);
-        const qint64 seconds = qMax<qint64>(60, QDateTime::currentDateTimeUtc().secsTo(session.expires));
+        const qint64 seconds = session.expires.isValid()
+            ? qMax<qint64>(60, QDateTime::currentDateTimeUtc().secsTo(session.expires))
+            : -1;
         HttpResponse r = redirect(QStringLiteral("/my"));
         r.headers.append(
             {"Set-Cookie", cookie(kSessionCookie, session.token, QStringLiteral("/"), int(seconds), m_secure)});
