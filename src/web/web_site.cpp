@@ -278,7 +278,7 @@ HttpResponse WebSite::route(const HttpRequest &request)
         return answer();
     };
     if (path == QLatin1String("/"))
-        return only(get, "GET", [&] { return home(); });
+        return only(get, "GET", [&] { return home(request); });
     if (path == QLatin1String("/search"))
         return only(get, "GET", [&] { return search(request); });
     if (path == QLatin1String("/static/style.css")) {
@@ -320,9 +320,10 @@ HttpResponse WebSite::route(const HttpRequest &request)
     return errorPage(404);
 }
 
-HttpResponse WebSite::home()
+HttpResponse WebSite::home(const HttpRequest &request)
 {
     QVariantHash v;
+    v.insert(QStringLiteral("notice"), noticeText(request.query.queryItemValue(QStringLiteral("m"))));
     v.insert(QStringLiteral("title"), QStringLiteral("馆藏检索"));
     v.insert(QStringLiteral("choices"), searchChoices(SearchBy::All));
     v.insert(QStringLiteral("newest"), hitList(newestBooks(m_db, 10)));

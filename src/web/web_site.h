@@ -26,7 +26,7 @@ private:
     HttpResponse redirect(const QString &to) const;
     QVariantHash base(const QString &title) const;
 
-    HttpResponse home();
+    HttpResponse home(const HttpRequest &request);
     HttpResponse search(const HttpRequest &request);
     HttpResponse book(const HttpRequest &request, qint64 id);
     HttpResponse cover(qint64 id);

@@ -247,6 +247,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("contains");
         QTest::newRow("home") << QByteArray("/") << 200 << "<h2>新书</h2>";
+        QTest::newRow("home after log-out") << QByteArray("/?m=loggedout") << 200 << "您已退出登录。";
         QTest::newRow("search") << QByteArray("/search?q=%E4%B8%89%E5%9B%BD&by=title") << 200 << "三国演义";
         QTest::newRow("search by isbn") << QByteArray("/search?q=978-7-02-000873-5&by=isbn") << 200 << "三国演义";
         QTest::newRow("search, plus for space")
@@ -533,6 +534,7 @@ private slots:
         QCOMPARE(post("/logout", "form_token=wrong", cookie).status, 403);
         const Reply out = post("/logout", "form_token=" + formToken.toLatin1(), cookie);
         QCOMPARE(out.status, 303);
+        QCOMPARE(out.header("Location"), QByteArray("/?m=loggedout"));
         QCOMPARE(get("/my", cookie).status, 303);
     }
 
