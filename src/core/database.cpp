@@ -356,6 +356,9 @@ std::unique_ptr<Database> Database::openGeneric(
     db.setDatabaseName(params.database);
     if (driver == QLatin1String("QPSQL"))
         db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    else if (kind == Kind::SQLite)
+        // A file another program writes: wait for its lock rather than fail at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
         const QString text = errorText(db.lastError());

@@ -123,7 +123,9 @@ std::vector<TableDef> buildTables()
     // The collection.
     t.push_back({"书籍资料", kBookColumns,
         {{{"书籍编号"}, true}, {{"书籍编号"}, true, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
-            {{"中图分类"}}, {{"拼音"}}, {{"标准ISBN"}}, {{"书籍名称"}}, {{"作者信息"}}, {{"入库时间"}}, {{"索书号"}},
+            {{"中图分类"}}, {{"拼音"}}, {{"标准ISBN"}}, {{"书籍名称"}, false, false, true},
+            {{"作者信息"}, false, false, true}, {{"出版社名"}, false, true}, {{"入库时间"}}, {{"索书号"}},
+            {{"借出次数"}},
             // The default title-count columns first: counting titles reads this index alone, and
             // so do the all-time borrowing ranking of titles and the figures per class.
             {{"书籍名称", "标准ISBN", "作者信息", "出版社名", "中图分类", "分类名称", "借出次数", "在馆状态",

@@ -48,26 +48,11 @@ RecordQuery contentsSearch(Database &db, ContentsSearch field, const QString &te
     RecordQuery q = allEntries();
     if (!fuzzy) {
         q.where({quoteIdentifier(column) + QStringLiteral("=?"), {text}});
-    } else if (field == ContentsSearch::Title && text.toUcs4().size() >= 3 && hasSubstringSearch(db, kTable, kTitle)) {
-        // The trigram index finds a phrase anywhere in the title, as like '%text%' would.
-        const QString fts = quoteIdentifier(substringSearchTable(kTable, kTitle));
-        QString phrase = text;
-        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QString match = QLatin1Char('"') + phrase + QLatin1Char('"');
-        q.where({QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(fts), {match}});
-        // The index holds one entry a row: it counts the rows found by itself.
-        q.countShortcut = SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(fts), {match}};
-    } else if (field == ContentsSearch::Title && text.toUcs4().size() == 2 && hasPairSearch(db, kTable, kTitle)) {
-        // Two characters are one token of the pair index.
-        const QString pairs = quoteIdentifier(pairSearchTable(kTable, kTitle));
-        const QString match = QLatin1Char('"') + bigramTokens(text) + QLatin1Char('"');
-        q.where({QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(pairs), {match}});
-        q.countShortcut = SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(pairs), {match}};
     } else {
-        // Letters in either case, as SQLite's like and the trigram index take them.
-        const QString like
-            = db.isSqlite() ? QStringLiteral(" like ? escape '\\'") : QStringLiteral(" ilike ? escape '\\'");
-        q.where({quoteIdentifier(column) + like, {QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')}});
+        // The title has its substring index; the other columns are read through.
+        const query::SubstringFilter found = query::substringFilter(db, kTable, column, text);
+        q.where(found.where);
+        q.countShortcut = found.count;
     }
     return q;
 }

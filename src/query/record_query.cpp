@@ -1,6 +1,7 @@
 #include "record_query.h"
 
 #include "dates.h"
+#include "schema.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -156,6 +157,34 @@ SqlFragment fieldFilter(Database::Kind kind, const QString &field, const QString
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code)
 {
     return {sqlColumn + QStringLiteral(" like ? escape '\\'"), {likeEscape(code.trimmed()) + QLatin1Char('%')}};
+}
+
+SubstringFilter substringFilter(Database &db, const QString &table, const QString &column, const QString &text)
+{
+    const qsizetype length = text.toUcs4().size();
+    QString structure;
+    QString match;
+    if (length >= 3 && hasSubstringSearch(db, table, column)) {
+        // The trigram index finds a phrase anywhere in the text.
+        structure = quoteIdentifier(substringSearchTable(table, column));
+        QString phrase = text;
+        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        match = QLatin1Char('"') + phrase + QLatin1Char('"');
+    } else if (length == 2 && hasPairSearch(db, table, column)) {
+        // Two characters are one token of the pair index.
+        structure = quoteIdentifier(pairSearchTable(table, column));
+        match = QLatin1Char('"') + bigramTokens(text) + QLatin1Char('"');
+    }
+    if (!structure.isEmpty()) {
+        // The index holds one entry a row: it counts the rows found by itself.
+        return {{QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(structure), {match}},
+            SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(structure), {match}}, structure,
+            match};
+    }
+    // Letters in either case, as SQLite's like and the trigram index take them.
+    const QString like = db.isSqlite() ? QStringLiteral(" like ? escape '\\'") : QStringLiteral(" ilike ? escape '\\'");
+    return {{quoteIdentifier(column) + like, {QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')}}, std::nullopt,
+        {}, {}};
 }
 
 SqlFragment dateIsFragment(const QString &sqlColumn, const QDate &day)

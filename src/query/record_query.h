@@ -73,4 +73,18 @@ SqlFragment dateBeforeFragment(const QString &sqlColumn, const QDate &day);
 // Rows whose class code begins with the code of a tree node.
 SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code);
 
+// A text anywhere in a column of a table keyed by "ID", as like '%text%' finds it in either
+// case of letters: through the column's substring-search structures where the database has
+// them (three characters and more, or two through the pair table), else like itself. count is
+// the statement counting the rows found when the index counts them by itself. index is then the
+// FTS5 table (quoted) and match what to match in it ("select rowid from INDEX where INDEX match
+// ?" gives the IDs, which it can give newest first); empty when no index serves the text.
+struct SubstringFilter {
+    SqlFragment where;
+    std::optional<SqlFragment> count;
+    QString index;
+    QString match;
+};
+SubstringFilter substringFilter(Database &db, const QString &table, const QString &column, const QString &text);
+
 } // namespace tushu::query

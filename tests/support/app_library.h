@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "schema.h"
 #include "data_module.h"
+#include "library_folder.h"
 #include "test_database.h"
 
 #include <QDir>
@@ -63,47 +64,22 @@ public:
     // database the configuration names none, for tests of what needs no data.
     explicit AppLibrary(const QByteArray &extraIni = {}, bool withDatabase = true)
     {
-        tushu::Library library(dir.path());
-        library.createFolders();
-        QByteArray ini;
         if (!withDatabase) {
+            tushu::Library(dir.path()).createFolders();
             m_ok = true;
             writeIni("[setnet]\nnet=7\n" + extraIni);
             return;
         }
-        if (!tushu::test::onPostgres()) {
-            QString error;
-            db = tushu::Database::openSqlite(library.databasePath(), true, &error);
-            if (!db) {
-                QTest::qFail(qPrintable(error), __FILE__, __LINE__);
-                return;
-            }
-            tushu::createSchema(*db);
-            ini = "[setnet]\nnet=0\n";
-        } else {
-            db = tushu::test::libraryDatabase(dir);
-            if (!db)
-                return;
-            const tushu::PgParams p = tushu::test::testDatabaseParams();
-            ini = QStringLiteral("[setnet]\nnet=1\nsn=%1:%2\nsa=%3\npw=%4\ndn=%5\n")
-                      .arg(p.host)
-                      .arg(p.port)
-                      .arg(p.user, p.password, p.database)
-                      .toUtf8();
-        }
-        writeIni(ini + extraIni);
+        db = tushu::test::makeLibraryFolder(dir, extraIni);
+        if (!db)
+            return;
         m_ok = true;
     }
 
     bool ok() const { return m_ok; }
     QString path(const QString &relative) const { return tushu::Library(dir.path()).path(relative); }
 
-    void writeIni(const QByteArray &text) const
-    {
-        QFile f(path(QStringLiteral("set_ini/init_ini.ini")));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(text);
-    }
+    void writeIni(const QByteArray &text) const { tushu::test::writeLibraryIni(dir, text); }
 
     // The data module and the context of a run, started as the program starts them.
     AppContext &start()

@@ -1,0 +1,110 @@
+// tushu-web: the library's reader catalogue on the web. Serves the library of the folder given
+// by --home (else $TUSHU_HOME, else the program's folder), on --listen ADDR:PORT (127.0.0.1:8080
+// by default). Put it behind a TLS proxy on the same machine for access from elsewhere: a
+// request from 127.0.0.1 with X-Forwarded-Proto: https gets Secure cookies, and its
+// X-Forwarded-For names the reader's address for the log-in throttle.
+
+#include "http_server.h"
+#include "library.h"
+#include "library_start.h"
+#include "runtime_dir.h"
+#include "web_site.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTextStream>
+
+using namespace tushu;
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+void writeUsage(QTextStream &to)
+{
+    to << "用法: tushu-web [--home DIR] [--listen 地址:端口]\n"
+          "  --help                   显示本说明\n"
+          "  --version                显示版本\n"
+          "  --home DIR               图书馆文件夹\n"
+          "  --listen 地址:端口       监听的地址和端口（默认 127.0.0.1:8080）\n"
+          "读者书目检索和我的图书馆。对外服务时请置于本机的 HTTPS 反向代理之后，\n"
+          "代理应设置 X-Forwarded-Proto 和 X-Forwarded-For。\n";
+    to.flush();
+}
+
+bool parseListen(const QString &text, QHostAddress &address, quint16 &port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p > 65535 || !address.setAddress(host))
+        return false;
+    port = quint16(p);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    ensurePrivateRuntimeDir();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tushu-web"));
+    QStringList args = app.arguments().mid(1);
+    const QString home = Library::resolveHome(args, QCoreApplication::applicationDirPath());
+    QHostAddress address(QHostAddress::LocalHost);
+    quint16 port = 8080;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            writeUsage(out());
+            return 0;
+        }
+        if (a == QLatin1String("--version")) {
+            out() << "tushu-web " << TUSHU_VERSION << "\n";
+            out().flush();
+            return 0;
+        }
+        if (a == QLatin1String("--home") && i + 1 < args.size()) {
+            ++i;
+        } else if (a.startsWith(QLatin1String("--home="))) {
+        } else if (a == QLatin1String("--listen") && i + 1 < args.size()) {
+            if (!parseListen(args.at(++i), address, port)) {
+                writeUsage(err());
+                return 2;
+            }
+        } else {
+            writeUsage(err());
+            return 2;
+        }
+    }
+    const Library library(home);
+    const auto dm = startLibrary(library, err());
+    if (!dm)
+        return 1;
+    web::WebSite site(*dm->db(), library.path(QStringLiteral("bookpic")));
+    web::HttpServer server([&site](const web::HttpRequest &r) { return site.handle(r); },
+        [&site](int status) { return site.errorPage(status); });
+    if (!server.listen(address, port)) {
+        err() << "无法监听 " << address.toString() << ":" << port << "：" << server.errorString() << "\n";
+        return 1;
+    }
+    err() << "tushu-web 已启动：http://" << address.toString() << ":" << server.serverPort() << "/\n";
+    err().flush();
+    return app.exec();
+}
