@@ -6,7 +6,6 @@
 // With --pg the rows go into a fresh database on that server (dropped afterwards).
 
 #include "bench_support.h"
-#include "pinyin.h"
 #include "record_query.h"
 #include "schema.h"
 
@@ -32,42 +31,6 @@ long peakRssKb()
     return -1;
 }
 
-void generate(Database &db, int rows)
-{
-    // Titles and their pinyin initials from a small stock of words, so searches hit real rows.
-    const QStringList words
-        = {QStringLiteral("数据"), QStringLiteral("图书"), QStringLiteral("历史"), QStringLiteral("文学"),
-            QStringLiteral("管理"), QStringLiteral("科学"), QStringLiteral("中国"), QStringLiteral("世界"),
-            QStringLiteral("经济"), QStringLiteral("艺术"), QStringLiteral("教育"), QStringLiteral("技术")};
-    Transaction tx(db);
-    PreparedStatement ins = db.prepare(
-        QStringLiteral(R"(insert into "书籍资料" ("书籍编号","书籍名称","拼音","标准ISBN","作者信息","书籍价格",
-        "中图分类","出版社名","藏书总量","馆内剩余","借出次数","在馆状态","入库时间") values (?,?,?,?,?,?,?,?,?,?,?,?,?))"));
-    const QString classes = QStringLiteral("ABCDEFGHIKNOPQRSTUVXZ");
-    for (int i = 1; i <= rows; ++i) {
-        const QString title
-            = words.at(i % 12) + words.at((i / 12) % 12) + words.at((i / 144) % 12) + QString::number(i % 997);
-        ins.bind(0, QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')));
-        ins.bind(1, title);
-        ins.bind(2, pinyinInitials(title));
-        ins.bind(3, QStringLiteral("978%1").arg(7000000000LL + i));
-        ins.bind(4, QStringLiteral("作者%1").arg(i % 5000));
-        ins.bind(5, QStringLiteral("%1.%2").arg(10 + i % 90).arg(i % 100, 2, 10, QLatin1Char('0')));
-        ins.bind(6, QString(classes.at(i % classes.size())) + QString::number(i % 900));
-        ins.bind(7, QStringLiteral("出版社%1").arg(i % 300));
-        ins.bind(8, 1);
-        ins.bind(9, i % 7 == 0 ? 0 : 1);
-        ins.bind(10, i % 50);
-        ins.bind(11, i % 7 == 0 ? QStringLiteral("借出") : QStringLiteral("在馆"));
-        ins.bind(12, QDate(2020, 1, 1).addDays(i % 2000));
-        ins.exec();
-        if (i % 100000 == 0)
-            std::fprintf(stderr, "  %d rows\n", i);
-    }
-    tx.commit();
-    db.exec(QStringLiteral("analyze"));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,7 +46,7 @@ int main(int argc, char *argv[])
     }
     createSchema(*db);
     std::fprintf(stderr, "generating %d books on %s ...\n", rows, db->isSqlite() ? "SQLite" : "PostgreSQL");
-    const double genMs = time([&] { generate(*db, rows); });
+    const double genMs = time([&] { generateBooks(*db, rows); });
     std::printf(
         "engine %s, %d books (generated in %.0f s)\n", db->isSqlite() ? "SQLite" : "PostgreSQL", rows, genMs / 1000);
 

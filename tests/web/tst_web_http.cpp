@@ -114,7 +114,6 @@ class TestWebHttp : public QObject {
     std::unique_ptr<Database> m_db;
     QProcess m_server;
     quint16 m_port = 0;
-    bool m_accounts = true;
     qint64 m_lent = 0;
     qint64 m_pictured = 0;
     qint64 m_badPicture = 0;
@@ -183,14 +182,8 @@ private slots:
             {m_lent});
         m_periodical = db.insertReturningId(R"(insert into "期刊资料" ("期刊编号","期刊名称","期刊刊次","在馆状态") )"
                                             R"(values ('Q1','读书','2026-01','在馆') returning "ID")");
-        try {
-            readers::setWebPassword(
-                db, Operator {"测试", {Right::BasicOperations, Right::SystemAdministration}}, "R9001", kPassword);
-        } catch (const Error &e) {
-            if (e.message() != QStringLiteral("暂不可用"))
-                throw;
-            m_accounts = false;
-        }
+        readers::setWebPassword(
+            db, Operator {"测试", {Right::BasicOperations, Right::SystemAdministration}}, "R9001", kPassword);
         m_secrets << kPassword;
 
         QTcpServer probe;
@@ -477,8 +470,6 @@ private slots:
 
     void loginAndMyPage()
     {
-        if (!m_accounts)
-            QSKIP("reader accounts not in place (暂不可用)");
         const Reply wrong = logIn("R9001", "not-the-password");
         QCOMPARE(wrong.status, 403);
         QVERIFY(wrong.header("Set-Cookie").startsWith("tushu_login="));
@@ -513,8 +504,6 @@ private slots:
         QCOMPARE(post("/my/favourites/add", book + "&form_token=" + QByteArray(64, '0'), cookie).status, 403);
         QCOMPARE(post("/my/favourites/add", book + "&form_token=", cookie).status, 403);
         const Reply added = post("/my/favourites/add", book + "&form_token=" + formToken.toLatin1(), cookie);
-        if (added.status == 409 && added.text().contains("暂不可用"))
-            QSKIP("reader self-service not in place (暂不可用)");
         QCOMPARE(added.status, 303);
         QCOMPARE(added.header("Location"), QByteArray("/my?m=fav_added"));
         const Reply after = get("/my?m=fav_added", cookie);
@@ -548,8 +537,6 @@ private slots:
 
     void manyWrongPasswords()
     {
-        if (!m_accounts)
-            QSKIP("reader accounts not in place (暂不可用)");
         const auto [cookie, token] = loginToken();
         for (int i = 0; i < 100; ++i) {
             const Reply r = post("/login",
