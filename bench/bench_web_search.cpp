@@ -172,19 +172,19 @@ int main(int argc, char *argv[])
         QStringList texts;
     };
     const QList<Kind> kinds = {
-        {"title, two characters", QStringLiteral("题名"),
+        {"title, two characters", QStringLiteral("title"),
             {QStringLiteral("图书"), QStringLiteral("艺术"), QStringLiteral("世界")}},
-        {"title, four characters", QStringLiteral("题名"),
+        {"title, four characters", QStringLiteral("title"),
             {QStringLiteral("历史文学"), QStringLiteral("数据管理"), QStringLiteral("科学技术")}},
-        {"title, rare phrase", QStringLiteral("题名"),
+        {"title, rare phrase", QStringLiteral("title"),
             {QStringLiteral("文学中国经济5"), QStringLiteral("教育艺术数据99")}},
-        {"ISBN with hyphens", QStringLiteral("ISBN"),
+        {"ISBN with hyphens", QStringLiteral("isbn"),
             {QStringLiteral("978-7-000-12345-6"), QStringLiteral("9787000543210")}},
-        {"pinyin initials", QStringLiteral("拼音"), {QStringLiteral("sjts"), QStringLiteral("lswx")}},
-        {"class code prefix", QStringLiteral("分类号"), {QStringLiteral("A1"), QStringLiteral("K85")}},
-        {"publisher", QStringLiteral("出版社"), {QStringLiteral("出版社12"), QStringLiteral("出版社299")}},
-        {"author", QStringLiteral("作者"), {QStringLiteral("作者4321")}},
-        {"any field", QStringLiteral("全部"), {QStringLiteral("历史"), QStringLiteral("管理科学")}},
+        {"pinyin initials", QStringLiteral("pinyin"), {QStringLiteral("sjts"), QStringLiteral("lswx")}},
+        {"class code prefix", QStringLiteral("class"), {QStringLiteral("A1"), QStringLiteral("K85")}},
+        {"publisher", QStringLiteral("publisher"), {QStringLiteral("出版社12"), QStringLiteral("出版社299")}},
+        {"author", QStringLiteral("author"), {QStringLiteral("作者4321")}},
+        {"any field", QStringLiteral("all"), {QStringLiteral("历史"), QStringLiteral("管理科学")}},
     };
     QList<double> all;
     std::printf("one client, per kind (median / p99 ms over the requests):\n");
