@@ -454,10 +454,12 @@ QString pgPairIndex(const QString &table, const QString &column)
 }
 
 // PostgreSQL's counterpart of bigramTokens(): the distinct pairs of adjacent characters of
-// the text in lower case, an array a GIN index holds (see pairSearchTable()).
+// the text in lower case, an array a GIN index holds (see pairSearchTable()). Its cost is set
+// low: a search reading the newest rows checks it only on those its like finds, and the
+// planner's usual guess for such a function makes it split a short read among workers.
 const char *const kPgBigrams
     = "create or replace function tushu_bigrams(t text) returns text[] language sql immutable strict parallel safe "
-      "as $$ select coalesce(array_agg(distinct substr(s.l, i, 2)), '{}') "
+      "cost 1 as $$ select coalesce(array_agg(distinct substr(s.l, i, 2)), '{}') "
       "from (select lower(t) as l) s, generate_series(1, char_length(s.l) - 1) i $$";
 
 // Makes the substring-search structures the database lacks, each in a savepoint: a server
