@@ -54,7 +54,9 @@ void generate(Database &db, int rows)
     db.exec(QStringLiteral(R"(insert into "书籍借阅清单" ("读者索引","书籍索引","借阅日期","应还日期","操作员")
         select 'R' || ("ID" % 1000), "ID", ?, ?, '管理员' from "书籍资料" where "在馆状态"='借出' and "ID"<=?)"),
         {QDate(2026, 3, 1), QDate(2026, 4, 1), qint64(rows) * 7 / 10});
-    db.exec(QStringLiteral("analyze"));
+    // The server's own vacuum marks the pages a while after the rows come; a library in use
+    // has them marked, and the searches that read IDs from an index alone count on it.
+    db.exec(db.isSqlite() ? QStringLiteral("analyze") : QStringLiteral("vacuum analyze"));
 }
 
 } // namespace

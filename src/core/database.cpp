@@ -472,6 +472,15 @@ bool Database::hasTable(const QString &table) const
         > 0;
 }
 
+bool Database::hasIndex(const QString &index) const
+{
+    auto *self = const_cast<Database *>(this);
+    const QString sql = isSqlite()
+        ? QStringLiteral("select count(*) from sqlite_master where type='index' and name=?")
+        : QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() and indexname=?");
+    return self->scalar(sql, {index}).toInt() > 0;
+}
+
 bool Database::hasTables() const
 {
     auto *self = const_cast<Database *>(this);

@@ -95,6 +95,8 @@ public:
     qint64 insertReturningId(const QString &sql, const QVariantList &params = {});
 
     bool hasTable(const QString &table) const;
+    // Whether the database has an index of that name (in the current schema on a server).
+    bool hasIndex(const QString &index) const;
     // False for a database without a single table (one that was never set up).
     bool hasTables() const;
     // Column names of a table, in the engine's order, as stored.

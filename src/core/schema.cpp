@@ -124,8 +124,10 @@ std::vector<TableDef> buildTables()
     t.push_back({"书籍资料", kBookColumns,
         {{{"书籍编号"}, true}, {{"书籍编号"}, true, true}, {{"拼音"}, false, true}, {{"中图分类"}, false, true},
             {{"中图分类"}}, {{"拼音"}}, {{"标准ISBN"}}, {{"书籍名称"}, false, false, true},
-            {{"作者信息"}, false, false, true}, {{"出版社名"}, false, true}, {{"入库时间"}}, {{"索书号"}},
-            {{"借出次数"}},
+            {{"作者信息"}, false, false, true},
+            // The newest books of a publisher (the catalogue's search) come from the index in the
+            // order of their IDs.
+            {{"出版社名", "ID"}, false, true}, {{"入库时间"}}, {{"索书号"}}, {{"借出次数"}},
             // The default title-count columns first: counting titles reads this index alone, and
             // so do the all-time borrowing ranking of titles and the figures per class.
             {{"书籍名称", "标准ISBN", "作者信息", "出版社名", "中图分类", "分类名称", "借出次数", "在馆状态",
@@ -333,16 +335,21 @@ QString indexStatement(const TableDef &t, const IndexDef &ix, Database::Kind kin
     QStringList cols;
     const QString name = indexName(t, ix, ix.unique, ix.caseless);
     for (const char *c : ix.columns) {
-        if (!ix.caseless)
+        if (!ix.caseless || !cols.isEmpty())
             cols << quoteIdentifier(c);
         else if (kind == Database::Kind::SQLite)
             cols << quoteIdentifier(c) + QStringLiteral(" collate nocase");
         else
             cols << QStringLiteral("upper(%1) text_pattern_ops").arg(quoteIdentifier(c));
     }
-    return QStringLiteral("create %1index if not exists %2 on %3 (%4)")
+    // A caseless index of more columns also holds its text as written: PostgreSQL checks the
+    // like of a prefix search on upper() of it, and so reads the IDs from the index alone.
+    QString include;
+    if (ix.caseless && ix.columns.size() > 1 && kind == Database::Kind::PostgreSQL)
+        include = QStringLiteral(" include (%1)").arg(quoteIdentifier(ix.columns.front()));
+    return QStringLiteral("create %1index if not exists %2 on %3 (%4)%5")
         .arg(ix.unique ? QStringLiteral("unique ") : QString(), quoteIdentifier(name), quoteIdentifier(t.name),
-            cols.join(QLatin1Char(',')));
+            cols.join(QLatin1Char(',')), include);
 }
 
 // What a librarian reads when numbers that differ only in case stand in the way of
@@ -443,8 +450,29 @@ void ensurePairSearch(Database &db, const QString &table, const QString &column)
     runOptional(db, sql, QStringLiteral("pair search on %1.%2").arg(table, column));
 }
 
+// The indexes that serve substring searches on PostgreSQL: pg_trgm's, and that of the pairs.
+QString pgSubstringIndex(const QString &table, const QString &column)
+{
+    return QStringLiteral("ixs_%1_%2").arg(table, column);
+}
+
+QString pgPairIndex(const QString &table, const QString &column)
+{
+    return QStringLiteral("ixs2_%1_%2").arg(table, column);
+}
+
+// PostgreSQL's counterpart of bigramTokens(): the distinct pairs of adjacent characters of
+// the text in lower case, an array a GIN index holds (see pairSearchTable()). Its cost is set
+// low: a search reading the newest rows checks it only on those its like finds, and the
+// planner's usual guess for such a function makes it split a short read among workers.
+const char *const kPgBigrams
+    = "create or replace function tushu_bigrams(t text) returns text[] language sql immutable strict parallel safe "
+      "cost 1 as $$ select coalesce(array_agg(distinct substr(s.l, i, 2)), '{}') "
+      "from (select lower(t) as l) s, generate_series(1, char_length(s.l) - 1) i $$";
+
 // Makes the substring-search structures the database lacks, each in a savepoint: a server
-// without pg_trgm simply goes without. An FTS table made over existing rows is filled.
+// without pg_trgm, or a user who may not make functions, simply goes without. An FTS table
+// made over existing rows is filled.
 void ensureSubstringSearch(Database &db)
 {
     for (const TableDef &t : schemaTables()) {
@@ -478,7 +506,13 @@ void ensureSubstringSearch(Database &db)
             } else {
                 sql << QStringLiteral("create extension if not exists pg_trgm")
                     << QStringLiteral("create index if not exists %1 on %2 using gin (%3 gin_trgm_ops)")
-                           .arg(quoteIdentifier(QStringLiteral("ixs_%1_%2").arg(table, column)), tb, c);
+                           .arg(quoteIdentifier(pgSubstringIndex(table, column)), tb, c);
+                if (!db.hasIndex(pgPairIndex(table, column)))
+                    runOptional(db,
+                        {QString::fromLatin1(kPgBigrams),
+                            QStringLiteral("create index if not exists %1 on %2 using gin (tushu_bigrams(%3))")
+                                .arg(quoteIdentifier(pgPairIndex(table, column)), tb, c)},
+                        QStringLiteral("pair search on %1.%2").arg(table, column));
             }
             runOptional(db, sql, QStringLiteral("substring search on %1.%2").arg(table, column));
         }
@@ -586,7 +620,8 @@ QString substringSearchTable(const QString &table, const QString &column)
 
 bool hasSubstringSearch(Database &db, const QString &table, const QString &column)
 {
-    return db.isSqlite() && db.hasTable(substringSearchTable(table, column));
+    return db.isSqlite() ? db.hasTable(substringSearchTable(table, column))
+                         : db.hasIndex(pgSubstringIndex(table, column));
 }
 
 QString pairSearchTable(const QString &table, const QString &column)
@@ -596,7 +631,7 @@ QString pairSearchTable(const QString &table, const QString &column)
 
 bool hasPairSearch(Database &db, const QString &table, const QString &column)
 {
-    return db.isSqlite() && db.hasTable(pairSearchTable(table, column));
+    return db.isSqlite() ? db.hasTable(pairSearchTable(table, column)) : db.hasIndex(pgPairIndex(table, column));
 }
 
 bool isSearchStructure(const QString &table)
@@ -681,10 +716,11 @@ QStringList upgradeSchema(Database &db, const std::optional<WebAdministrator> &w
             if (ix.unique && ix.caseless)
                 db.exec(QStringLiteral("drop index if exists %1").arg(quoteIdentifier(indexName(t, ix, false, true))));
         }
-        // Title indexes of older versions: the statistics index begins with their columns.
+        // Title indexes of older versions: the statistics index begins with their columns; the
+        // publisher's index of older versions: the one with the IDs serves its searches.
         if (table == QStringLiteral("书籍资料"))
             for (const QString &older : {QStringLiteral("ix_书籍资料_书籍名称_标准ISBN_作者信息_出版社名"),
-                     QStringLiteral("ix_书籍资料_书名排行")})
+                     QStringLiteral("ix_书籍资料_书名排行"), QStringLiteral("ixc_书籍资料_出版社名")})
                 db.exec(QStringLiteral("drop index if exists %1").arg(quoteIdentifier(older)));
     }
     for (const WebColumn &w : kWebSideColumns) {

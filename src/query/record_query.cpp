@@ -162,6 +162,22 @@ SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code)
 SubstringFilter substringFilter(Database &db, const QString &table, const QString &column, const QString &text)
 {
     const qsizetype length = text.toUcs4().size();
+    // Letters in either case, as SQLite's like and the trigram index take them.
+    const QString like = db.isSqlite() ? QStringLiteral(" like ? escape '\\'") : QStringLiteral(" ilike ? escape '\\'");
+    SubstringFilter out {{quoteIdentifier(column) + like, {QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')}},
+        std::nullopt, {}, {}, false};
+    if (!db.isSqlite()) {
+        if (length >= 3) {
+            // pg_trgm's index serves the like itself.
+            out.fromIndex = hasSubstringSearch(db, table, column);
+        } else if (length == 2 && hasPairSearch(db, table, column)) {
+            // The pair index finds the rows holding the pair; the like then checks them as it
+            // checks every row without the index.
+            out.where.sql += QStringLiteral(" and tushu_bigrams(%1) @> tushu_bigrams(?)").arg(quoteIdentifier(column));
+            out.where.params << text;
+        }
+        return out;
+    }
     QString structure;
     QString match;
     if (length >= 3 && hasSubstringSearch(db, table, column)) {
@@ -175,16 +191,12 @@ SubstringFilter substringFilter(Database &db, const QString &table, const QStrin
         structure = quoteIdentifier(pairSearchTable(table, column));
         match = QLatin1Char('"') + bigramTokens(text) + QLatin1Char('"');
     }
-    if (!structure.isEmpty()) {
-        // The index holds one entry a row: it counts the rows found by itself.
-        return {{QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(structure), {match}},
-            SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(structure), {match}}, structure,
-            match};
-    }
-    // Letters in either case, as SQLite's like and the trigram index take them.
-    const QString like = db.isSqlite() ? QStringLiteral(" like ? escape '\\'") : QStringLiteral(" ilike ? escape '\\'");
-    return {{quoteIdentifier(column) + like, {QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')}}, std::nullopt,
-        {}, {}};
+    if (structure.isEmpty())
+        return out;
+    // The index holds one entry a row: it counts the rows found by itself.
+    return {{QStringLiteral(R"("ID" in (select rowid from %1 where %1 match ?))").arg(structure), {match}},
+        SqlFragment {QStringLiteral("select count(*) from %1 where %1 match ?").arg(structure), {match}}, structure,
+        match, true};
 }
 
 SqlFragment dateIsFragment(const QString &sqlColumn, const QDate &day)

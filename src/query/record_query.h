@@ -75,15 +75,20 @@ SqlFragment classPrefixFragment(const QString &sqlColumn, const QString &code);
 
 // A text anywhere in a column of a table keyed by "ID", as like '%text%' finds it in either
 // case of letters: through the column's substring-search structures where the database has
-// them (three characters and more, or two through the pair table), else like itself. count is
-// the statement counting the rows found when the index counts them by itself. index is then the
-// FTS5 table (quoted) and match what to match in it ("select rowid from INDEX where INDEX match
-// ?" gives the IDs, which it can give newest first); empty when no index serves the text.
+// them (three characters and more through the trigrams, two through the pairs), else like
+// itself. count is the statement counting the rows found when the index counts them by itself.
+// index is then the FTS5 table (quoted) and match what to match in it ("select rowid from INDEX
+// where INDEX match ?" gives the IDs, which it can give newest first); empty when no such table
+// serves the text. fromIndex: an index finds the rows by itself (SQLite's tables, pg_trgm's
+// index), so that sorting the rows found beats reading the table in the order of the key until
+// enough are found; the pairs of PostgreSQL are left to its planner, which knows how common
+// each pair is.
 struct SubstringFilter {
     SqlFragment where;
     std::optional<SqlFragment> count;
     QString index;
     QString match;
+    bool fromIndex = false;
 };
 SubstringFilter substringFilter(Database &db, const QString &table, const QString &column, const QString &text);
 

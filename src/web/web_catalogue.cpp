@@ -122,16 +122,15 @@ public:
     // order from driving the plan over the whole table).
     void indexed(const SqlFragment &condition) { add(condition, QStringLiteral("+b.\"ID\"")); }
 
-    // A text anywhere in a column: from its substring index, newest first, where it has one
-    // (each row's class looked up on the way); else the table read from the newest row on
-    // until enough are found.
+    // A text anywhere in a column: from its FTS5 table, newest first, where it has one (each
+    // row's class looked up on the way); the rows an index finds (pg_trgm's) sorted as those
+    // of a prefix; else the table read from the newest row on until enough are found, which
+    // PostgreSQL's planner weighs against its pair index.
     void contains(const QString &column, const QString &text)
     {
         const query::SubstringFilter f = query::substringFilter(m_db, kBooks, column, text);
         if (f.index.isEmpty()) {
-            SqlFragment where = f.where;
-            where.sql.prepend(QStringLiteral("b."));
-            add(where, QStringLiteral("b.\"ID\""));
+            add(f.where, f.fromIndex ? QStringLiteral("+b.\"ID\"") : QStringLiteral("b.\"ID\""));
             return;
         }
         QString sql = QStringLiteral("select %1.rowid from %1").arg(f.index);

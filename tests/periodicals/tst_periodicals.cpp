@@ -561,10 +561,10 @@ void TestPeriodicals::contentsSearch()
     QFETCH(bool, fuzzy);
     QFETCH(QStringList, titles);
     Database &db = *m_db;
-    // On SQLite titles of three characters and more are found through the trigram index.
-    QCOMPARE(hasSubstringSearch(db, "期刊目录", "标题"), db.isSqlite());
-    // and titles of two characters through the pair index.
-    QCOMPARE(hasPairSearch(db, "期刊目录", "标题"), db.isSqlite());
+    // Titles of three characters and more are found through the trigram index, titles of
+    // two characters through the pair index.
+    QVERIFY(hasSubstringSearch(db, "期刊目录", "标题"));
+    QVERIFY(hasPairSearch(db, "期刊目录", "标题"));
     struct Row {
         const char *title;
         const char *keywords;

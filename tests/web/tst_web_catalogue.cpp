@@ -154,13 +154,103 @@ private slots:
         QVERIFY(!page.more);
     }
 
-    void substringIndexes()
+    // Texts anywhere in a title or an author: whatever their length and case, the same books
+    // whether the substring indexes serve the search or the rows are read without them.
+    void substringWithoutIndexes_data()
     {
-        if (!m_db->isSqlite())
-            QSKIP("the FTS5 tables are SQLite's");
-        QVERIFY(hasSubstringSearch(*m_db, "书籍资料", "书籍名称"));
-        QVERIFY(hasPairSearch(*m_db, "书籍资料", "书籍名称"));
-        QVERIFY(hasSubstringSearch(*m_db, "书籍资料", "作者信息"));
+        QTest::addColumn<int>("by");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        const int all = int(SearchBy::All), title = int(SearchBy::Title), author = int(SearchBy::Author);
+        QTest::newRow("two characters") << title << "中国" << QStringList {"S1"};
+        QTest::newRow("two characters, the other order") << title << "国中" << QStringList {"S3"};
+        QTest::newRow("two characters at the end") << title << "之国" << QStringList {"S3"};
+        QTest::newRow("one character") << title << "国" << QStringList {"B2", "S1", "S3"};
+        QTest::newRow("one letter") << title << "A" << QStringList {"B4", "S4"};
+        QTest::newRow("two letters, as typed") << title << "Ab" << QStringList {"S4"};
+        QTest::newRow("two letters, upper case") << title << "AB" << QStringList {"S4"};
+        QTest::newRow("two letters, lower case") << title << "cd" << QStringList {"S4"};
+        QTest::newRow("two letters, across a word") << title << "t " << QStringList {"S2"};
+        QTest::newRow("a letter and a character") << title << "T 编" << QStringList {"S2"};
+        QTest::newRow("three letters, any case") << title << "bCD" << QStringList {"S4"};
+        QTest::newRow("four characters") << title << "国中之国" << QStringList {"S3"};
+        QTest::newRow("two characters, none") << title << "通国" << QStringList {};
+        QTest::newRow("a wildcard and a letter") << title << "a%" << QStringList {};
+        QTest::newRow("a quote and a character") << title << "\"国" << QStringList {};
+        QTest::newRow("author, two characters") << author << "中国" << QStringList {"S3"};
+        QTest::newRow("author, two letters") << author << "GO" << QStringList {"B4"};
+        QTest::newRow("author, one character") << author << "中" << QStringList {"B2", "S3"};
+        QTest::newRow("all, two characters") << all << "中国" << QStringList {"S1", "S3"};
+        QTest::newRow("all, two letters") << all << "aB" << QStringList {"S4"};
+    }
+    void substringWithoutIndexes()
+    {
+        QFETCH(int, by);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        Database &db = *m_db;
+        // Everything here is undone when the transaction ends unfinished.
+        Transaction tx(db);
+        addBook(db, "S1", "中国通史", "吕思勉", "某出版社", {}, "K20", "ZGTS", state::kOnShelf);
+        addBook(db, "S2", "Qt 编程 Guide", "Jasmin Blanchette", "某出版社", {}, "TP31", "QT", state::kOnShelf);
+        addBook(db, "S3", "国中之国", "中国人", "某出版社", {}, "K1", "GZZG", state::kOnShelf);
+        addBook(db, "S4", "AbcD", "ab", "某出版社", {}, "H31", "ABCD", state::kOnShelf);
+        if (!db.isSqlite())
+            db.exec("set local enable_seqscan = off"); // the indexes, however few the rows
+        QCOMPARE(numbers(searchCatalogue(db, SearchBy(by), text, {}, 1)), expected);
+        for (const char *column : {"书籍名称", "作者信息"}) {
+            if (db.isSqlite()) {
+                db.exec(QStringLiteral("drop table %1").arg(quoteIdentifier(substringSearchTable("书籍资料", column))));
+                db.exec(QStringLiteral("drop table %1").arg(quoteIdentifier(pairSearchTable("书籍资料", column))));
+            } else {
+                db.exec(QStringLiteral("drop index %1").arg(quoteIdentifier(QStringLiteral("ixs_书籍资料_") + column)));
+                db.exec(
+                    QStringLiteral("drop index %1").arg(quoteIdentifier(QStringLiteral("ixs2_书籍资料_") + column)));
+            }
+            QVERIFY(!hasSubstringSearch(db, "书籍资料", column));
+            QVERIFY(!hasPairSearch(db, "书籍资料", column));
+        }
+        QCOMPARE(numbers(searchCatalogue(db, SearchBy(by), text, {}, 1)), expected);
+    }
+
+    // The substring indexes of a new library, and the upgrade making those a library lacks.
+    void searchIndexes()
+    {
+        Database &db = *m_db;
+        const QString indexes = db.isSqlite() ? R"(select count(*) from sqlite_master where type='index' and name=?)"
+                                              : R"(select count(*) from pg_indexes where indexname=?)";
+        for (const char *column : {"书籍名称", "作者信息"}) {
+            QVERIFY(hasSubstringSearch(db, "书籍资料", column));
+            QVERIFY(hasPairSearch(db, "书籍资料", column));
+        }
+        QCOMPARE(db.scalar(indexes, {"ixc_书籍资料_出版社名_ID"}).toInt(), 1);
+        if (!db.isSqlite())
+            QCOMPARE(db.scalar(R"(select count(*) from pg_indexes where indexname=? and indexdef like ?)",
+                           {"ixs2_书籍资料_书籍名称", "%gin (tushu_bigrams(\"书籍名称\"))%"})
+                         .toInt(),
+                1);
+        Transaction tx(db);
+        // A library of an older version: no pair search (nor its function on a server), the
+        // publisher's index without the IDs.
+        if (db.isSqlite()) {
+            db.exec(R"(drop table "fts2_书籍资料_书籍名称")");
+            for (const char *trigger : {"i", "d", "u"})
+                db.exec(QStringLiteral(R"(drop trigger "fts2_书籍资料_书籍名称_%1")").arg(trigger));
+        } else {
+            db.exec("drop function tushu_bigrams(text) cascade");
+        }
+        db.exec(R"(drop index "ixc_书籍资料_出版社名_ID")");
+        db.exec(db.isSqlite()
+                ? R"(create index "ixc_书籍资料_出版社名" on "书籍资料" ("出版社名" collate nocase))"
+                : R"(create index "ixc_书籍资料_出版社名" on "书籍资料" (upper("出版社名") text_pattern_ops))");
+        QVERIFY(!hasPairSearch(db, "书籍资料", "书籍名称"));
+        upgradeSchema(db);
+        for (const char *column : {"书籍名称", "作者信息"})
+            QVERIFY(hasPairSearch(db, "书籍资料", column));
+        QCOMPARE(db.scalar(indexes, {"ixc_书籍资料_出版社名_ID"}).toInt(), 1);
+        QCOMPARE(db.scalar(indexes, {"ixc_书籍资料_出版社名"}).toInt(), 0);
+        // The pairs of the rows there were are found.
+        QCOMPARE(numbers(searchCatalogue(db, SearchBy::Title, "楼梦", {}, 1)), QStringList {"B1"});
     }
 
     void availabilityOneToOne()
