@@ -49,4 +49,13 @@ bool needsIsbnNormalization(const QString &s)
     return !s.isEmpty() && s.contains(u'-');
 }
 
+QString isbn10CheckDigit(const QString &nineDigits)
+{
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += (10 - i) * nineDigits.at(i).digitValue();
+    const int check = (11 - sum % 11) % 11;
+    return check == 10 ? QStringLiteral("X") : QString::number(check);
+}
+
 } // namespace tushu

@@ -17,6 +17,10 @@ std::optional<QString> normalizeIsbn(const QString &s);
 // The argument is not checked; the caller passes exactly twelve digits.
 QString isbn13CheckDigit(const QString &twelveDigits);
 
+// The ISBN-10 check character ("0"-"9" or "X") for nine ASCII digits (weights 10 down to 2).
+// The argument is not checked; the caller passes exactly nine digits.
+QString isbn10CheckDigit(const QString &nineDigits);
+
 // True when s is worth passing through normalizeIsbn (it has a hyphen in it).
 bool needsIsbnNormalization(const QString &s);
 

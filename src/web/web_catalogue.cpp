@@ -86,11 +86,7 @@ QVariantList isbnForms(const QString &text)
     } else if (digits.startsWith(QLatin1String("978"))) {
         // The old ten-digit form of a 978 number, as older records may hold it.
         const QString nine = digits.mid(3, 9);
-        int sum = 0;
-        for (int i = 0; i < 9; ++i)
-            sum += (10 - i) * nine.at(i).digitValue();
-        const int check = (11 - sum % 11) % 11;
-        forms << nine + (check == 10 ? QStringLiteral("X") : QString::number(check));
+        forms << nine + isbn10CheckDigit(nine);
     }
     return forms;
 }
