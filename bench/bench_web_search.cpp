@@ -2,11 +2,16 @@
 // another (median and 99th percentile per kind of search), then 50 clients at once with wrk.
 //
 //   bench_web_search [ROWS] --web PATH/tushu-web --admin PATH/tushu-admin [--pg "host=H port=P user=U dbname=D"]
-//                    [--seconds N]
+//                    [--seconds N] [--keep DIR]
 //
 // The library is made by tushu-admin init (on SQLite in a temporary folder, or with --pg in a
 // fresh database on that server, dropped afterwards) and filled with ROWS books (1,000,000
-// unless given).
+// unless given). With --keep DIR the library is made in DIR and kept (its database too), and a
+// later run with the same DIR measures it again without filling it anew.
+//
+// Two load runs follow: 50 clients asking one search after another as fast as the server
+// answers (what the machine can serve at most), and 50 readers who each look at a page for
+// between half a second and a second and a half before the next search (a busy reading room).
 
 #include "bench_support.h"
 #include "library.h"
@@ -31,6 +36,7 @@ struct Options {
     QString pg;
     QString web;
     QString admin;
+    QString keep;
 };
 
 Options options(const QStringList &args)
@@ -45,6 +51,8 @@ Options options(const QStringList &args)
             o.web = args.at(++i);
         else if (a == QLatin1String("--admin") && hasValue)
             o.admin = args.at(++i);
+        else if (a == QLatin1String("--keep") && hasValue)
+            o.keep = args.at(++i);
         else if (a == QLatin1String("--seconds") && hasValue)
             o.seconds = args.at(++i).toInt();
         else
@@ -97,63 +105,79 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_web_search [ROWS] --web tushu-web --admin tushu-admin [--pg CONN]\n");
         return 2;
     }
-    QTemporaryDir home;
-    Library library(home.path());
+    QTemporaryDir temporary;
+    const QString homePath = o.keep.isEmpty() ? temporary.path() : QDir(o.keep).absolutePath();
+    QDir().mkpath(homePath);
+    Library library(homePath);
+    // A kept library that is there already is measured again as it is.
+    const bool reuse = !o.keep.isEmpty() && QFile::exists(library.iniPath());
     std::unique_ptr<Database> adminDb;
     std::unique_ptr<Database> db;
     QString error;
     QString database;
-    QProcess init;
-    init.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    if (o.pg.isEmpty()) {
-        init.start(o.admin, {QStringLiteral("--home"), home.path(), QStringLiteral("init")});
-    } else {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!o.pg.isEmpty()) {
         const PgParams p = PgParams::fromConnectionString(o.pg);
-        adminDb = Database::openPostgres(p, &error);
-        if (!adminDb) {
-            std::fprintf(stderr, "no server: %s\n", qPrintable(error));
-            return 1;
-        }
-        database = QStringLiteral("tushu_bench_web_%1").arg(QCoreApplication::applicationPid());
-        adminDb->exec(
-            QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(database)));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!p.password.isEmpty())
             env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    }
+    if (!reuse) {
+        QProcess init;
         init.setProcessEnvironment(env);
-        init.start(o.admin,
-            {QStringLiteral("--home"), home.path(), QStringLiteral("init"), QStringLiteral("--server"),
-                QStringLiteral("%1:%2").arg(p.host).arg(p.port), QStringLiteral("--database"), database,
-                QStringLiteral("--user"), p.user});
-    }
-    init.closeWriteChannel();
-    if (!init.waitForFinished(120000) || init.exitCode() != 0) {
-        std::fprintf(stderr, "init failed: %s\n", init.readAllStandardError().constData());
-        return 1;
-    }
-    if (o.pg.isEmpty()) {
-        db = Database::openSqlite(library.databasePath(), false, &error);
+        if (o.pg.isEmpty()) {
+            init.start(o.admin, {QStringLiteral("--home"), homePath, QStringLiteral("init")});
+        } else {
+            const PgParams p = PgParams::fromConnectionString(o.pg);
+            adminDb = Database::openPostgres(p, &error);
+            if (!adminDb) {
+                std::fprintf(stderr, "no server: %s\n", qPrintable(error));
+                return 1;
+            }
+            database = QStringLiteral("tushu_bench_web_%1").arg(QCoreApplication::applicationPid());
+            adminDb->exec(
+                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quoteIdentifier(database)));
+            init.start(o.admin,
+                {QStringLiteral("--home"), homePath, QStringLiteral("init"), QStringLiteral("--server"),
+                    QStringLiteral("%1:%2").arg(p.host).arg(p.port), QStringLiteral("--database"), database,
+                    QStringLiteral("--user"), p.user});
+        }
+        init.closeWriteChannel();
+        if (!init.waitForFinished(120000) || init.exitCode() != 0) {
+            std::fprintf(stderr, "init failed: %s\n", init.readAllStandardError().constData());
+            return 1;
+        }
+        if (o.pg.isEmpty()) {
+            db = Database::openSqlite(library.databasePath(), false, &error);
+        } else {
+            PgParams p = PgParams::fromConnectionString(o.pg);
+            p.database = database;
+            db = Database::openPostgres(p, &error);
+        }
+        if (!db) {
+            std::fprintf(stderr, "no database: %s\n", qPrintable(error));
+            return 1;
+        }
+        const char *engine = db->isSqlite() ? "SQLite" : "PostgreSQL";
+        std::fprintf(stderr, "generating %d books on %s ...\n", o.rows, engine);
+        const double genMs = time([&] {
+            generateBooks(*db, o.rows);
+            // What the server's autovacuum does soon after a large import, done at once.
+            db->exec(db->isSqlite() ? QStringLiteral("analyze") : QStringLiteral("vacuum analyze"));
+        });
+        std::printf("engine %s, %d books (generated in %.0f s)\n", engine, o.rows, genMs / 1000);
+        db.reset();
+        if (!o.keep.isEmpty())
+            adminDb.reset(); // the kept library keeps its database
     } else {
-        PgParams p = PgParams::fromConnectionString(o.pg);
-        p.database = database;
-        db = Database::openPostgres(p, &error);
+        std::printf("the library kept in %s\n", qPrintable(homePath));
     }
-    if (!db) {
-        std::fprintf(stderr, "no database: %s\n", qPrintable(error));
-        return 1;
-    }
-    const char *engine = db->isSqlite() ? "SQLite" : "PostgreSQL";
-    std::fprintf(stderr, "generating %d books on %s ...\n", o.rows, engine);
-    const double genMs = time([&] { generateBooks(*db, o.rows); });
-    db.reset();
-    std::printf("engine %s, %d books (generated in %.0f s)\n", engine, o.rows, genMs / 1000);
-
     const int port = freePort();
     QProcess web;
-    web.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    web.setProcessEnvironment(init.processEnvironment());
+    web.setProcessEnvironment(env);
+    // The log of every request is left out of the figures' way.
+    web.setStandardErrorFile(QDir(homePath).filePath(QStringLiteral("bench_web.log")));
     web.start(o.web,
-        {QStringLiteral("--home"), home.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        {QStringLiteral("--home"), homePath, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
     bool up = false;
     for (int i = 0; i < 300 && !up; ++i) {
         up = get(port, "/") == 200;
@@ -205,31 +229,38 @@ int main(int argc, char *argv[])
     }
     std::printf("  %-28s %7.1f / %7.1f\n", "all searches", percentile(all, 0.5), percentile(all, 0.99));
 
-    // 50 clients at once for a bounded time, over the same texts.
+    // 50 clients at once for a bounded time, over the same texts: flat out, then with a reader's
+    // pause between searches.
     QTemporaryDir scratch;
-    const QString script = scratch.filePath(QStringLiteral("searches.lua"));
-    QFile lua(script);
-    if (lua.open(QIODevice::WriteOnly)) {
-        QByteArray paths;
-        for (const Kind &k : kinds)
-            for (const QString &t : k.texts)
-                paths += "  \"" + searchTarget(t, k.by) + "\",\n";
-        lua.write("local paths = {\n" + paths
-            + "}\nlocal i = 0\nrequest = function()\n  i = i + 1\n"
-              "  return wrk.format(\"GET\", paths[(i % #paths) + 1])\nend\n");
-        lua.close();
-    }
-    QProcess wrk;
-    wrk.setProcessChannelMode(QProcess::MergedChannels);
-    wrk.start(QStringLiteral("wrk"),
-        {QStringLiteral("-t2"), QStringLiteral("-c50"), QStringLiteral("-d%1s").arg(o.seconds),
-            QStringLiteral("--timeout"), QStringLiteral("5s"), QStringLiteral("--latency"), QStringLiteral("-s"),
-            script, QStringLiteral("http://127.0.0.1:%1").arg(port)});
-    if (!wrk.waitForFinished((o.seconds + 30) * 1000)) {
-        std::fprintf(stderr, "wrk did not finish\n");
-        wrk.kill();
-    }
-    std::printf("50 clients for %d s (wrk):\n%s", o.seconds, wrk.readAll().constData());
+    QByteArray paths;
+    for (const Kind &k : kinds)
+        for (const QString &t : k.texts)
+            paths += "  \"" + searchTarget(t, k.by) + "\",\n";
+    const QByteArray requests = "local paths = {\n" + paths
+        + "}\nlocal i = 0\nrequest = function()\n  i = i + 1\n"
+          "  return wrk.format(\"GET\", paths[(i % #paths) + 1])\nend\n";
+    const auto load = [&](const char *what, const QByteArray &extra) {
+        const QString script = scratch.filePath(QStringLiteral("searches%1.lua").arg(extra.size()));
+        QFile lua(script);
+        if (lua.open(QIODevice::WriteOnly)) {
+            lua.write(requests + extra);
+            lua.close();
+        }
+        QProcess wrk;
+        wrk.setProcessChannelMode(QProcess::MergedChannels);
+        wrk.start(QStringLiteral("wrk"),
+            {QStringLiteral("-t2"), QStringLiteral("-c50"), QStringLiteral("-d%1s").arg(o.seconds),
+                QStringLiteral("--timeout"), QStringLiteral("5s"), QStringLiteral("--latency"), QStringLiteral("-s"),
+                script, QStringLiteral("http://127.0.0.1:%1").arg(port)});
+        if (!wrk.waitForFinished((o.seconds + 30) * 1000)) {
+            std::fprintf(stderr, "wrk did not finish\n");
+            wrk.kill();
+        }
+        std::printf("50 %s for %d s (wrk):\n%s", what, o.seconds, wrk.readAll().constData());
+        std::fflush(stdout);
+    };
+    load("clients flat out", QByteArray());
+    load("readers pausing 0.5-1.5 s between searches", "delay = function()\n  return math.random(500, 1500)\nend\n");
 
     web.terminate();
     web.waitForFinished(5000);

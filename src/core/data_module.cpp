@@ -47,6 +47,19 @@ void Tdm::logFailure(const QString &what, const QString &databaseText) const
         appendLog(m_library.logPath(), what + QStringLiteral(" -- ") + databaseText, m_config.serverPassword());
 }
 
+std::unique_ptr<Database> Tdm::openAnotherConnection(QString *error) const
+{
+    QString databaseText;
+    std::unique_ptr<Database> db = m_embedded
+        ? Database::openSqlite(m_library.databasePath(), false, error, &databaseText)
+        : Database::openPostgres(m_config.businessServer(), error, &databaseText);
+    if (db)
+        db->setLogFile(m_library.logPath());
+    else
+        logFailure(QStringLiteral("connect"), databaseText);
+    return db;
+}
+
 void Tdm::openBusiness(Opening opening)
 {
     const int net = m_config.net();

@@ -39,6 +39,9 @@ public:
 
     // The business connection; nullptr when none could be opened.
     Database *db() const { return m_db.get(); }
+    // Another connection to the business database, for a thread of its own (a connection serves
+    // only the thread that opened it); nullptr, with error saying why, when it cannot be opened.
+    std::unique_ptr<Database> openAnotherConnection(QString *error) const;
     Database *extendedCatalogue() const { return m_masternew.get(); }
     Database *remoteCatalogueDb() const { return m_allmarc.get(); }
 

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace tushu {
 
@@ -135,6 +136,8 @@ SystemParameters loadSystemParameters(Database &db)
     p.titleColumns = cols.isEmpty() ? kDefaultTitleColumns : cols;
     const QVariant ret = field(q, QStringLiteral("还书"), 1);
     p.returnMode = (!ret.isNull() && ret.toInt() == 0) ? 0 : 1;
+    const QVariant renewals = field(q, QStringLiteral("网上续借次数"), 1);
+    p.onlineRenewals = renewals.isNull() ? 1 : std::clamp(renewals.toInt(), 0, 99);
     return p;
 }
 
@@ -179,9 +182,10 @@ void saveSystemParameters(Database &db, const Operator &actor, const SystemParam
         db.exec(QStringLiteral(R"(insert into "参数设置" ("有效期") values (3))"));
     QStringList sets {QStringLiteral(R"("书籍罚款"=?)"), QStringLiteral(R"("期刊罚款"=?)"),
         QStringLiteral(R"("分页记录"=?)"), QStringLiteral(R"("显示超期"=?)"), QStringLiteral(R"("种类条件"=?)"),
-        QStringLiteral(R"("一对一"=?)"), QStringLiteral(R"("还书"=?)")};
+        QStringLiteral(R"("一对一"=?)"), QStringLiteral(R"("还书"=?)"), QStringLiteral(R"("网上续借次数"=?)")};
     QVariantList values {Money::parse(bookFine)->toDb(), Money::parse(periodicalFine)->toDb(), rows.toInt(), overdue,
-        bracketed.join(QLatin1Char(',')), in.oneToOne == 1 ? 1 : 0, in.returnMode == 0 ? 0 : 1};
+        bracketed.join(QLatin1Char(',')), in.oneToOne == 1 ? 1 : 0, in.returnMode == 0 ? 0 : 1,
+        std::clamp(in.onlineRenewals, 0, 99)};
     // An empty validity box keeps the stored value.
     if (!cardYears.isEmpty()) {
         sets << QStringLiteral(R"("有效期"=?)");

@@ -43,6 +43,7 @@ struct SystemParameters {
     int oneToOne = 1; // 1 一对一, 0 一对多
     QString titleColumns; // 种类条件
     int returnMode = 1; // 还书: 1 list all loans, 0 scan each book
+    int onlineRenewals = 1; // 网上续借次数: how often a reader may renew one loan on the web (0 to 99)
 };
 SystemParameters loadSystemParameters(Database &db);
 // Checks in the screen's order and stores; needs 系统设置. Refusals are FieldErrors whose

@@ -60,6 +60,10 @@ TfrmsysSet::TfrmsysSet(AppContext &ctx, QWidget *parent)
     addRow(QStringLiteral("期刊超期罚款："), m_periodicalFine, QStringLiteral("元/天"));
     m_rowsPerPage = lineEdit(QStringLiteral("分页记录"), basic);
     addRow(QStringLiteral("书籍、期刊每页显示记录数量："), m_rowsPerPage);
+    m_onlineRenewals = new QSpinBox(basic);
+    m_onlineRenewals->setObjectName(QStringLiteral("网上续借次数"));
+    m_onlineRenewals->setRange(0, 99);
+    addRow(QStringLiteral("每次借阅读者可网上续借："), m_onlineRenewals, QStringLiteral("次（0 为不允许）"));
     m_showOverdue = new QComboBox(basic);
     m_showOverdue->setObjectName(QStringLiteral("显示超期"));
     m_showOverdue->addItems({state::kYes, state::kNo});
@@ -140,7 +144,8 @@ TfrmsysSet::TfrmsysSet(AppContext &ctx, QWidget *parent)
              static_cast<QWidget *>(m_titleColumns)})
         ui::markRequired(w);
     ui::applyInputStyle(this);
-    ui::chainEnter(this, {m_cardYears, m_bookFine, m_periodicalFine, m_rowsPerPage, m_showOverdue, m_titleColumns});
+    ui::chainEnter(this,
+        {m_cardYears, m_bookFine, m_periodicalFine, m_rowsPerPage, m_onlineRenewals, m_showOverdue, m_titleColumns});
 
     load();
 }
@@ -160,6 +165,7 @@ void TfrmsysSet::load()
         m_titleColumns->setText(p.titleColumns);
         tickTitleColumns(p.titleColumns);
         (p.returnMode == 0 ? m_returnScanEach : m_returnListAll)->setChecked(true);
+        m_onlineRenewals->setValue(p.onlineRenewals);
     });
 }
 
@@ -188,6 +194,7 @@ void TfrmsysSet::save()
     p.oneToOne = m_oneToOne->isChecked() ? 1 : 0;
     p.titleColumns = m_titleColumns->text();
     p.returnMode = m_returnScanEach->isChecked() ? 0 : 1;
+    p.onlineRenewals = m_onlineRenewals->value();
     const bool saved = ui::attempt(this, [&] {
         saveSystemParameters(m_ctx.db(), m_ctx.op(), p);
         // Title counts follow the new columns at once; the rest waits for the next login.

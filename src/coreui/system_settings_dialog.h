@@ -34,6 +34,7 @@ private:
     QLineEdit *m_bookFine;
     QLineEdit *m_periodicalFine;
     QLineEdit *m_rowsPerPage;
+    QSpinBox *m_onlineRenewals;
     QComboBox *m_showOverdue;
     QRadioButton *m_oneToOne;
     QRadioButton *m_oneToMany;

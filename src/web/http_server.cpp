@@ -1,7 +1,8 @@
 #include "http_server.h"
 
-#include <QTcpSocket>
+#include <QMetaObject>
 #include <QUrl>
+#include <optional>
 
 namespace tushu::web {
 
@@ -128,10 +129,52 @@ QByteArray statusText(int status)
     }
 }
 
-HttpServer::HttpServer(Handler handler, std::function<HttpResponse(int)> error, QObject *parent)
-    : QTcpServer(parent), m_handler(std::move(handler)), m_error(std::move(error))
+HttpServer::HttpServer(HandlerFactory factory, int workers, std::function<HttpResponse(int)> error, QObject *parent)
+    : QTcpServer(parent), m_error(std::move(error))
 {
     setMaxPendingConnections(64);
+    for (int i = 0; i < qMax(1, workers); ++i)
+        m_workers.emplace_back([this, factory] { work(factory); });
+}
+
+HttpServer::~HttpServer()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    for (std::thread &t : m_workers)
+        t.join();
+}
+
+void HttpServer::work(const HandlerFactory &factory)
+{
+    Handler handler = factory();
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        std::optional<HttpResponse> response;
+        try {
+            response = handler(job.request);
+        } catch (...) {
+        }
+        // The answer is written by the socket's own thread, if the client is still there.
+        QMetaObject::invokeMethod(
+            this,
+            [this, socket = job.socket, response = std::move(response)] {
+                if (socket)
+                    answer(socket, response ? *response : m_error(500));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void HttpServer::incomingConnection(qintptr descriptor)
@@ -199,7 +242,14 @@ void HttpServer::readFrom(QTcpSocket *socket)
     request.peer = socket->peerAddress();
     in->answered = true;
     in->data.clear();
-    answer(socket, m_handler(request));
+    // The whole request is in: the time limit is for the client, not for the answer.
+    if (auto *timer = socket->findChild<QTimer *>())
+        timer->stop();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.push_back({std::move(request), socket});
+    }
+    m_wake.notify_one();
 }
 
 void HttpServer::refuse(QTcpSocket *socket, int status)
@@ -219,6 +269,9 @@ void HttpServer::answer(QTcpSocket *socket, const HttpResponse &response)
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
     out += response.body;
     socket->write(out);
+    // A client that does not take its answer is let go after the same time.
+    if (auto *timer = socket->findChild<QTimer *>())
+        timer->start(kRequestTimeoutMs);
     // What is still on its way in is read and dropped until the answer is out.
     socket->disconnectFromHost();
 }

@@ -3,7 +3,9 @@
 // A small HTTP/1.1 server for tushu-web: one request a connection (answered with
 // Connection: close), requests of at most kMaxRequestBytes (headers and body; larger ones get
 // 413), a connection closed when it has not sent its whole request within kRequestTimeoutMs
-// (slow clients), and at most kMaxConnections open at once (503 beyond).
+// (slow clients), and at most kMaxConnections open at once (503 beyond). The sockets live in the
+// thread of the server; the requests are answered by a pool of worker threads, each with a handler
+// of its own (its own database connection), so a slow search holds up no other reader.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -11,12 +13,17 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <condition_variable>
+#include <deque>
 #include <functional>
-
-class QTcpSocket;
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tushu::web {
 
@@ -53,8 +60,14 @@ class HttpServer : public QTcpServer {
     Q_OBJECT
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
-    // Answers with `error` for requests the server refuses itself (413, 400, 503, …).
-    HttpServer(Handler handler, std::function<HttpResponse(int status)> error, QObject *parent = nullptr);
+    // Makes the handler of one worker; it runs in the worker's thread, so what the handler opens
+    // there (a database connection) belongs to that thread and is closed in it at the end.
+    using HandlerFactory = std::function<Handler()>;
+    // `workers` threads answer the requests, each through a handler of its own; the server
+    // answers with `error` (in its own thread) for requests it refuses itself (413, 400, 503, …).
+    HttpServer(
+        HandlerFactory factory, int workers, std::function<HttpResponse(int status)> error, QObject *parent = nullptr);
+    ~HttpServer() override;
 
     int openConnections() const { return m_open; }
 
@@ -65,10 +78,20 @@ private:
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const HttpResponse &response);
     void refuse(QTcpSocket *socket, int status);
+    void work(const HandlerFactory &factory);
 
-    Handler m_handler;
+    struct Job {
+        HttpRequest request;
+        QPointer<QTcpSocket> socket;
+    };
+
     std::function<HttpResponse(int)> m_error;
     int m_open = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
 };
 
 } // namespace tushu::web

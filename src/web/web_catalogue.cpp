@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <initializer_list>
+#include <utility>
 
 namespace tushu::web {
 
@@ -213,10 +215,15 @@ QString field(const QSqlQuery &q, const char *name)
     return q.value(QString::fromUtf8(name)).toString().trimmed();
 }
 
-void addField(QList<RecordField> &fields, const QString &label, const QString &value)
+// The fields of a record that have a value, each under the name a reader knows it by.
+void addFields(QList<RecordField> &fields, const QSqlQuery &q,
+    std::initializer_list<std::pair<const char *, const char *>> columnsAndLabels)
 {
-    if (!value.trimmed().isEmpty())
-        fields.append({label, value.trimmed()});
+    for (const auto &[column, label] : columnsAndLabels) {
+        const QString value = field(q, column).trimmed();
+        if (!value.isEmpty())
+            fields.append({QString::fromUtf8(label), value});
+    }
 }
 
 } // namespace
@@ -317,9 +324,11 @@ std::optional<BookPage> bookPage(Database &db, qint64 id, const QString &coverFo
     BookPage p;
     p.id = id;
     p.title = volumeTitle(field(q, "书籍名称"), field(q, "当前本数"));
-    for (const char *name : {"作者信息", "出版社名", "出版地点", "出版日期", "标准ISBN", "中图分类", "分类名称",
-             "索书号", "书籍页码", "书籍开本", "书籍版次", "所属丛书", "所属语种", "馆藏地", "存放位置"})
-        addField(p.fields, QString::fromUtf8(name), field(q, name));
+    addFields(p.fields, q,
+        {{"作者信息", "作者"}, {"出版社名", "出版社"}, {"出版地点", "出版地"}, {"出版日期", "出版日期"},
+            {"标准ISBN", "ISBN"}, {"中图分类", "分类号"}, {"分类名称", "分类"}, {"索书号", "索书号"},
+            {"书籍页码", "页数"}, {"书籍开本", "开本"}, {"书籍版次", "版次"}, {"所属丛书", "丛书"},
+            {"所属语种", "语种"}, {"馆藏地", "馆藏地"}, {"存放位置", "存放位置"}});
     p.summary = q.value(QStringLiteral("内容简介")).toString().trimmed();
     const bool stored = q.value(QStringLiteral("有封面")).toBool();
     const QString picture = field(q, "图片");
@@ -377,9 +386,10 @@ std::optional<PeriodicalPage> periodicalPage(Database &db, qint64 id)
     p.id = id;
     p.title = field(q, "期刊名称");
     p.issue = field(q, "期刊刊次");
-    for (const char *name : {"期刊刊次", "主编信息", "出版社名", "出版地点", "标准ISSN", "统一刊号", "中图分类",
-             "分类名称", "期刊刊期", "所属语种", "存放位置"})
-        addField(p.fields, QString::fromUtf8(name), field(q, name));
+    addFields(p.fields, q,
+        {{"期刊刊次", "刊次"}, {"主编信息", "主编"}, {"出版社名", "出版社"}, {"出版地点", "出版地"},
+            {"标准ISSN", "ISSN"}, {"统一刊号", "统一刊号"}, {"中图分类", "分类号"}, {"分类名称", "分类"},
+            {"期刊刊期", "刊期"}, {"所属语种", "语种"}, {"存放位置", "存放位置"}});
     bool onShelf = false;
     p.availability = availabilityText(oneToOneMode(db), field(q, "在馆状态"),
         q.value(QStringLiteral("馆藏总量")).toInt(), q.value(QStringLiteral("馆内剩余")).toInt(), QDate(), &onShelf);

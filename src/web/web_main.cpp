@@ -13,6 +13,9 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QTextStream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 
 using namespace tushu;
 
@@ -37,6 +40,7 @@ void writeUsage(QTextStream &to)
           "  --version                显示版本\n"
           "  --home DIR               图书馆文件夹\n"
           "  --listen 地址:端口       监听的地址和端口（默认 127.0.0.1:8080）\n"
+          "  --workers N              同时处理请求的线程数，每个线程一个数据库连接（默认 4）\n"
           "读者书目检索和我的图书馆。对外服务时请置于本机的 HTTPS 反向代理之后，\n"
           "代理应设置 X-Forwarded-Proto 和 X-Forwarded-For。\n";
     to.flush();
@@ -69,6 +73,7 @@ int main(int argc, char *argv[])
     const QString home = Library::resolveHome(args, QCoreApplication::applicationDirPath());
     QHostAddress address(QHostAddress::LocalHost);
     quint16 port = 8080;
+    int workers = 4;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -83,6 +88,13 @@ int main(int argc, char *argv[])
         if (a == QLatin1String("--home") && i + 1 < args.size()) {
             ++i;
         } else if (a.startsWith(QLatin1String("--home="))) {
+        } else if (a == QLatin1String("--workers") && i + 1 < args.size()) {
+            bool ok = false;
+            workers = args.at(++i).toInt(&ok);
+            if (!ok || workers < 1 || workers > 64) {
+                writeUsage(err());
+                return 2;
+            }
         } else if (a == QLatin1String("--listen") && i + 1 < args.size()) {
             if (!parseListen(args.at(++i), address, port)) {
                 writeUsage(err());
@@ -97,9 +109,24 @@ int main(int argc, char *argv[])
     const auto dm = startLibrary(library, err());
     if (!dm)
         return 1;
-    web::WebSite site(*dm->db(), library.path(QStringLiteral("bookpic")));
-    web::HttpServer server([&site](const web::HttpRequest &r) { return site.handle(r); },
-        [&site](int status) { return site.errorPage(status); });
+    const QString coverFolder = library.path(QStringLiteral("bookpic"));
+    // The pages the server gives by itself (413, 503, …), in its own thread.
+    const web::WebSite site(*dm->db(), coverFolder);
+    // Each worker answers through a connection and a site of its own.
+    const auto handlerOfWorker = [&dm, coverFolder]() -> web::HttpServer::Handler {
+        QString error;
+        std::shared_ptr<Database> db = dm->openAnotherConnection(&error);
+        if (!db) {
+            static std::mutex errMutex;
+            const std::lock_guard lock(errMutex);
+            err() << "数据库连接错误！" << error << "\n";
+            err().flush();
+            return [](const web::HttpRequest &) -> web::HttpResponse { throw std::runtime_error("no connection"); };
+        }
+        auto workerSite = std::make_shared<web::WebSite>(*db, coverFolder);
+        return [db, workerSite](const web::HttpRequest &r) { return workerSite->handle(r); };
+    };
+    web::HttpServer server(handlerOfWorker, workers, [&site](int status) { return site.errorPage(status); });
     if (!server.listen(address, port)) {
         err() << "无法监听 " << address.toString() << ":" << port << "：" << server.errorString() << "\n";
         return 1;

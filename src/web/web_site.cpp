@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cstdio>
+#include <mutex>
 #include <sodium.h>
 
 namespace tushu::web {
@@ -24,10 +26,38 @@ constexpr int kMaxQueryLength = 200;
 constexpr int kMaxPage = 10000;
 constexpr int kPastLoansPerPage = 20;
 
-QTextStream &log()
+std::mutex s_logMutex;
+
+// One line of the log, written whole when the statement that makes it ends, so the lines of
+// workers answering at the same time never mix.
+class LogLine {
+public:
+    LogLine() : m_stream(&m_text) { }
+    ~LogLine()
+    {
+        m_stream.flush();
+        const QByteArray bytes = m_text.toUtf8();
+        const std::lock_guard lock(s_logMutex);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    LogLine(const LogLine &) = delete;
+    LogLine &operator=(const LogLine &) = delete;
+
+    template<typename T> LogLine &operator<<(const T &value)
+    {
+        m_stream << value;
+        return *this;
+    }
+
+private:
+    QString m_text;
+    QTextStream m_stream;
+};
+
+LogLine log()
 {
-    static QTextStream s(stderr);
-    return s;
+    return {};
 }
 
 // The fixed texts of the messages a redirect names by a code.
@@ -200,7 +230,6 @@ HttpResponse WebSite::handle(const HttpRequest &request)
     setSecurityHeaders(response);
     log() << request.peer.toString() << " " << QString::fromLatin1(request.method) << " " << request.path << " "
           << response.status << " " << timer.elapsed() << "ms\n";
-    log().flush();
     return response;
 }
 

@@ -42,6 +42,7 @@ SystemParameters goodParameters()
     p.oneToOne = 0;
     p.titleColumns = "书籍名称,作者信息";
     p.returnMode = 0;
+    p.onlineRenewals = 3;
     return p;
 }
 
@@ -201,6 +202,7 @@ void TestSettings::parametersStoreGoodInput()
     QCOMPARE(p.oneToOne, 0);
     QCOMPARE(p.titleColumns, QString("[书籍名称],[作者信息]"));
     QCOMPARE(p.returnMode, 0);
+    QCOMPARE(p.onlineRenewals, 3);
     const LoginSettings s = loadLoginSettings(*db);
     QVERIFY(!s.isOneToOne());
     QCOMPARE(s.returnMode, 0);

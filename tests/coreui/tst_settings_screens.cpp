@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QTableWidget>
@@ -203,6 +204,8 @@ void TestSettingsScreens::parameters()
     child<QLineEdit>(screen, "分页记录")->setText(rowsPerPage);
     child<QRadioButton>(screen, "oneToMany")->click();
     child<QRadioButton>(screen, "returnScanEach")->click();
+    QCOMPARE(child<QSpinBox>(screen, "网上续借次数")->value(), before.onlineRenewals);
+    child<QSpinBox>(screen, "网上续借次数")->setValue(2);
     // Name and ISBN only: the text follows every click.
     checkBox(screen, "出版社名")->click();
     checkBox(screen, "作者信息")->click();
@@ -231,6 +234,7 @@ void TestSettingsScreens::parameters()
     QCOMPARE(after.rowsPerPage, QString("25"));
     QCOMPARE(after.oneToOne, 0);
     QCOMPARE(after.returnMode, 0);
+    QCOMPARE(after.onlineRenewals, 2);
     QCOMPARE(parseTitleColumns(after.titleColumns), QStringList({"书籍名称", "标准ISBN"}));
     // Title counts use the new columns without a new login.
     QCOMPARE(lib.ctx->settings().titleColumns, after.titleColumns);

@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(page->title, QStringLiteral("红楼梦"));
         QCOMPARE(page->summary, QStringLiteral("贾宝玉"));
         QVERIFY(page->fields.contains(RecordField {"索书号", "I242.47/1"}));
-        QVERIFY(page->fields.contains(RecordField {"作者信息", "曹雪芹"}));
+        QVERIFY(page->fields.contains(RecordField {"作者", "曹雪芹"}));
         QVERIFY(!page->hasCover);
         QCOMPARE(page->copies.size(), 1);
         QCOMPARE(page->copies.at(0).place, QStringLiteral("二楼"));
