@@ -246,6 +246,12 @@ void addToList(Database &db, ReaderList list, const QString &rawReader, qint64 b
                 .toInt()
             > 0)
             return;
+        if (db.scalar(QStringLiteral(R"(select count(*) from %1 where "读者编号"=?)").arg(listTable(list)), {reader})
+                .toInt()
+            >= kMaxListBooks)
+            throw Error((list == ReaderList::Favourites ? QStringLiteral("我的收藏最多存放%1本书！")
+                                                        : QStringLiteral("借书车最多存放%1本书！"))
+                            .arg(kMaxListBooks));
         db.exec(QStringLiteral(R"(insert into %1 ("读者编号","书籍索引") values (?,?))").arg(listTable(list)),
             {reader, bookId});
         if (list == ReaderList::Favourites)

@@ -44,8 +44,10 @@ QDate renewOnline(Database &db, const QString &reader, qint64 loanSerial, const 
 
 // The reader's two lists of books. A book is listed once (adding it again changes nothing);
 // an unknown book is "没有找到该书籍！". A reader's favourite raises 书籍资料.收藏次数, which
-// falls again when it leaves the list (never below 0).
+// falls again when it leaves the list (never below 0). A list holds at most kMaxListBooks books
+// ("我的收藏最多存放200本书！", "借书车最多存放200本书！"), so a reader's page stays small.
 enum class ReaderList { Favourites, Cart }; // 我的收藏, 我的借书车
+constexpr int kMaxListBooks = 200;
 void addToList(Database &db, ReaderList list, const QString &reader, qint64 bookId);
 void removeFromList(Database &db, ReaderList list, const QString &reader, qint64 bookId);
 QList<DeskBook> readerListBooks(Database &db, ReaderList list, const QString &reader);

@@ -421,6 +421,16 @@ void TestSelfService::favouritesAndCart()
     removeFromList(*db, ReaderList::Favourites, "R2", b1);
     QCOMPARE(favoured(), 0);
     QCOMPARE(readerListBooks(*db, ReaderList::Favourites, "R2").size(), 0);
+    // A full list takes no more; a book already on it is still no refusal.
+    for (const char *table : {"我的借书车", "我的收藏"}) {
+        for (int i = db->scalar(QString(R"(select count(*) from "%1" where "读者编号"='R1')").arg(table)).toInt();
+             i < kMaxListBooks; ++i)
+            db->exec(QString(R"(insert into "%1" ("读者编号","书籍索引") values ('R1',?))").arg(table), {b2});
+    }
+    addToList(*db, ReaderList::Favourites, "R1", b2);
+    QCOMPARE(
+        webRefusal([&] { addToList(*db, ReaderList::Favourites, "R1", b1); }), QString("我的收藏最多存放200本书！"));
+    QCOMPARE(webRefusal([&] { addToList(*db, ReaderList::Cart, "R1", b1); }), QString("借书车最多存放200本书！"));
 }
 
 void TestSelfService::accountAmountsAreTheReturnDesks()
