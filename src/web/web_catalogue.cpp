@@ -116,9 +116,13 @@ public:
     {
     }
 
-    // Rows an index finds (a prefix, an ISBN): the rows found are sorted (the + keeps the key's
-    // order from driving the plan over the whole table).
-    void indexed(const SqlFragment &condition) { add(condition, QStringLiteral("+b.\"ID\"")); }
+    // Rows an index finds (a prefix, an ISBN). SQLite sorts the rows found (the + keeps the key's
+    // order from driving the plan over the whole table); PostgreSQL knows from the statistics of
+    // the index how many rows a prefix finds, and walks the newest rows instead when many match.
+    void indexed(const SqlFragment &condition)
+    {
+        add(condition, m_db.isSqlite() ? QStringLiteral("+b.\"ID\"") : QStringLiteral("b.\"ID\""));
+    }
 
     // A text anywhere in a column: from its FTS5 table, newest first, where it has one (each
     // row's class looked up on the way); the rows an index finds (pg_trgm's) sorted as those
@@ -127,6 +131,10 @@ public:
     void contains(const QString &column, const QString &text)
     {
         const query::SubstringFilter f = query::substringFilter(m_db, kBooks, column, text);
+        if (f.fromIndex && !m_db.isSqlite()) {
+            newestFirst(column, text, f.where);
+            return;
+        }
         if (f.index.isEmpty()) {
             add(f.where, f.fromIndex ? QStringLiteral("+b.\"ID\"") : QStringLiteral("b.\"ID\""));
             return;
@@ -153,6 +161,38 @@ public:
     }
 
 private:
+    // pg_trgm's index finds the rows of a phrase, but the planner takes every phrase for a rare
+    // one, and a common one (a word of many titles) then has thousands of rows fetched and
+    // sorted. So the newest rows are read first, with the index kept out of it: when they hold
+    // enough hits those are the newest of all; only when they do not does the index find the
+    // rows (then few enough to sort).
+    void newestFirst(const QString &column, const QString &text, const SqlFragment &condition)
+    {
+        constexpr int kNewestRows = 10000;
+        const QString within = m_class.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(m_class.sql);
+        const QString n = QString::number(m_parts.size());
+        // A text without letters of two cases is found by strpos, many times cheaper than ilike.
+        const bool caseless = text.toUpper() == text.toLower();
+        const QString recent = caseless
+            ? QStringLiteral("strpos(b.%1,?)>0").arg(quoteIdentifier(column))
+            : QStringLiteral(R"((b.%1||'') ilike ? escape '\')").arg(quoteIdentifier(column));
+        m_parts << QStringLiteral(
+            R"(select * from (with r%1 as (select b."ID" from "书籍资料" b where )"
+            R"(b."ID">(select max("ID") from "书籍资料")-%2 and %3%4 )"
+            R"(order by b."ID" desc limit ?) select "ID" from r%1 union all )"
+            R"(select * from (select b."ID" from "书籍资料" b where (%5)%4 order by +b."ID" desc )"
+            R"(limit ?) f%1 where (select count(*) from r%1)<?) s%1)")
+                       .arg(n)
+                       .arg(kNewestRows)
+                       .arg(recent, within, condition.sql);
+        m_params << (caseless ? QVariant(text) : condition.params.first());
+        m_params += m_class.params;
+        m_params << m_limit;
+        m_params += condition.params;
+        m_params += m_class.params;
+        m_params << m_limit << m_limit;
+    }
+
     void add(const SqlFragment &condition, const QString &order)
     {
         QString sql = QStringLiteral(R"(select b."ID" from "书籍资料" b where (%1))").arg(condition.sql);

@@ -123,6 +123,15 @@ int main(int argc, char *argv[])
             err().flush();
             return [](const web::HttpRequest &) -> web::HttpResponse { throw std::runtime_error("no connection"); };
         }
+        // Short searches of many readers at once gain nothing from the server's parallel
+        // workers, whose start costs more than the search.
+        if (!db->isSqlite()) {
+            try {
+                db->exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
+            } catch (const DbError &) {
+                // A search then merely costs more.
+            }
+        }
         auto workerSite = std::make_shared<web::WebSite>(*db, coverFolder);
         return [db, workerSite](const web::HttpRequest &r) { return workerSite->handle(r); };
     };

@@ -394,6 +394,46 @@ private slots:
         QCOMPARE(searchByFromKey({}), SearchBy::All);
         QVERIFY(!searchByFromKey("title' or 1=1"));
     }
+
+    // Last, for the record numbers it leaves far apart: a phrase is found among the newest
+    // records first, and among all the others when those hold too few.
+    void phraseAmongOldAndNewRecords()
+    {
+        auto add = [&](qint64 id, const QString &title) {
+            m_db->exec(R"(insert into "书籍资料" ("ID","书籍编号","书籍名称","在馆状态","藏书总量","馆内剩余") )"
+                       R"(values (?,?,?,?,1,1))",
+                {id, QStringLiteral("N%1").arg(id), title, state::kOnShelf});
+        };
+        auto ids = [&](int page, const QString &text = QStringLiteral("远古星图")) {
+            QList<qint64> out;
+            for (const CatalogueHit &h : searchCatalogue(*m_db, SearchBy::Title, text, {}, page).hits)
+                out << h.id;
+            return out;
+        };
+        auto range = [](qint64 from, qint64 to) {
+            QList<qint64> out;
+            for (qint64 id = from; id >= to; --id)
+                out << id;
+            return out;
+        };
+        Transaction tx(*m_db);
+        for (qint64 id = 100001; id <= 100030; ++id)
+            add(id, QStringLiteral("远古星图 第%1卷 Galaxy").arg(id));
+        add(900000, QStringLiteral("别的书"));
+        tx.commit();
+        // None among the newest: the older ones, newest first, over two pages.
+        QCOMPARE(ids(1), range(100030, 100011));
+        QCOMPARE(ids(2), range(100010, 100001));
+        Transaction more(*m_db);
+        for (qint64 id = 900001; id <= 900025; ++id)
+            add(id, QStringLiteral("新版远古星图%1 GALAXY").arg(id));
+        more.commit();
+        QCOMPARE(ids(1), range(900025, 900006));
+        QCOMPARE(ids(2), range(900005, 900001) + range(100030, 100016));
+        QCOMPARE(ids(3), range(100015, 100001));
+        // Letters in any case.
+        QCOMPARE(ids(2, "galaxy"), range(900005, 900001) + range(100030, 100016));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWebCatalogue)
