@@ -243,12 +243,16 @@ void Tfrmlogin::reload()
             QStringLiteral("读卡机初始化失败！请在系统设置里进行设置！"), this);
 
     m_names->clear();
+    m_names->setPlaceholderText(QString());
     m_password->clear();
     if (m_ctx.hasDb()) {
         try {
             m_ctx.setSettings(loadLoginSettings(m_ctx.db()));
             m_names->addItems(operatorNames(m_ctx.db()));
         } catch (const Error &e) {
+            // The names could not be read (the server is away): the box says so rather than
+            // look as if there were no operators, and 登录 reads them again.
+            m_names->setPlaceholderText(e.message().section(QLatin1Char('\n'), 0, 0));
             ui::message(ui::MessageKind::Critical, QStringLiteral("错误"), e.message(), this);
         }
     }
@@ -262,6 +266,21 @@ void Tfrmlogin::reload()
 
 bool Tfrmlogin::tryLogin()
 {
+    if (m_names->count() == 0 && m_ctx.hasDb()) {
+        try {
+            m_names->addItems(operatorNames(m_ctx.db()));
+            m_names->setPlaceholderText(QString());
+        } catch (const Error &e) {
+            ui::message(ui::MessageKind::Critical, QStringLiteral("错误"), e.message(), this);
+            return false;
+        }
+        if (m_names->count() > 0) {
+            // The names are back: the operator picks his own before logging in.
+            m_names->setCurrentIndex(0);
+            m_names->setFocus();
+            return false;
+        }
+    }
     try {
         Database &db = m_ctx.db();
         m_ctx.setOperator(login(db, m_names->currentText(), m_password->text()));

@@ -337,6 +337,19 @@ std::optional<qint64> CataloguePages::estimate() const
     return rows.toLongLong();
 }
 
+std::optional<qint64> CataloguePages::countUpTo(qint64 limit) const
+{
+    // Reads at most `limit` keys from the key index: cheap next to a count of a large table.
+    const SqlFragment w = m_base.whereClause();
+    const qint64 rows
+        = m_db.scalar(QStringLiteral("select count(*) from (select 1 from %1%2 limit ?) s").arg(m_base.from, w.sql),
+                  w.params + QVariantList {limit})
+              .toLongLong();
+    if (rows < limit)
+        return rows;
+    return std::nullopt;
+}
+
 void CataloguePages::countExactly()
 {
     const SqlFragment count = m_base.countSql();
@@ -351,8 +364,14 @@ void CataloguePages::reset(std::optional<qint64> knownTotal)
     if (knownTotal) {
         m_total = *knownTotal;
     } else if (const std::optional<qint64> rows = estimate()) {
-        m_total = *rows;
-        m_estimated = true;
+        // The server's statistics may be stale (rows deleted since they were gathered): the
+        // estimate stands only when the table really holds that many rows.
+        if (const std::optional<qint64> fewer = countUpTo(g_estimateFrom)) {
+            m_total = *fewer;
+        } else {
+            m_total = qMax(*rows, g_estimateFrom);
+            m_estimated = true;
+        }
     } else {
         countExactly();
     }

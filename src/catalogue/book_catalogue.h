@@ -83,9 +83,10 @@ public:
     // and forgets the page bounds (after any change).
     //
     // On a server, a whole table of at least estimateFrom() rows (no condition) is not
-    // counted: PostgreSQL's own estimate of its rows stands in, shown as such ("约"), and
-    // the exact count is made only when a page needs it (the last page, a page past the
-    // real end).
+    // counted: PostgreSQL's own estimate of its rows stands in, shown as such ("约"), once a
+    // read of at most estimateFrom() keys confirms the table is that large; the exact count
+    // is made only when a page needs it (the last page, a page past the real end), and
+    // replaces the estimate from then on.
     void reset(std::optional<qint64> knownTotal = std::nullopt);
     qint64 total() const { return m_total; }
     bool estimated() const { return m_estimated; }
@@ -121,6 +122,8 @@ private:
     // The server's estimate of a whole table's rows, or nullopt (an embedded database, a
     // condition, a join, a small or never analysed table).
     std::optional<qint64> estimate() const;
+    // The exact count when it is below limit, else nullopt.
+    std::optional<qint64> countUpTo(qint64 limit) const;
     void countExactly();
 
     qint64 m_total = 0;

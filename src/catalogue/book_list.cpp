@@ -406,6 +406,11 @@ void Tfrmbook::updatePageButtons()
     else if (pagedList())
         text = pagedList()->pageText();
     m_figures.value(QStringLiteral("页数"))->setText(text);
+    // A page that counted the rows exactly (the last page) replaces the estimate.
+    if (m_light && pagedList() && !markedView()) {
+        m_totals.rows = pagedList()->total();
+        m_figures.value(QStringLiteral("总行数"))->setText(pagedList()->totalText());
+    }
 }
 
 bool Tfrmbook::search(const QString &text, SearchField field, bool fuzzy)

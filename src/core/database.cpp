@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <QSqlDriver>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "log_file.h"
@@ -13,7 +14,14 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace tushu {
@@ -76,6 +84,197 @@ void setFailure(QString *errorText, QString *databaseText, const QString &messag
         *errorText = message;
     if (databaseText)
         *databaseText = engineText;
+}
+
+// libpq's options of every server connection: a peer that stops answering is found by TCP
+// within seconds (keepalive probes after 10 s idle, every 3 s, 3 of them; unacknowledged data
+// for 10 s), and a connection attempt gives up after 5 s.
+const char *const kServerOptions = "connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=3;"
+                                   "keepalives_count=3;tcp_user_timeout=10000";
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Waits until the socket is ready for reading or writing or the deadline passes.
+bool waitForSocket(int fd, bool forWriting, SteadyClock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (fd < 0 || left <= 0)
+        return false;
+    pollfd p {fd, short(forWriting ? POLLOUT : POLLIN), 0};
+    return ::poll(&p, 1, int(left)) > 0;
+}
+
+// Whether the server answers a new connection and a `select 1` before the deadline. A server
+// that refuses the connection with a message of its own answers; one that is silent until
+// the deadline, or cannot be reached, does not.
+bool serverAnswers(const PgParams &params, SteadyClock::time_point deadline)
+{
+    const QByteArray host = params.host.toUtf8(), port = QByteArray::number(params.port), user = params.user.toUtf8(),
+                     password = params.password.toUtf8(), database = params.database.toUtf8();
+    const char *keys[] = {"host", "port", "user", "password", "dbname", "application_name", nullptr};
+    const char *values[]
+        = {host.isEmpty() ? nullptr : host.constData(), params.port > 0 ? port.constData() : nullptr, user.constData(),
+            password.isEmpty() ? nullptr : password.constData(), database.constData(), "tushu watchdog", nullptr};
+    PGconn *conn = PQconnectStartParams(keys, values, 0);
+    if (!conn)
+        return true; // no memory for a probe: leave the statement alone
+    const auto answered = [conn] {
+        const QByteArray text = PQerrorMessage(conn);
+        return text.contains("FATAL") || text.contains("ERROR");
+    };
+    bool alive = false;
+    PostgresPollingStatusType state = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (!waitForSocket(PQsocket(conn), state == PGRES_POLLING_WRITING, deadline))
+            break;
+        state = PQconnectPoll(conn);
+    }
+    if (state == PGRES_POLLING_FAILED) {
+        alive = answered();
+    } else if (state == PGRES_POLLING_OK && PQsendQuery(conn, "select 1")) {
+        while (!alive) {
+            if (!PQconsumeInput(conn))
+                break;
+            if (!PQisBusy(conn)) {
+                alive = true;
+                break;
+            }
+            if (!waitForSocket(PQsocket(conn), false, deadline))
+                break;
+        }
+    }
+    PQfinish(conn);
+    return alive;
+}
+
+// Watches the statements that run on servers. A statement running longer than kWatchAfter
+// has its server asked, on a connection of its own, whether it still answers; while it does,
+// the statement is left alone (a long statistics query) and asked about again every
+// kProbeEvery. A server that gives no answer within kProbeDeadline (a stopped process whose
+// kernel still keeps the TCP connection, a cut network before TCP notices) gets the stuck
+// connection's socket shut down, so the blocked call returns and fails as a lost connection:
+// a desk waits seconds, not minutes. One thread serves every connection of the process.
+class Watchdog {
+public:
+    static constexpr auto kWatchAfter = std::chrono::seconds(3);
+    static constexpr auto kProbeDeadline = std::chrono::seconds(3);
+    static constexpr auto kProbeEvery = std::chrono::seconds(5);
+
+    static Watchdog &instance()
+    {
+        static Watchdog watchdog;
+        return watchdog;
+    }
+
+    quint64 add(int fd, const PgParams &params)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { loop(); });
+        const quint64 id = ++m_lastId;
+        m_entries.emplace(id, Entry {fd, params, SteadyClock::now() + kWatchAfter, false});
+        m_wake.notify_all();
+        return id;
+    }
+
+    // Ends the watch of a statement; true when the watchdog cut its connection.
+    bool remove(quint64 id)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(id);
+        if (it == m_entries.end())
+            return false;
+        const bool cut = it->second.cut;
+        m_entries.erase(it);
+        return cut;
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_wake.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct Entry {
+        int fd;
+        PgParams params;
+        SteadyClock::time_point nextProbe;
+        bool cut;
+    };
+
+    Watchdog() = default;
+
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            const auto now = SteadyClock::now();
+            auto due = m_entries.end();
+            std::optional<SteadyClock::time_point> soonest;
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (it->second.cut)
+                    continue;
+                if (it->second.nextProbe <= now) {
+                    due = it;
+                    break;
+                }
+                if (!soonest || it->second.nextProbe < *soonest)
+                    soonest = it->second.nextProbe;
+            }
+            if (due == m_entries.end()) {
+                if (soonest)
+                    m_wake.wait_until(lock, *soonest);
+                else
+                    m_wake.wait(lock);
+                continue;
+            }
+            const quint64 id = due->first;
+            const PgParams params = due->second.params;
+            lock.unlock();
+            const bool alive = serverAnswers(params, SteadyClock::now() + kProbeDeadline);
+            lock.lock();
+            // The statement may have ended while the server was asked: its socket is no longer ours.
+            const auto it = m_entries.find(id);
+            if (it == m_entries.end())
+                continue;
+            if (alive) {
+                it->second.nextProbe = SteadyClock::now() + kProbeEvery;
+            } else {
+                ::shutdown(it->second.fd, SHUT_RDWR);
+                it->second.cut = true;
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<quint64, Entry> m_entries;
+    quint64 m_lastId = 0;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+std::atomic<int> g_statementTimeout {120};
+
+// A statement's first words, for the log.
+QString statementStart(const QString &sql)
+{
+    const QString text = sql.simplified();
+    return text.size() > 80 ? text.left(80) + QStringLiteral("…") : text;
+}
+
+// A statement that only reads and may run again on a new connection.
+bool isRead(const QString &sql)
+{
+    static const QRegularExpression read(
+        QStringLiteral(R"(^\s*(select|begin)\b)"), QRegularExpression::CaseInsensitiveOption);
+    return read.match(sql).hasMatch();
 }
 
 } // namespace
@@ -164,7 +363,7 @@ QString dbErrorMessage(DbError::Cause cause)
     case Cause::MissingSchema:
         return QStringLiteral("数据库缺少本程序需要的表或字段，请先运行“升级程序”（tushu-admin upgrade）！");
     case Cause::Connection:
-        return QStringLiteral("与数据库服务器的连接已经断开，请检查网络后重新启动程序！");
+        return QStringLiteral("与数据库服务器的连接已经断开……\n操作没有完成，服务器恢复后请再做一次！");
     case Cause::Damaged:
         return QStringLiteral("数据库文件已经损坏，请用备份恢复！");
     case Cause::NoPermission:
@@ -247,6 +446,20 @@ Database::~Database()
 QSqlDatabase Database::handle() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+PGconn *Database::serverConnection() const
+{
+    const QSqlDatabase db = handle();
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The driver hands its connection over as a PGconn* (its type named "pg_conn*" by some
+    // builds of Qt).
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
 }
 
 QString bigramTokens(const QString &text)
@@ -355,7 +568,7 @@ std::unique_ptr<Database> Database::openGeneric(
     db.setPassword(params.password);
     db.setDatabaseName(params.database);
     if (driver == QLatin1String("QPSQL"))
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(QLatin1String(kServerOptions));
     else if (kind == Kind::SQLite)
         // A file another program writes: wait for its lock rather than fail at once.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -368,63 +581,180 @@ std::unique_ptr<Database> Database::openGeneric(
             text);
         return nullptr;
     }
+    try {
+        d->setUpSession();
+    } catch (const DbError &e) {
+        setFailure(error, databaseText, e.message(), e.databaseText());
+        return nullptr;
+    }
     return d;
 }
 
 std::unique_ptr<Database> Database::openPostgres(const PgParams &params, QString *error, QString *databaseText)
 {
-    auto d = openGeneric(QStringLiteral("QPSQL"), params, error, databaseText);
-    if (d) {
-        try {
-            d->exec(QStringLiteral("set client_min_messages to warning"));
-        } catch (const DbError &e) {
-            setFailure(error, databaseText, e.message(), e.databaseText());
-            return nullptr;
-        }
-    }
-    return d;
+    return openGeneric(QStringLiteral("QPSQL"), params, error, databaseText);
 }
 
-void Database::raise(const QSqlQuery &query) const
+void Database::setStatementTimeoutSeconds(int seconds)
+{
+    g_statementTimeout = qMax(0, seconds);
+}
+
+int Database::statementTimeoutSeconds()
+{
+    return g_statementTimeout;
+}
+
+void Database::setUpSession()
+{
+    if (m_kind != Kind::PostgreSQL || handle().driverName() != QLatin1String("QPSQL"))
+        return;
+    exec(QStringLiteral("set client_min_messages to warning"));
+    // The longest legitimate statement (the statistics over a million rows) ends well within it.
+    exec(QStringLiteral("select set_config('statement_timeout', ?, false)"),
+        {QStringLiteral("%1s").arg(statementTimeoutSeconds())});
+}
+
+bool Database::reopen(QString *text)
+{
+    QSqlDatabase db = handle();
+    db.close();
+    if (!db.open()) {
+        *text = errorText(db.lastError());
+        return false;
+    }
+    m_lost = false;
+    try {
+        setUpSession();
+    } catch (const DbError &e) {
+        *text = e.databaseText();
+        m_lost = true;
+        return false;
+    }
+    return true;
+}
+
+void Database::raiseLost(const QString &sql, const QString &text, const QString &outcome)
+{
+    appendLog(m_logFile,
+        QStringLiteral("PostgreSQL connection lost: %1 -- %2: %3")
+            .arg(text.isEmpty() ? QStringLiteral("(no text from the driver)") : errorTextForLog(text),
+                statementStart(sql), outcome),
+        m_pg.password);
+    throw DbError(DbError::Cause::Connection, dbErrorMessage(DbError::Cause::Connection), text, QString());
+}
+
+void Database::reopenIfLost(const QString &sql)
+{
+    if (!m_lost)
+        return;
+    // Inside a transaction the server has rolled back what the lost session did: the
+    // transaction can only end, and the action be run again from its start.
+    if (m_depth > 0)
+        raiseLost(sql, QStringLiteral("the transaction's session is gone"), QStringLiteral("not run"));
+    QString text;
+    if (!reopen(&text))
+        raiseLost(sql, text, QStringLiteral("reconnect failed"));
+    appendLog(m_logFile, QStringLiteral("PostgreSQL reconnected -- before %1").arg(statementStart(sql)), m_pg.password);
+}
+
+DbError Database::failure(const QSqlQuery &query, const QString &sql, bool cut, const QString &outcome)
 {
     const QSqlError e = query.lastError();
-    const QString text = errorText(e);
-    const DbError::Cause cause = classifyDbError(m_kind, e.nativeErrorCode(), text);
+    QString text = errorText(e);
+    DbError::Cause cause = classifyDbError(m_kind, e.nativeErrorCode(), text);
+    if (const PGconn *conn = serverConnection(); conn && PQstatus(conn) == CONNECTION_BAD)
+        cause = DbError::Cause::Connection;
+    m_cut = cut;
+    if (cut) {
+        cause = DbError::Cause::Connection;
+        text = QStringLiteral("the server gave no answer for seconds; the watchdog cut the connection (%1)").arg(text);
+    }
+    if (text.isEmpty())
+        text = QStringLiteral("(no text from the driver)");
+    if (cause == DbError::Cause::Connection)
+        m_lost = true;
     // A duplicate number is the operator's to correct, not a fault to look into. The
     // statement is logged as it was prepared, with its placeholders: never the values bound.
-    if (cause != DbError::Cause::Unique)
+    if (cause == DbError::Cause::Connection)
+        appendLog(m_logFile,
+            QStringLiteral("PostgreSQL connection lost: %1 -- %2: %3")
+                .arg(errorTextForLog(text), statementStart(sql),
+                    cut || outcome.isEmpty() ? QStringLiteral("not run again") : outcome),
+            m_pg.password);
+    else if (cause != DbError::Cause::Unique)
         appendLog(m_logFile,
             QStringLiteral("%1 [%2] %3 -- %4")
                 .arg(isSqlite() ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"), e.nativeErrorCode(),
-                    errorTextForLog(text), query.lastQuery().left(400)),
+                    errorTextForLog(text), sql.left(400)),
             m_pg.password);
-    throw DbError(cause, dbErrorMessage(cause), text, e.nativeErrorCode());
+    return DbError(cause, dbErrorMessage(cause), text, e.nativeErrorCode());
+}
+
+bool Database::watched(const std::function<bool()> &call, bool *cut)
+{
+    // Only a server statement can hang; its socket is watched while it runs.
+    if (m_kind != Kind::PostgreSQL) {
+        *cut = false;
+        return call();
+    }
+    const PGconn *conn = serverConnection();
+    const int fd = conn ? PQsocket(conn) : -1;
+    Watchdog *watchdog = fd >= 0 ? &Watchdog::instance() : nullptr;
+    const quint64 watch = watchdog ? watchdog->add(fd, m_pg) : 0;
+    const bool ok = call();
+    *cut = watchdog && watchdog->remove(watch);
+    return ok && !*cut;
+}
+
+QSqlQuery Database::runOnce(const QString &sql, const QVariantList &params, const QString &outcome)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    bool cut = false;
+    const bool ok = watched(
+        [&] {
+            if (params.isEmpty())
+                return q.exec(sql);
+            if (!q.prepare(sql))
+                return false;
+            for (const QVariant &v : params)
+                q.addBindValue(v);
+            return q.exec();
+        },
+        &cut);
+    if (!ok)
+        throw failure(q, sql, cut, outcome);
+    return q;
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    if (params.isEmpty()) {
-        if (!q.exec(sql))
-            raise(q);
-        return q;
+    reopenIfLost(sql);
+    // A read outside a transaction changed nothing: when it met a lost connection it runs
+    // once more on a new one (made by reopenIfLost). Writes and statements of a transaction
+    // go to the caller, who knows whether the action can start again.
+    if (m_depth > 0 || isSqlite() || !isRead(sql))
+        return runOnce(sql, params, QString());
+    try {
+        return runOnce(sql, params, QStringLiteral("run again after reconnecting"));
+    } catch (const DbError &e) {
+        // A server that did not answer the watchdog would keep the reconnect waiting too.
+        if (e.cause() != DbError::Cause::Connection || m_cut)
+            throw;
     }
-    if (!q.prepare(sql))
-        raise(q);
-    for (const QVariant &v : params)
-        q.addBindValue(v);
-    if (!q.exec())
-        raise(q);
-    return q;
+    reopenIfLost(sql);
+    return runOnce(sql, params, QString());
 }
 
 PreparedStatement Database::prepare(const QString &sql)
 {
+    reopenIfLost(sql);
     QSqlQuery q(handle());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        raise(q);
+    bool cut = false;
+    if (!watched([&] { return q.prepare(sql); }, &cut))
+        throw failure(q, sql, cut);
     return PreparedStatement(this, std::move(q));
 }
 
@@ -432,8 +762,13 @@ void PreparedStatement::exec()
 {
     if (!m_db)
         throw Error(QStringLiteral("没有准备好的数据库语句。"));
-    if (!m_query.exec())
-        m_db->raise(m_query);
+    // A statement prepared on a session that was lost is gone with it.
+    if (!m_db->isConnected())
+        m_db->raiseLost(m_query.lastQuery(), QStringLiteral("the statement was prepared on the lost session"),
+            QStringLiteral("not run"));
+    bool cut = false;
+    if (!m_db->watched([this] { return m_query.exec(); }, &cut))
+        throw m_db->failure(m_query, m_query.lastQuery(), cut);
 }
 
 int Database::execAffected(const QString &sql, const QVariantList &params)
@@ -545,6 +880,9 @@ void Database::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
+    // A lost session's transaction was rolled back by the server when the session ended.
+    if (m_lost)
+        return;
     if (m_depth == 0) {
         exec(QStringLiteral("rollback"));
     } else {

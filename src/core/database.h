@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+struct pg_conn; // libpq's PGconn
+
 namespace tushu {
 
 class Database;
@@ -34,8 +36,8 @@ public:
 
 private:
     friend class Database;
-    PreparedStatement(const Database *db, QSqlQuery query) : m_db(db), m_query(std::move(query)) { }
-    const Database *m_db = nullptr;
+    PreparedStatement(Database *db, QSqlQuery query) : m_db(db), m_query(std::move(query)) { }
+    Database *m_db = nullptr;
     QSqlQuery m_query;
 };
 
@@ -55,6 +57,13 @@ struct PgParams {
 // One open connection to the business database (or another catalogue database).
 // Every statement goes through exec() with bound values; failures throw DbError, whose
 // engine text is written to the connection's log file when it has one.
+//
+// A server connection that was lost (the server restarted, the network dropped) fails with
+// DbError Cause::Connection; the next statement outside a transaction opens it again with
+// the same settings. A select outside a transaction that met the lost connection runs once
+// more on the new one; anything else goes to the caller, as the server rolled back what the
+// lost session had not committed. A statement that waits on a server that no longer answers
+// at all (a stopped process, a cut network) is cut after a few seconds by a watchdog.
 class Database {
 public:
     enum class Kind { SQLite, PostgreSQL };
@@ -78,6 +87,8 @@ public:
     Kind kind() const { return m_kind; }
     bool isSqlite() const { return m_kind == Kind::SQLite; }
     QSqlDatabase handle() const;
+    // The libpq connection under a PostgreSQL database (for COPY); null for any other.
+    pg_conn *serverConnection() const;
     QString connectionName() const { return m_name; }
     // The SQLite file, empty for a server database.
     QString filePath() const { return m_filePath; }
@@ -119,10 +130,30 @@ public:
     void setLogFile(const QString &path) { m_logFile = path; }
     const QString &logFile() const { return m_logFile; }
 
+    // The longest a statement may run on a server before the server cancels it
+    // (statement_timeout of the sessions opened afterwards); 120 s unless set.
+    static void setStatementTimeoutSeconds(int seconds);
+    static int statementTimeoutSeconds();
+    // False once a server connection was found lost, until it is opened again.
+    bool isConnected() const { return !m_lost; }
+
 private:
     friend class PreparedStatement;
-    // Throws the DbError of a failed query.
-    [[noreturn]] void raise(const QSqlQuery &query) const;
+    // Makes a call into the driver, watched on a server; false when it failed or the
+    // watchdog cut the connection (cut says which).
+    bool watched(const std::function<bool()> &call, bool *cut);
+    // Runs a statement once; throws the DbError of a failure, whose log line ends in
+    // outcome when the connection was lost.
+    QSqlQuery runOnce(const QString &sql, const QVariantList &params, const QString &outcome);
+    // The DbError of a failed query, logged; a lost connection is remembered.
+    DbError failure(const QSqlQuery &query, const QString &sql, bool cut, const QString &outcome = {});
+    // Opens a lost connection again before a statement outside a transaction; throws the
+    // connection error when that fails, or when the connection is lost inside a transaction.
+    void reopenIfLost(const QString &sql);
+    bool reopen(QString *text);
+    // What every new server session is given (again after a reopen).
+    void setUpSession();
+    [[noreturn]] void raiseLost(const QString &sql, const QString &text, const QString &outcome);
 
     Database(Kind kind, QString name);
     Kind m_kind;
@@ -131,6 +162,8 @@ private:
     QString m_logFile;
     PgParams m_pg;
     int m_depth = 0;
+    bool m_lost = false;
+    bool m_cut = false; // the last failure was the watchdog's cut
 };
 
 // What an engine's error code and text mean.

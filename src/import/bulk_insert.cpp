@@ -57,17 +57,6 @@ void appendCopyField(QByteArray &out, const QVariant &v)
     }
 }
 
-PGconn *connectionOf(Database &db)
-{
-    const QVariant handle = db.handle().driver()->handle();
-    // The driver hands its connection over as a PGconn* (its type named "pg_conn*" by some
-    // builds of Qt).
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.data());
-}
-
 [[noreturn]] void copyFailed(const QString &text, const QString &code)
 {
     const DbError::Cause cause = classifyDbError(Database::Kind::PostgreSQL, code, text);
@@ -229,7 +218,7 @@ void BulkInsert::flush()
     }
     const QByteArray data = m_data;
     discard();
-    PGconn *connection = connectionOf(m_db);
+    PGconn *connection = m_db.serverConnection();
     if (!connection)
         copyFailed(QStringLiteral("no PostgreSQL connection"), QString());
     check(PQexec(connection, m_copy.toUtf8().constData()), PGRES_COPY_IN, connection);

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -25,6 +26,35 @@
 using namespace tushu::ui;
 
 namespace tushu::query {
+
+namespace {
+
+// Over the rows of a grid whose rows could not be read: why, in place of an empty list that
+// would look as if the records were gone (a lost connection to the server). The next read
+// that works takes it away; an empty message takes it away at once.
+void showReadFailure(QTableView *view, const QString &message)
+{
+    QWidget *rows = view->viewport();
+    auto *label = rows->findChild<QLabel *>(QStringLiteral("readFailure"), Qt::FindDirectChildrenOnly);
+    if (message.isEmpty()) {
+        if (label)
+            label->hide();
+        return;
+    }
+    if (!label) {
+        label = new QLabel(rows);
+        label->setObjectName(QStringLiteral("readFailure"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *layout = new QVBoxLayout(rows);
+        layout->addWidget(label);
+    }
+    label->setText(message);
+    label->show();
+}
+
+} // namespace
 
 // The footer band: one cell under each visible column, following the columns' widths
 // and the horizontal scrolling of the table.
@@ -166,9 +196,12 @@ ListGrid::ListGrid(Database &db, QWidget *parent) : QWidget(parent), m_model(new
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(m_model, &PagedQueryModel::loaded, this, [this] {
+        showReadFailure(m_view, {});
         refreshFooter();
         emit loaded();
     });
+    connect(m_model, &PagedQueryModel::fetchFailed, this,
+        [this](const QString &message) { showReadFailure(m_view, message); });
     connect(
         m_model, &PagedQueryModel::fetchFailed, this, [this](const QString &message) { ui::warn(message, this); },
         Qt::QueuedConnection);
@@ -306,7 +339,12 @@ void ListGrid::showEvent(QShowEvent *event)
 void ListGrid::setQuery(const RecordQuery &query)
 {
     m_nextAscending.clear();
-    m_model->setQuery(query);
+    try {
+        m_model->setQuery(query);
+    } catch (const Error &e) {
+        showReadFailure(m_view, e.message());
+        throw;
+    }
     rowsChanged();
 }
 
@@ -332,7 +370,12 @@ void ListGrid::rowsChanged()
 void ListGrid::reload()
 {
     const int row = currentRow();
-    m_model->reload();
+    try {
+        m_model->reload();
+    } catch (const Error &e) {
+        showReadFailure(m_view, e.message());
+        throw;
+    }
     applyWidthsAndVisibility();
     if (m_model->rowCount() > 0)
         setCurrentRow(qBound(0, row, m_model->rowCount() - 1));

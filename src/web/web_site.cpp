@@ -222,7 +222,13 @@ HttpResponse WebSite::handle(const HttpRequest &request)
         response = route(request);
     } catch (const DbError &e) {
         log() << "数据库错误：" << e.message() << " " << e.databaseText() << "\n";
-        response = errorPage(500);
+        if (e.cause() == DbError::Cause::Connection) {
+            // The database server is away: the next request opens the connection again.
+            response = errorPage(503, QStringLiteral("图书馆系统暂时无法连接数据库，请稍后再试。"));
+            response.setHeader("Retry-After", "30");
+        } else {
+            response = errorPage(500);
+        }
     } catch (const std::exception &e) {
         log() << "内部错误：" << QString::fromUtf8(e.what()) << "\n";
         response = errorPage(500);

@@ -731,6 +731,7 @@ void TestCatalogue::paging()
     QCOMPARE(pageNumbers(*db, estimated.last()), allNumbers.mid(40));
     QVERIFY(!estimated.estimated());
     QCOMPARE(estimated.pageText(), QString("3/3"));
+    QCOMPARE(estimated.totalText(), QString("50"));
     // An estimate above what is there: the page past the end counts exactly and shows the last.
     if (server) {
         estimated.reset();
@@ -738,6 +739,11 @@ void TestCatalogue::paging()
         QCOMPARE(pageNumbers(*db, estimated.goTo(3)).size(), 20);
         QCOMPARE(estimated.total(), qint64(20));
         QCOMPARE(estimated.pageText(), QString("1/1"));
+        // Statistics that still say 50 of a table of 5: the short read finds the exact count.
+        db->exec(R"(delete from "书籍资料" where "书籍编号">='P006')");
+        estimated.reset();
+        QVERIFY(!estimated.estimated());
+        QCOMPARE(estimated.totalText(), QString("5"));
     }
     CataloguePages::setEstimateFrom(estimateFrom);
 }

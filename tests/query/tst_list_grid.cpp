@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -338,6 +339,29 @@ private slots:
         QCOMPARE(grid.model()->row(0).value(QStringLiteral("书号")).toString(), bookNo(cheapest));
         grid.model()->sortBy(QStringLiteral("标价"), false);
         QCOMPARE(grid.model()->row(0).value(QStringLiteral("书号")).toString(), bookNo(1));
+    }
+
+    // Rows that cannot be read leave the reason over the grid, never an empty list that looks
+    // as if the records were gone; the next read that works takes it away.
+    void unreadableRowsSayWhy()
+    {
+        ListGrid grid(*m_db);
+        RecordQuery q = bookQuery();
+        q.from = QStringLiteral("\"没有这张表\"");
+        QString message;
+        try {
+            grid.setQuery(q);
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        QVERIFY(!message.isEmpty());
+        const auto *why = grid.findChild<QLabel *>(QStringLiteral("readFailure"));
+        QVERIFY(why);
+        QCOMPARE(why->text(), message);
+        QVERIFY(!why->isHidden());
+        grid.setQuery(bookQuery());
+        QVERIFY(why->isHidden());
+        QCOMPARE(grid.rowCount(), qint64(kBooks));
     }
 
     void rowColours_data()
