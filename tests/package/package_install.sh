@@ -55,7 +55,7 @@ cat > "$work/desk.sh" <<'DESK'
 /usr/bin/tushu > "$1" 2>&1 &
 pid=$!
 for _ in $(seq 1 240); do
-  if xdotool search --onlyvisible --pid "$pid" --name '^登录$' >/dev/null 2>&1; then
+  if xdotool search --all --onlyvisible --pid "$pid" --name '^登录$' >/dev/null 2>&1; then
     kill "$pid"
     wait "$pid" 2>/dev/null
     exit 0
@@ -75,6 +75,7 @@ dpkg --purge tushu || fail "dpkg --purge failed"
 installed=0
 left=()
 while IFS= read -r path; do
+  [ "$path" = /. ] && continue
   [ -e "$path" ] || continue
   if [ ! -d "$path" ] || ! dpkg-query -S "$path" >/dev/null 2>&1; then
     left+=("$path")
