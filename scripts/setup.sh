@@ -18,6 +18,8 @@ PACKAGES=(
   libzip-dev libfreexl-dev libpq-dev
   libyaz-dev
   chromium wrk
+  # the Debian package (scripts/package.sh): icons, the package, its checks and its test
+  librsvg2-bin dpkg-dev lintian appstream desktop-file-utils man-db xdotool
 )
 # Node.js and npm drive the browser tests; a machine that has them from elsewhere keeps them.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)

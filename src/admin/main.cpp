@@ -1,5 +1,5 @@
 // tushu-admin: the library's command line. Every command works on the library
-// folder given by --home (else $TUSHU_HOME, else the program's folder).
+// folder given by --home (else $TUSHU_HOME, else the default of Library::resolveHome).
 
 #include "backup.h"
 #include "class_import_command.h"
@@ -16,6 +16,7 @@
 #include "pdf_output.h"
 #include "label_template.h"
 #include "print_command.h"
+#include "program_usage.h"
 #include "reader_password_command.h"
 #include "runtime_dir.h"
 #include "schema.h"
@@ -52,13 +53,14 @@ QTextStream &out()
 }
 
 // The usage of every command, to standard output for --help or standard error after a
-// wrong call.
-void writeUsage(QTextStream &to)
+// wrong call; the manual page and the bash completion are made from it.
+QString adminUsage()
 {
+    QString text;
+    QTextStream to(&text);
     to << "用法: tushu-admin [--home DIR] COMMAND\n"
-          "  --help                   显示本说明\n"
-          "  --version                显示版本\n"
-          "  init [--operator NAME]   新建图书馆文件夹、配置文件和数据库（操作员密码从标准输入读取）\n"
+       << ProgramUsage::commonOptions()
+       << "  init [--operator NAME]   新建图书馆文件夹、配置文件和数据库（操作员密码从标准输入读取）\n"
           "  check                    按启动顺序连接数据库并报告\n"
           "  backup [FILE]            备份数据库（默认写入 backup 文件夹）\n"
           "  upgrade                  为旧数据库补齐表和字段\n"
@@ -77,11 +79,33 @@ void writeUsage(QTextStream &to)
     to << admin::printUsage();
     to << admin::lookupUsage();
     to.flush();
+    return text;
+}
+
+ProgramUsage adminProgram()
+{
+    ProgramUsage p;
+    p.program = QStringLiteral("tushu-admin");
+    p.summary = QStringLiteral("图书馆管理系统的命令行");
+    p.usage = adminUsage();
+    p.description = QStringLiteral(
+        "tushu-admin 新建、检查、升级和备份图书馆，在命令行上借书、还书、续借，导入导出书目，统计和打印条码，"
+        "与桌面程序 tushu 使用同一套业务规则。\n"
+        "除 init 以外，每个命令都按程序的启动顺序打开已有的数据库，不会新建数据库。"
+        "错误用系统的原话写到标准错误，数据库自己的出错说明写入 log/database.log。");
+    p.exitCodes = {
+        {QStringLiteral("0"), QStringLiteral("成功")},
+        {QStringLiteral("1"), QStringLiteral("失败（原因写在标准错误上）；lookup：有 ISBN 没有找到")},
+        {QStringLiteral("3"), QStringLiteral("import-sheet：文件中有不合格的行")},
+    };
+    p.environment = {{QStringLiteral("TUSHU_PASSWORD"), QStringLiteral("操作员密码（没有时读标准输入的第一行）")}};
+    return p;
 }
 
 int usage()
 {
-    writeUsage(err());
+    err() << adminUsage();
+    err().flush();
     return 2;
 }
 
@@ -108,19 +132,8 @@ int cmdInit(const Library &library, const QStringList &args)
         else
             return usage();
     }
-    QString error;
-    if (!library.createFolders(&error)) {
-        err() << error << "\n";
+    if (!prepareLibraryFolder(library, out(), err()))
         return 1;
-    }
-    if (!QFileInfo::exists(library.iniPath())) {
-        if (!Config::writeDefaults(library.iniPath())) {
-            err() << "无法写入配置文件：" << library.iniPath() << "\n";
-            return 1;
-        }
-        out() << "配置文件：" << library.iniPath() << "\n";
-    }
-    printing::installDefaultTemplates(library);
     // The one place a database is made: every other command opens the one that exists.
     const auto dm = startLibrary(library, err(), Tdm::Opening::CreateNew);
     if (!dm)
@@ -288,29 +301,12 @@ int main(int argc, char *argv[])
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("tushu-admin"));
     printing::removeKilledPdfRuns();
-    QStringList args = app.arguments().mid(1);
-    const QString home = Library::resolveHome(args, QCoreApplication::applicationDirPath());
-    for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--home")) {
-            args.remove(i, qMin<qsizetype>(2, args.size() - i));
-            break;
-        }
-        if (args.at(i).startsWith(QLatin1String("--home="))) {
-            args.removeAt(i);
-            break;
-        }
-    }
+    const QString home = Library::resolveHome(app.arguments().mid(1), QCoreApplication::applicationDirPath());
+    QStringList args = Library::withoutHome(app.arguments().mid(1));
     if (args.isEmpty())
         return usage();
-    if (args == QStringList {QStringLiteral("--help")} || args == QStringList {QStringLiteral("-h")}) {
-        writeUsage(out());
-        return 0;
-    }
-    if (args == QStringList {QStringLiteral("--version")}) {
-        out() << "tushu-admin " << TUSHU_VERSION << "\n";
-        out().flush();
-        return 0;
-    }
+    if (const int rc = answerAboutProgram(args, adminProgram(), out()); rc >= 0)
+        return rc;
     const Library library(home);
     const QString command = args.takeFirst();
     int rc;

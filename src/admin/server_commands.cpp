@@ -124,11 +124,12 @@ std::unique_ptr<Database> openServer(const ServerOptions &options, QTextStream &
     return db;
 }
 
-// The library folder with its configuration, for a desk that has none yet.
-bool prepareFolder(const Library &library, QTextStream &out, QTextStream &err)
+} // namespace
+
+bool prepareLibraryFolder(const Library &library, QTextStream &out, QTextStream &err)
 {
     QString error;
-    if (!library.createFolders(&error)) {
+    if (!Library::prepareHome(library.home(), true, &error) || !library.createFolders(&error)) {
         err << error << "\n";
         return false;
     }
@@ -142,6 +143,8 @@ bool prepareFolder(const Library &library, QTextStream &out, QTextStream &err)
     printing::installDefaultTemplates(library);
     return true;
 }
+
+namespace {
 
 // A library kept in the embedded database is moved, not left behind.
 bool refuseEmbeddedLibrary(const Library &library, QTextStream &err)
@@ -171,7 +174,7 @@ bool switchConfiguration(const Library &library, const ServerOptions &options, Q
 int cmdInit(const Library &library, const ServerOptions &options, QTextStream &out, QTextStream &err,
     const std::function<QString()> &operatorPassword)
 {
-    if (!prepareFolder(library, out, err) || refuseEmbeddedLibrary(library, err))
+    if (!prepareLibraryFolder(library, out, err) || refuseEmbeddedLibrary(library, err))
         return 1;
     const auto db = openServer(options, err);
     if (!db)
@@ -203,7 +206,7 @@ int cmdInit(const Library &library, const ServerOptions &options, QTextStream &o
 
 int cmdConnect(const Library &library, const ServerOptions &options, QTextStream &out, QTextStream &err)
 {
-    if (!prepareFolder(library, out, err) || refuseEmbeddedLibrary(library, err))
+    if (!prepareLibraryFolder(library, out, err) || refuseEmbeddedLibrary(library, err))
         return 1;
     const auto db = openServer(options, err);
     if (!db)

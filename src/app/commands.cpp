@@ -93,6 +93,11 @@ void manual(Tfrmmain &w)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+void about(Tfrmmain &w)
+{
+    ui::info(QStringLiteral("图书馆管理系统\n版本 %1").arg(QStringLiteral(TUSHU_VERSION)), &w);
+}
+
 std::vector<Command> makeCommands()
 {
     using G = MenuGroup;
@@ -163,6 +168,7 @@ std::vector<Command> makeCommands()
         // 【帮助】
         {"manual", G::Help, "软件使用手册", kAnyone, manual},
         {"upgrade", G::Help, "升级程序", kAnyone, nullptr},
+        {"about", G::Help, "关于", kAnyone, about, separator},
 
         // Reached from the tool buttons and function keys; their screens are still to come.
         {"bookManage", G::None, "书籍管理", Right::SystemAdministration, nullptr},

@@ -34,7 +34,8 @@ QString skinStyleSheet(const Library &library, const QString &name)
     // Only a plain file name: the key must not reach outside the skin folders.
     if (file.isEmpty() || file == noSkin() || file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')))
         return {};
-    for (const QString &path : {library.path(QStringLiteral("skin/") + file), QStringLiteral(":/skin/") + file}) {
+    for (const QString &path :
+        {library.path(QStringLiteral("skin/") + file), Library::dataPath(QStringLiteral("skin/") + file)}) {
         QFile f(path);
         if (QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly))
             return QString::fromUtf8(f.readAll());

@@ -1,25 +1,17 @@
 #include "helper_programs.h"
 
-#include <QCoreApplication>
+#include "library.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace tushu {
 
-namespace {
-
-QString runningProgramDir()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
-}
-
-} // namespace
-
 QString helperProgram(const QString &name)
 {
-    QStringList dirs {runningProgramDir()};
+    // Installed: ../libexec/tushu beside the program's folder.
+    const QString programDir = Library::programDir();
+    QStringList dirs {programDir + QStringLiteral("/../libexec/tushu"), programDir};
 #ifdef TUSHU_BUILT_HELPERS_DIR
     dirs << QStringLiteral(TUSHU_BUILT_HELPERS_DIR);
 #endif

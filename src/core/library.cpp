@@ -1,8 +1,10 @@
 #include "library.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace tushu {
 
@@ -22,7 +24,68 @@ QString Library::resolveHome(const QStringList &arguments, const QString &progra
     const QString env = qEnvironmentVariable("TUSHU_HOME");
     if (!env.isEmpty())
         return env;
-    return programDir;
+    if (installedDataDir(programDir).isEmpty())
+        return programDir;
+    // The XDG rule: a relative $XDG_DATA_HOME counts as unset.
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data + QStringLiteral("/tushu"));
+}
+
+QStringList Library::withoutHome(QStringList arguments)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--home")) {
+            arguments.remove(i, qMin<qsizetype>(2, arguments.size() - i));
+            break;
+        }
+        if (arguments.at(i).startsWith(QLatin1String("--home="))) {
+            arguments.removeAt(i);
+            break;
+        }
+    }
+    return arguments;
+}
+
+QString Library::programDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+QString Library::installedDataDir(const QString &programDir)
+{
+    const QFileInfo dir(programDir + QStringLiteral("/../share/tushu"));
+    return dir.isDir() ? dir.canonicalFilePath() : QString();
+}
+
+QString Library::dataPath(const QString &relative)
+{
+    static const QString installed = installedDataDir(programDir());
+    if (!installed.isEmpty()) {
+        const QString file = installed + QLatin1Char('/') + relative;
+        if (QFileInfo::exists(file))
+            return file;
+    }
+    return QStringLiteral(":/tushu/") + relative;
+}
+
+bool Library::prepareHome(const QString &home, bool ownerOnly, QString *error)
+{
+    const bool made = !QFileInfo::exists(home);
+    if (made && !QDir().mkpath(home)) {
+        if (error)
+            *error = QStringLiteral("无法创建文件夹：%1").arg(home);
+        return false;
+    }
+    if ((made || ownerOnly) && !QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        if (error)
+            *error = QStringLiteral("无法设置文件夹权限：%1").arg(home);
+        return false;
+    }
+    return true;
 }
 
 QString Library::path(const QString &relative) const

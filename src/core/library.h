@@ -11,9 +11,23 @@ class Library {
 public:
     explicit Library(QString home);
 
-    // The folder named by "--home DIR" among the arguments, else $TUSHU_HOME,
-    // else the folder of the program file.
+    // The folder named by "--home DIR" among the arguments, else $TUSHU_HOME, else for an
+    // installed program (see installedDataDir) the user's data folder $XDG_DATA_HOME/tushu
+    // (~/.local/share/tushu), else the folder of the program file (a build folder).
     static QString resolveHome(const QStringList &arguments, const QString &programDir);
+    // The arguments without the first "--home DIR" (or "--home=DIR").
+    static QStringList withoutHome(QStringList arguments);
+    // The folder of the running program.
+    static QString programDir();
+    // An installed program has its shipped data in ../share/tushu beside its folder; empty for a
+    // program run from its build folder.
+    static QString installedDataDir(const QString &programDir);
+    // A shipped file or folder (relative to data/: "report/bookCode.json", "web"): the installed
+    // copy when the running program has one, else the copy built into the program.
+    static QString dataPath(const QString &relative);
+    // Makes the library folder when it does not exist yet, readable by its owner only; an existing
+    // folder is left as it is unless ownerOnly asks for it to be made owner-only too.
+    static bool prepareHome(const QString &home, bool ownerOnly, QString *error = nullptr);
 
     const QString &home() const { return m_home; }
     // An absolute path for a path relative to the library folder; "\" works as "/".

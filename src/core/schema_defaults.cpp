@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "library.h"
+
 #include <QFile>
 
 namespace tushu {
@@ -14,7 +16,7 @@ struct DefaultTable {
 
 QList<DefaultTable> readDefaults()
 {
-    QFile f(QStringLiteral(":/tushu/library-defaults.tsv"));
+    QFile f(Library::dataPath(QStringLiteral("library-defaults.tsv")));
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("缺少新建图书馆的默认数据。"));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "error.h"
+#include "library.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -43,8 +44,8 @@ QString defaultLeader(TMarcCategory type)
 
 const MarcDictionary &MarcDictionary::of(TMarcCategory category)
 {
-    static const MarcDictionary cn = loadDictionary(QStringLiteral(":/tushu/marc/CNMarc.txt"));
-    static const MarcDictionary us = loadDictionary(QStringLiteral(":/tushu/marc/USMarc.txt"));
+    static const MarcDictionary cn = loadDictionary(Library::dataPath(QStringLiteral("marc/CNMarc.txt")));
+    static const MarcDictionary us = loadDictionary(Library::dataPath(QStringLiteral("marc/USMarc.txt")));
     return category == mcUSMarc ? us : cn;
 }
 

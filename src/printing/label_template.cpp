@@ -389,7 +389,7 @@ LabelTemplate shippedTemplate(const QString &name)
     const QString n = canonicalTemplateName(name);
     if (n.isEmpty())
         throw Error(QStringLiteral("没有这个模板：%1").arg(name));
-    LabelTemplate t = readFile(QStringLiteral(":/tushu/report/%1.json").arg(n));
+    LabelTemplate t = readFile(Library::dataPath(QStringLiteral("report/%1.json").arg(n)));
     t.name = n;
     return t;
 }
@@ -447,7 +447,7 @@ QStringList installDefaultTemplates(const Library &library)
         if (!findFile(library, n, QStringLiteral("json")).isEmpty())
             continue;
         const QString target = library.path(QStringLiteral("report/%1.json").arg(n));
-        if (QFile::copy(QStringLiteral(":/tushu/report/%1.json").arg(n), target)) {
+        if (QFile::copy(Library::dataPath(QStringLiteral("report/%1.json").arg(n)), target)) {
             QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
             copied << n;
         }

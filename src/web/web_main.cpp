@@ -1,5 +1,5 @@
 // tushu-web: the library's reader catalogue on the web. Serves the library of the folder given
-// by --home (else $TUSHU_HOME, else the program's folder), on --listen ADDR:PORT (127.0.0.1:8080
+// by --home (else $TUSHU_HOME, else the default of Library::resolveHome), on --listen ADDR:PORT (127.0.0.1:8080
 // by default). Put it behind a TLS proxy on the same machine for access from elsewhere: a
 // request from 127.0.0.1 with X-Forwarded-Proto: https gets Secure cookies, and its
 // X-Forwarded-For names the reader's address for the log-in throttle.
@@ -7,6 +7,7 @@
 #include "http_server.h"
 #include "library.h"
 #include "library_start.h"
+#include "program_usage.h"
 #include "runtime_dir.h"
 #include "web_site.h"
 
@@ -33,16 +34,31 @@ QTextStream &out()
     return s;
 }
 
+ProgramUsage webProgram()
+{
+    ProgramUsage p;
+    p.program = QStringLiteral("tushu-web");
+    p.summary = QStringLiteral("图书馆管理系统的读者网站");
+    p.usage = QStringLiteral("用法: tushu-web [--home DIR] [--listen 地址:端口] [--workers N]\n")
+        + ProgramUsage::commonOptions()
+        + QStringLiteral("  --listen 地址:端口       监听的地址和端口（默认 127.0.0.1:8080）\n"
+                         "  --workers N              同时处理请求的线程数，每个线程一个数据库连接（默认 4）\n"
+                         "读者书目检索和我的图书馆。对外服务时请置于本机的 HTTPS 反向代理之后，\n"
+                         "代理应设置 X-Forwarded-Proto 和 X-Forwarded-For。\n");
+    p.description = QStringLiteral(
+        "tushu-web 是图书馆的读者网站：书目检索、书刊详细信息，读者登录后的我的图书馆（借阅、续借、预约、收藏）。"
+        "它像 tushu-admin 一样打开图书馆文件夹配置的数据库，把每个请求记录到标准错误（不含密码和会话）。\n"
+        "软件包带有 systemd 服务 tushu-web.service，以自己的系统用户运行，监听 127.0.0.1:8080。");
+    p.exitCodes = {
+        {QStringLiteral("0"), QStringLiteral("--help、--version")},
+        {QStringLiteral("1"), QStringLiteral("打不开图书馆或无法监听（原因写在标准错误上）")},
+    };
+    return p;
+}
+
 void writeUsage(QTextStream &to)
 {
-    to << "用法: tushu-web [--home DIR] [--listen 地址:端口]\n"
-          "  --help                   显示本说明\n"
-          "  --version                显示版本\n"
-          "  --home DIR               图书馆文件夹\n"
-          "  --listen 地址:端口       监听的地址和端口（默认 127.0.0.1:8080）\n"
-          "  --workers N              同时处理请求的线程数，每个线程一个数据库连接（默认 4）\n"
-          "读者书目检索和我的图书馆。对外服务时请置于本机的 HTTPS 反向代理之后，\n"
-          "代理应设置 X-Forwarded-Proto 和 X-Forwarded-For。\n";
+    to << webProgram().usage;
     to.flush();
 }
 
@@ -70,21 +86,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tushu-web"));
     QStringList args = app.arguments().mid(1);
+    if (const int rc = answerAboutProgram(Library::withoutHome(args), webProgram(), out()); rc >= 0)
+        return rc;
     const QString home = Library::resolveHome(args, QCoreApplication::applicationDirPath());
     QHostAddress address(QHostAddress::LocalHost);
     quint16 port = 8080;
     int workers = 4;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            writeUsage(out());
-            return 0;
-        }
-        if (a == QLatin1String("--version")) {
-            out() << "tushu-web " << TUSHU_VERSION << "\n";
-            out().flush();
-            return 0;
-        }
         if (a == QLatin1String("--home") && i + 1 < args.size()) {
             ++i;
         } else if (a.startsWith(QLatin1String("--home="))) {
@@ -104,6 +113,11 @@ int main(int argc, char *argv[])
             writeUsage(err());
             return 2;
         }
+    }
+    QString error;
+    if (!Library::prepareHome(home, false, &error)) {
+        err() << error << "\n";
+        return 1;
     }
     const Library library(home);
     const auto dm = startLibrary(library, err());

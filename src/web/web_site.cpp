@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "dates.h"
+#include "library.h"
 #include "money.h"
 #include "self_service.h"
 #include "settings.h"
@@ -202,7 +203,7 @@ QByteArray cookie(const QString &name, const QString &value, const QString &path
 } // namespace
 
 WebSite::WebSite(Database &db, QString coverFolder)
-    : m_db(db), m_coverFolder(std::move(coverFolder)), m_templates(QStringLiteral(":/tushu/web"))
+    : m_db(db), m_coverFolder(std::move(coverFolder)), m_templates(Library::dataPath(QStringLiteral("web")))
 {
 }
 
@@ -318,7 +319,7 @@ HttpResponse WebSite::route(const HttpRequest &request)
         return only(get, "GET", [&] { return search(request); });
     if (path == QLatin1String("/static/style.css")) {
         return only(get, "GET", [&] {
-            QFile f(QStringLiteral(":/tushu/web/style.css"));
+            QFile f(Library::dataPath(QStringLiteral("web/style.css")));
             HttpResponse r;
             if (!f.open(QIODevice::ReadOnly))
                 return errorPage(404);

@@ -280,7 +280,7 @@ void TestLogin::skinAtStart()
         f.write(ownSkin.toUtf8());
     }
     if (expected == "shipped") {
-        QFile shipped(":/skin/autumn.qss");
+        QFile shipped(":/tushu/skin/autumn.qss");
         QVERIFY(shipped.open(QIODevice::ReadOnly));
         expected = QString::fromUtf8(shipped.readAll());
         QVERIFY(!expected.isEmpty());

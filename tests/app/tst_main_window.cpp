@@ -346,7 +346,7 @@ const QStringList kEveryonesEntries {"【系统设置】退出本系统", "【�
     "【系统维护】管理员密码修改", "【系统维护】更改背景图片", "【系统维护】记事本", "【系统维护】计算器",
     "【系统维护】视频照相", "【选择皮肤】办公模式", "【选择皮肤】春", "【选择皮肤】夏", "【选择皮肤】秋",
     "【选择皮肤】冬", "【选择皮肤】橄榄绿", "【选择皮肤】橘红色", "【选择皮肤】不用皮肤", "【帮助】软件使用手册",
-    "【帮助】升级程序"};
+    "【帮助】升级程序", "【帮助】关于"};
 // The menus every operator opens.
 const QStringList kEveryonesMenus {"【今日信息】", "【系统维护】", "【选择皮肤】", "【帮助】"};
 
@@ -474,7 +474,7 @@ void TestMainWindow::guardedCommandsRefusedWithoutRight()
 
     // Everyone's commands, as a librarian knows them; every other command needs a right.
     const QStringList everyones {"exit", "backup", "restore", "changePassword", "background", "notepad", "calculator",
-        "camera", "manual", "upgrade"};
+        "camera", "manual", "upgrade", "about"};
     auto isEveryones = [&](const QString &id) { return everyones.contains(id) || id.startsWith("skin:"); };
     int guarded = 0;
     for (const Command &c : commands()) {
@@ -519,6 +519,8 @@ void TestMainWindow::unguardedCommandsAct_data()
     QTest::newRow("备份数据库") << "backup" << QByteArray() << info << "数据库备份成功！" << QString();
     QTest::newRow("升级程序") << "upgrade" << QByteArray("[web]\nuser=网站管理员\npassword=换过的密码\n") << info
                               << "升级成功！" << QString();
+    QTest::newRow("关于") << "about" << QByteArray() << info << QString("图书馆管理系统\n版本 %1").arg(TUSHU_VERSION)
+                          << QString();
     QTest::newRow("软件使用手册") << "manual" << QByteArray() << warning << "找不到帮助文件：help.doc" << QString();
     QTest::newRow("记事本") << "notepad" << QByteArray("[tools]\nnotepad=/nonexistent/notes\n") << warning
                             << "无法启动程序：/nonexistent/notes" << QString();
@@ -727,7 +729,7 @@ void TestMainWindow::skinCommands()
         QVERIFY2(entry, qPrintable(caption));
         entry->trigger();
         QCOMPARE(ctx.dm().config().skin(), file);
-        QFile shipped(":/skin/" + file);
+        QFile shipped(":/tushu/skin/" + file);
         QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(file));
         QCOMPARE(qApp->styleSheet(), QString::fromUtf8(shipped.readAll()));
     }

@@ -49,6 +49,9 @@ private slots:
     void switchToServer_data();
     void switchToServer();
     void libraryFolder();
+    void installedLibraryFolder_data();
+    void installedLibraryFolder();
+    void homeMadeOwnerOnly();
     void layoutPromotion();
 };
 
@@ -220,6 +223,68 @@ void TestConfig::libraryFolder()
     QCOMPARE(lib.path("excel\\tree.txt"), QString("/srv/lib/excel/tree.txt"));
     QCOMPARE(lib.path("bookpic/x"), QString("/srv/lib/bookpic/x"));
     QCOMPARE(lib.databasePath(), QString("/srv/lib/excel/excel.cab"));
+}
+
+// An installed program (share/tushu beside its folder) keeps the library in the user's data folder.
+void TestConfig::installedLibraryFolder_data()
+{
+    QTest::addColumn<QByteArray>("xdg"); // $XDG_DATA_HOME; empty: unset
+    QTest::addColumn<QString>("expected"); // below the fake home folder
+    QTest::newRow("default") << QByteArray() << "/.local/share/tushu";
+    QTest::newRow("XDG_DATA_HOME") << QByteArray("/xdg/data") << "";
+    QTest::newRow("relative XDG_DATA_HOME") << QByteArray("xdg/data") << "/.local/share/tushu";
+}
+
+void TestConfig::installedLibraryFolder()
+{
+    QFETCH(QByteArray, xdg);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(QDir().mkpath(prefix.path() + "/usr/bin"));
+    const QString bin = prefix.path() + "/usr/bin";
+    qunsetenv("TUSHU_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", prefix.path().toUtf8());
+    if (xdg.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", xdg);
+    // Not installed (a build folder): the program's folder, as always.
+    QCOMPARE(Library::resolveHome({}, bin), bin);
+    QCOMPARE(Library::installedDataDir(bin), QString());
+    QVERIFY(QDir().mkpath(prefix.path() + "/usr/share/tushu"));
+    QCOMPARE(Library::installedDataDir(bin), QDir(prefix.path() + "/usr/share/tushu").canonicalPath());
+    QCOMPARE(Library::resolveHome({}, bin), expected.isEmpty() ? QString("/xdg/data/tushu") : prefix.path() + expected);
+    QCOMPARE(Library::resolveHome({"--home", "/given"}, bin), QString("/given"));
+    qputenv("TUSHU_HOME", "/from/env");
+    QCOMPARE(Library::resolveHome({}, bin), QString("/from/env"));
+    qunsetenv("TUSHU_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qputenv("HOME", oldHome);
+    // The program's own arguments once --home has been taken.
+    QCOMPARE(Library::withoutHome({"--home", "/a", "check"}), QStringList {"check"});
+    QCOMPARE(Library::withoutHome({"check", "--home=/a", "x"}), QStringList({"check", "x"}));
+    QCOMPARE(Library::withoutHome({"--home"}), QStringList());
+    // A program run from its build folder reads the data built into it.
+    QCOMPARE(Library::dataPath("report/bookCode.json"), QString(":/tushu/report/bookCode.json"));
+}
+
+void TestConfig::homeMadeOwnerOnly()
+{
+    QTemporaryDir dir;
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto all = ownerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QString made = dir.path() + "/new/library";
+    QVERIFY(Library::prepareHome(made, false));
+    QCOMPARE(QFile::permissions(made) & all, ownerOnly);
+    // An existing folder is left alone at a start, and made owner-only by init.
+    const QString existing = dir.path() + "/existing";
+    QVERIFY(QDir().mkpath(existing));
+    QVERIFY(QFile::setPermissions(existing, all));
+    QVERIFY(Library::prepareHome(existing, false));
+    QCOMPARE(QFile::permissions(existing) & all, all);
+    QVERIFY(Library::prepareHome(existing, true));
+    QCOMPARE(QFile::permissions(existing) & all, ownerOnly);
 }
 
 void TestConfig::layoutPromotion()
