@@ -17,6 +17,7 @@
 #include "label_template.h"
 #include "print_command.h"
 #include "reader_password_command.h"
+#include "web_admin_command.h"
 #include "runtime_dir.h"
 #include "schema.h"
 #include "server_commands.h"
@@ -69,6 +70,7 @@ void writeUsage(QTextStream &to)
           "  lend|return|renew --periodicals 操作员 读者编号 期刊编号...   期刊借阅、归还、续借\n"
           "  overdue [--periodicals]  列出超期未还的书籍（期刊），以制表符分隔\n";
     to << admin::readerPasswordUsage();
+    to << admin::webAdminUsage();
     to << serverUsage();
     to << admin::marcUsage();
     to << admin::importSheetUsage();
@@ -339,6 +341,8 @@ int main(int argc, char *argv[])
         rc = cmdLookup(library, args);
     else if (command == QLatin1String("reader-password"))
         rc = admin::readerPasswordCommand(library, args, readPassword, out(), err());
+    else if (command == QLatin1String("web-admin"))
+        rc = admin::webAdminCommand(library, args, readPassword, out(), err());
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else
