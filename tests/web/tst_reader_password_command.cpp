@@ -2,6 +2,7 @@
 #include "admin_process.h"
 #include "readers.h"
 #include "web_accounts.h"
+#include "web_admin.h"
 
 #include <QTest>
 
@@ -12,6 +13,7 @@ class TestReaderPasswordCommand : public QObject {
 
 private slots:
     void setsThePassword();
+    void setsAWebAdministratorsPassword();
 };
 
 void TestReaderPasswordCommand::setsThePassword()
@@ -55,6 +57,43 @@ void TestReaderPasswordCommand::setsThePassword()
     }
     run = test::runAdmin(home, {"--help"});
     QVERIFY(run.out.contains("reader-password"));
+}
+
+void TestReaderPasswordCommand::setsAWebAdministratorsPassword()
+{
+    QTemporaryDir dir;
+    if (!test::libraryOnTestServer(dir))
+        return;
+    const QString home = dir.filePath("lib");
+    QCOMPARE(test::runAdmin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
+    QString error;
+    const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
+    QVERIFY2(db, qPrintable(error));
+    // A new library has its first administrator with the settings' password.
+    QVERIFY(web::defaultAdminPasswordStands(*db));
+    QCOMPARE(web::adminLogIn(*db, "超级用户", "36036", "127.0.0.1"), QString("超级用户"));
+
+    QProcessEnvironment env;
+    env.insert("TUSHU_PASSWORD", "新密码");
+    test::Run run = test::runAdmin(home, {"web-admin", "超级用户"}, {}, env);
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QString("设置成功！\n"));
+    QVERIFY(!web::defaultAdminPasswordStands(*db));
+    QCOMPARE(web::adminLogIn(*db, "超级用户", "新密码", "127.0.0.1"), QString("超级用户"));
+    // A new name adds an administrator.
+    run = test::runAdmin(home, {"web-admin", "馆长"}, "馆长的密码\n");
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(web::adminLogIn(*db, "馆长", "馆长的密码", "127.0.0.1"), QString("馆长"));
+    QCOMPARE(db->scalar(R"(select count(*) from "userlogin")").toInt(), 2);
+    QCOMPARE(db->scalar(R"(select count(*) from "userlogin" where "userpass"<>'')").toInt(), 0);
+
+    run = test::runAdmin(home, {"web-admin", "馆长"}, "\n");
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QString("请输入密码！\n"));
+    run = test::runAdmin(home, {"web-admin"}, "x\n");
+    QCOMPARE(run.code, 2);
+    QVERIFY(run.err.contains("web-admin"));
+    QVERIFY(test::runAdmin(home, {"--help"}).out.contains("web-admin"));
 }
 
 QTEST_GUILESS_MAIN(TestReaderPasswordCommand)
