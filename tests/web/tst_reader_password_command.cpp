@@ -14,18 +14,35 @@ class TestReaderPasswordCommand : public QObject {
 private slots:
     void setsThePassword();
     void setsAWebAdministratorsPassword();
+
+private:
+    // A library made by `init` in home; nullptr (the test skipped or failed) when none can be had.
+    std::unique_ptr<Database> newLibrary(const QTemporaryDir &dir, const QString &home);
 };
+
+std::unique_ptr<Database> TestReaderPasswordCommand::newLibrary(const QTemporaryDir &dir, const QString &home)
+{
+    if (!test::libraryOnTestServer(dir))
+        return nullptr;
+    const test::Run init = test::runAdmin(home, {"init", "--operator", "管理员"}, "pw\n");
+    if (init.code != 0) {
+        QTest::qFail(qPrintable(init.err), __FILE__, __LINE__);
+        return nullptr;
+    }
+    QString error;
+    std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
+    if (!db)
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    return db;
+}
 
 void TestReaderPasswordCommand::setsThePassword()
 {
     QTemporaryDir dir;
-    if (!test::libraryOnTestServer(dir))
-        return;
     const QString home = dir.filePath("lib");
-    QCOMPARE(test::runAdmin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
-    QString error;
-    const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
-    QVERIFY2(db, qPrintable(error));
+    const std::unique_ptr<Database> db = newLibrary(dir, home);
+    if (!db)
+        return;
     readers::Reader r = readers::newReader();
     r.number = "R1";
     r.name = "张三";
@@ -62,13 +79,10 @@ void TestReaderPasswordCommand::setsThePassword()
 void TestReaderPasswordCommand::setsAWebAdministratorsPassword()
 {
     QTemporaryDir dir;
-    if (!test::libraryOnTestServer(dir))
-        return;
     const QString home = dir.filePath("lib");
-    QCOMPARE(test::runAdmin(home, {"init", "--operator", "管理员"}, "pw\n").code, 0);
-    QString error;
-    const std::unique_ptr<Database> db = test::openLibraryDatabase(home, &error);
-    QVERIFY2(db, qPrintable(error));
+    const std::unique_ptr<Database> db = newLibrary(dir, home);
+    if (!db)
+        return;
     // A new library has its first administrator with the settings' password.
     QVERIFY(web::defaultAdminPasswordStands(*db));
     QCOMPARE(web::adminLogIn(*db, "超级用户", "36036", "127.0.0.1"), QString("超级用户"));
