@@ -60,22 +60,22 @@ void generate(Database &db, int rows)
     db.exec(db.isSqlite() ? QStringLiteral("analyze") : QStringLiteral("vacuum analyze"));
 }
 
-// As many finished loans as books: 50 000 readers of 20 loans each, every 50th loan of the
-// first book (1 000 readers, 20 000 loans), the rest spread over the collection.
+// As many finished loans as books: 50 000 readers of 20 loans each; the first loan of every
+// fifth reader is of the first book (10 000 readers), the rest spread over the collection.
 void generateFinishedLoans(Database &db, int loans, int books)
 {
     const QString columns = QStringLiteral(R"("读者索引","书籍索引","借阅日期","归还日期","借出天数")");
     if (db.isSqlite()) {
         db.exec(QStringLiteral(R"(with recursive n(i) as (select 1 union all select i+1 from n where i<?)
             insert into "书籍归还清单" (%1)
-            select 'R' || (i % 50000), case when i % 50 = 0 then 1 else 1 + (i * 7919) % ? end,
+            select 'R' || (i % 50000), case when i < 50000 and i % 5 = 0 then 1 else 1 + (i * 7919) % ? end,
                    date('2020-01-01', '+' || (i % 2000) || ' days'), date('2020-01-15', '+' || (i % 2000) || ' days'),
                    14 from n)")
                     .arg(columns),
             {loans, books});
     } else {
         db.exec(QStringLiteral(R"(insert into "书籍归还清单" (%1)
-            select 'R' || (i % 50000), case when i % 50 = 0 then 1 else 1 + (i::bigint * 7919) % ? end,
+            select 'R' || (i % 50000), case when i < 50000 and i % 5 = 0 then 1 else 1 + (i::bigint * 7919) % ? end,
                    date '2020-01-01' + (i % 2000), date '2020-01-15' + (i % 2000), 14
             from generate_series(1, ?) i)")
                     .arg(columns),
@@ -138,7 +138,7 @@ int main(int argc, char *argv[])
         const double loanMs = bench::time([&] { generateFinishedLoans(*db, rows, rows); });
         std::printf("%d finished loans (generated in %.0f s)\n", rows, loanMs / 1000);
         const QList<QPair<const char *, qint64>> books {
-            {"also borrowed, popular book (1000 readers)", 1}, {"also borrowed, typical book", rows / 2 + 7}};
+            {"also borrowed, popular book (10000 readers)", 1}, {"also borrowed, typical book", rows / 2 + 7}};
         for (const auto &[name, book] : books) {
             QList<double> times;
             int hits = 0;

@@ -363,9 +363,9 @@ void TestWebPages::alsoBorrowed()
     QCOMPARE(web::alsoBorrowed(*m_db, m_book, 1).size(), 1);
     QVERIFY(web::alsoBorrowed(*m_db, c, 10).isEmpty());
 
-    // Only the latest readers of the book count.
+    // Only the readers of the latest loans of the book count.
     m_db->exec(R"(delete from "书籍归还清单")");
-    for (int i = 0; i < kAlsoBorrowedReaders + 1; ++i) {
+    for (int i = 0; i < kAlsoBorrowedLoans + 1; ++i) {
         const QString reader = QStringLiteral("X%1").arg(i);
         finishedLoan(reader, m_book, day.addDays(i));
         finishedLoan(reader, i == 0 ? c : a, day.addDays(i));
