@@ -1,5 +1,6 @@
 // Times the reader catalogue's searches of tushu-web over a large generated library: the
-// median of repeated runs of each kind of search, a page of 20 hits with their availability.
+// median of repeated runs of each kind of search, a page of 20 hits with their availability;
+// then "读过这本书的读者还借过" over as many finished loans as books.
 //
 //   bench_web [BOOKS] [--pg "host=H port=P user=U dbname=D"]
 
@@ -59,6 +60,30 @@ void generate(Database &db, int rows)
     db.exec(db.isSqlite() ? QStringLiteral("analyze") : QStringLiteral("vacuum analyze"));
 }
 
+// As many finished loans as books: 50 000 readers of 20 loans each; the first loan of every
+// fifth reader is of the first book (10 000 readers), the rest spread over the collection.
+void generateFinishedLoans(Database &db, int loans, int books)
+{
+    const QString columns = QStringLiteral(R"("读者索引","书籍索引","借阅日期","归还日期","借出天数")");
+    if (db.isSqlite()) {
+        db.exec(QStringLiteral(R"(with recursive n(i) as (select 1 union all select i+1 from n where i<?)
+            insert into "书籍归还清单" (%1)
+            select 'R' || (i % 50000), case when i < 50000 and i % 5 = 0 then 1 else 1 + (i * 7919) % ? end,
+                   date('2020-01-01', '+' || (i % 2000) || ' days'), date('2020-01-15', '+' || (i % 2000) || ' days'),
+                   14 from n)")
+                    .arg(columns),
+            {loans, books});
+    } else {
+        db.exec(QStringLiteral(R"(insert into "书籍归还清单" (%1)
+            select 'R' || (i % 50000), case when i < 50000 and i % 5 = 0 then 1 else 1 + (i::bigint * 7919) % ? end,
+                   date '2020-01-01' + (i % 2000), date '2020-01-15' + (i % 2000), 14
+            from generate_series(1, ?) i)")
+                    .arg(columns),
+            {books, loans});
+    }
+    db.exec(db.isSqlite() ? QStringLiteral("analyze") : QStringLiteral("vacuum analyze"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -107,6 +132,20 @@ int main(int argc, char *argv[])
                 times << bench::time([&] { hits = searchCatalogue(*db, c.by, c.text, c.cls, c.page).hits.size(); });
             std::sort(times.begin(), times.end());
             std::printf("%-40s median %7.2f ms  max %7.2f ms  (%d hits)\n", c.name, times.at(times.size() / 2),
+                times.last(), hits);
+        }
+        std::fprintf(stderr, "generating %d finished loans ...\n", rows);
+        const double loanMs = bench::time([&] { generateFinishedLoans(*db, rows, rows); });
+        std::printf("%d finished loans (generated in %.0f s)\n", rows, loanMs / 1000);
+        const QList<QPair<const char *, qint64>> books {
+            {"also borrowed, popular book (10000 readers)", 1}, {"also borrowed, typical book", rows / 2 + 7}};
+        for (const auto &[name, book] : books) {
+            QList<double> times;
+            int hits = 0;
+            for (int i = 0; i < 15; ++i)
+                times << bench::time([&] { hits = alsoBorrowed(*db, book, 10).size(); });
+            std::sort(times.begin(), times.end());
+            std::printf("%-40s median %7.2f ms  max %7.2f ms  (%d hits)\n", name, times.at(times.size() / 2),
                 times.last(), hits);
         }
     } catch (const Error &e) {

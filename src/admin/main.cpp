@@ -18,6 +18,7 @@
 #include "print_command.h"
 #include "program_usage.h"
 #include "reader_password_command.h"
+#include "web_admin_command.h"
 #include "runtime_dir.h"
 #include "schema.h"
 #include "server_commands.h"
@@ -71,6 +72,7 @@ QString adminUsage()
           "  lend|return|renew --periodicals 操作员 读者编号 期刊编号...   期刊借阅、归还、续借\n"
           "  overdue [--periodicals]  列出超期未还的书籍（期刊），以制表符分隔\n";
     to << admin::readerPasswordUsage();
+    to << admin::webAdminUsage();
     to << serverUsage();
     to << admin::marcUsage();
     to << admin::importSheetUsage();
@@ -335,6 +337,8 @@ int main(int argc, char *argv[])
         rc = cmdLookup(library, args);
     else if (command == QLatin1String("reader-password"))
         rc = admin::readerPasswordCommand(library, args, readPassword, out(), err());
+    else if (command == QLatin1String("web-admin"))
+        rc = admin::webAdminCommand(library, args, readPassword, out(), err());
     else if (isDeskCommand(command))
         rc = runDeskCommand(library, command, args, readPassword);
     else

@@ -5,11 +5,15 @@
 
 namespace tushu::circulation {
 
-QList<Reservation> listReservations(Database &db)
+namespace {
+
+QList<Reservation> reservationsWhere(Database &db, const QString &condition, const QVariantList &params)
 {
     QSqlQuery q
         = db.exec(QStringLiteral(R"(select "读者编号","读者姓名","联系电话","当前本数","书籍名称","中图分类","书籍索引",
-        "预定日期","终止日期" from "读者预定" order by "预定日期" desc,"读者编号")"));
+        "预定日期","终止日期" from "读者预定" where %1 order by "预定日期" desc,"读者编号")")
+                      .arg(condition),
+            params);
     QList<Reservation> out;
     while (q.next()) {
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -18,8 +22,6 @@ QList<Reservation> listReservations(Database &db)
     }
     return out;
 }
-
-namespace {
 
 QList<ReturnRequest> returnRequestsWhere(Database &db, const QString &condition, const QVariantList &params)
 {
@@ -38,6 +40,21 @@ QList<ReturnRequest> returnRequestsWhere(Database &db, const QString &condition,
 }
 
 } // namespace
+
+QList<Reservation> listReservations(Database &db)
+{
+    return reservationsWhere(db, QStringLiteral("1=1"), {});
+}
+
+QList<Reservation> reservationsMadeOn(Database &db, const QDate &day)
+{
+    return reservationsWhere(db, QStringLiteral(R"("预定日期"=?)"), {dateToDb(day)});
+}
+
+QList<ReturnRequest> returnRequestsMadeOn(Database &db, const QDate &day)
+{
+    return returnRequestsWhere(db, QStringLiteral(R"("申请日期"=?)"), {dateToDb(day)});
+}
 
 QList<ReturnRequest> listReturnRequests(Database &db)
 {

@@ -39,6 +39,9 @@ struct ReturnRequest {
 // Newest first, then by reader.
 QList<Reservation> listReservations(Database &db);
 QList<ReturnRequest> listReturnRequests(Database &db);
+// Those made on a day (the web administrator's page), in the same order.
+QList<Reservation> reservationsMadeOn(Database &db, const QDate &day);
+QList<ReturnRequest> returnRequestsMadeOn(Database &db, const QDate &day);
 // The requests of one reader, in the same order.
 QList<ReturnRequest> returnRequestsOf(Database &db, const QString &readerNumber);
 

@@ -204,7 +204,8 @@ std::vector<TableDef> buildTables()
     t.push_back({"书籍归还清单",
         {{"序号", A}, {"读者索引", T}, {"书籍索引", I}, {"借阅日期", D}, {"归还日期", D}, {"借出天数", C},
             {"超期天数", T}, {"租金金额", M}, {"罚款金额", M}, {"操作员", T}},
-        {{{"读者索引"}}, {{"书籍索引"}}, {{"归还日期"}}, {{"借阅日期"}}}});
+        // The latest finished loans of a book: 读过这本书的读者还借过 on the web side.
+        {{{"读者索引"}}, {{"书籍索引"}}, {{"归还日期"}}, {{"借阅日期"}}, {{"书籍索引", "归还日期"}}}});
     t.push_back({"期刊归还清单",
         {{"序号", A}, {"读者索引", T}, {"期刊索引", I}, {"借阅日期", D}, {"归还日期", D}, {"借出天数", C},
             {"超期天数", T}, {"租金金额", M}, {"罚款金额", M}, {"操作员", T}},
@@ -268,16 +269,25 @@ std::vector<TableDef> buildTables()
     t.push_back({"我的评论",
         {{"序号", A}, {"读者编号", T, 50}, {"索引号", I}, {"时间", DT}, {"被顶次数", C}, {"标题", T, 200}, {"内容", L},
             {"评论对象", T, 50}},
-        {}});
+        {{{"索引号"}}, {{"读者编号", "时间"}}}});
+    // Who has topped which review: one 顶 a reader.
+    t.push_back({"评论被顶", {{"评论序号", I}, {"读者编号", T, 50}}, {{{"评论序号", "读者编号"}, true}}});
+    t.push_back({"公告栏", {{"ID", A}, {"标题", T, 200}, {"内容", L}, {"日期", D}, {"时间", DT}, {"阅读次数", C}},
+        {{{"日期"}}}});
     for (const char *page : {"关于我们", "加入我们", "联系我们", "选书指南"})
         t.push_back({page, {{"ID", A}, {page, L}, {"阅读次数", C}}, {}});
     for (const char *page : {"阅读讲堂", "常见问题"})
         t.push_back({page,
             {{"ID", A}, {"标题", T, 50}, {"标题2", T, 50}, {"日期", D}, {"时间", DT}, {"阅读次数", C}, {"内容", L}},
             {}});
-    t.push_back({"userlogin", {{"ID", A}, {"username", T, 50}, {"userpass", T, 50}}, {}});
-    // Readers' web sessions (令牌: SHA-256 of the cookie's token) and the failed log-ins by key.
-    t.push_back({"网上会话", {{"令牌", T}, {"读者编号", T}, {"表单令牌", T}, {"到期时间", DT}},
+    // The web administrators: 密码摘要 holds the Argon2id hash; userpass, what an older database
+    // kept in the clear, is emptied at the first log-in. 初始密码: the first administrator's
+    // password is still the one the settings gave.
+    t.push_back({"userlogin",
+        {{"ID", A}, {"username", T, 50}, {"userpass", T, 50}, {"密码摘要", T, 0, true}, {"初始密码", B}}, {}});
+    // Web sessions (令牌: SHA-256 of the cookie's token) of readers, or of a web administrator
+    // (管理员 set), and the failed log-ins by key.
+    t.push_back({"网上会话", {{"令牌", T}, {"读者编号", T}, {"表单令牌", T}, {"到期时间", DT}, {"管理员", T, 50}},
         {{{"令牌"}, true}, {{"读者编号"}}, {{"到期时间"}}}});
     t.push_back({"网上登录失败", {{"键", T}, {"次数", C}, {"解禁时间", DT}}, {{{"键"}, true}}});
 
@@ -519,23 +529,13 @@ void ensureSubstringSearch(Database &db)
     }
 }
 
-// Tables of the library's web side that the program does not make but brings up to date
-// when a database has them: table, column.
-struct WebColumn {
-    const char *table;
-    ColumnDef column;
-};
-const std::vector<WebColumn> kWebSideColumns = {
-    {"公告栏", {"阅读次数", C}},
-};
-
 // The web side's first administrator, while `userlogin` is empty.
 void seedWebAdministrator(Database &db, const WebAdministrator &web)
 {
     if (db.scalar(QStringLiteral(R"(select count(*) from "userlogin")")).toInt() > 0)
         return;
-    db.exec(
-        QStringLiteral(R"(insert into "userlogin" ("username","userpass") values (?,?))"), {web.user, web.password});
+    db.exec(QStringLiteral(R"(insert into "userlogin" ("username","userpass","初始密码") values (?,?,?))"),
+        {web.user, web.password, true});
 }
 
 } // namespace
@@ -723,15 +723,11 @@ QStringList upgradeSchema(Database &db, const std::optional<WebAdministrator> &w
                      QStringLiteral("ix_书籍资料_书名排行"), QStringLiteral("ixc_书籍资料_出版社名")})
                 db.exec(QStringLiteral("drop index if exists %1").arg(quoteIdentifier(older)));
     }
-    for (const WebColumn &w : kWebSideColumns) {
-        const QString table = QString::fromUtf8(w.table);
-        const QString col = QString::fromUtf8(w.column.name);
-        if (!db.hasTable(table) || db.hasColumn(table, col))
-            continue;
-        db.exec(QStringLiteral("alter table %1 add column %2 %3")
-                    .arg(quoteIdentifier(w.table), quoteIdentifier(w.column.name), columnType(w.column, db.kind())));
-        added << table + QLatin1Char('.') + col;
-    }
+    // The first administrator of an older database: his password is the settings' one while
+    // it is still stored as they gave it.
+    if (web && added.contains(QStringLiteral("userlogin.初始密码")))
+        db.exec(QStringLiteral(R"(update "userlogin" set "初始密码"=? where "username"=? and "userpass"=?)"),
+            {true, web->user, web->password});
     // A database from before the return-mode column lists a reader's loans at return.
     if (added.contains(QStringLiteral("参数设置.还书")))
         db.exec(QStringLiteral(R"(update "参数设置" set "还书"=1)"));

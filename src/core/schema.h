@@ -73,8 +73,10 @@ struct TableDef {
 
 // The schema version a new database is created at. 2: the record numbers are unique
 // without regard to case. 3: online renewals (参数设置.网上续借次数, 网上续借), readers' web
-// passwords, web sessions and failed log-ins.
-constexpr int kSchemaVersion = 3;
+// passwords, web sessions and failed log-ins. 4: the web side's pages, announcements,
+// reviews and who topped them, and its administrators' hashed passwords and sessions; the
+// finished loans of a book by date.
+constexpr int kSchemaVersion = 4;
 
 // Every table of the business database, in creation order.
 const std::vector<TableDef> &schemaTables();

@@ -105,15 +105,6 @@ QString readerKey(const QString &number)
     return QStringLiteral("reader:") + number.trimmed().toUpper();
 }
 
-QStringList failureKeys(const QString &number, const QString &address)
-{
-    QStringList keys {readerKey(number)};
-    if (!address.trimmed().isEmpty())
-        keys << QStringLiteral("address:") + address.trimmed();
-    keys.sort();
-    return keys;
-}
-
 // Seconds until the keys may try again; 0 when they may now.
 int secondsToWait(Database &db, const QStringList &keys, const QDateTime &now)
 {
@@ -158,23 +149,45 @@ void recordFailure(Database &db, const QStringList &keys, const QDateTime &now)
 
 } // namespace
 
+void checkLoginWait(Database &db, const QStringList &keys)
+{
+    if (const int wait = secondsToWait(db, keys, wholeSeconds(Clock::now())); wait > 0)
+        throw LoginRefused(QStringLiteral("登录失败次数过多，请%1秒后再试！").arg(wait), 429, wait);
+}
+
+void countFailedLogin(Database &db, const QStringList &keys)
+{
+    recordFailure(db, keys, wholeSeconds(Clock::now()));
+}
+
+QStringList loginKeys(const QString &name, const QString &address)
+{
+    QStringList keys {name};
+    if (!address.trimmed().isEmpty())
+        keys << QStringLiteral("address:") + address.trimmed();
+    keys.sort();
+    return keys;
+}
+
+bool passwordHashMatches(const QString &stored, const QString &password)
+{
+    // One verification whatever is wrong, so that the time taken tells nothing.
+    const bool usable = isPasswordHash(stored);
+    return verifyPassword(usable ? stored : QString::fromLatin1(kDummyHash), password) && usable;
+}
+
 LoggedIn logIn(Database &db, const QString &readerNumber, const QString &password, const QString &address)
 {
-    const QDateTime now = wholeSeconds(Clock::now());
-    const QStringList keys = failureKeys(readerNumber, address);
-    if (const int wait = secondsToWait(db, keys, now); wait > 0)
-        throw LoginRefused(QStringLiteral("登录失败次数过多，请%1秒后再试！").arg(wait), 429, wait);
+    const QStringList keys = loginKeys(readerKey(readerNumber), address);
+    checkLoginWait(db, keys);
 
     const std::optional<Reader> reader = readers::findReader(db, readerNumber);
     const QString stored = reader
         ? db.scalar(QStringLiteral(R"(select "网上密码" from "读者资料" where "读者编号"=?)"), {reader->number})
               .toString()
         : QString();
-    // One verification whatever is wrong, so that the time taken tells nothing.
-    const bool usable = isPasswordHash(stored);
-    const bool matches = verifyPassword(usable ? stored : QString::fromLatin1(kDummyHash), password) && usable;
-    if (!matches) {
-        recordFailure(db, keys, now);
+    if (!passwordHashMatches(stored, password)) {
+        countFailedLogin(db, keys);
         throw LoginRefused(QStringLiteral("读者编号或密码错误！"), 403);
     }
     db.exec(QStringLiteral(R"(delete from "网上登录失败" where "键"=?)"), {readerKey(readerNumber)});
@@ -184,44 +197,103 @@ LoggedIn logIn(Database &db, const QString &readerNumber, const QString &passwor
     return {reader->number, reader->name};
 }
 
-NewSession openSession(Database &db, const QString &reader)
+namespace {
+
+// A session of a reader (admin empty) or of a web administrator.
+NewSession insertSession(Database &db, const QString &reader, const QString &admin)
 {
     const QDateTime now = wholeSeconds(Clock::now());
     NewSession session {randomToken(), randomToken(), now.addSecs(kSessionSeconds)};
     Transaction tx(db);
     db.exec(QStringLiteral(R"(delete from "网上会话" where "到期时间"<=?)"), {timeToDb(now)});
-    db.exec(QStringLiteral(R"(insert into "网上会话" ("令牌","读者编号","表单令牌","到期时间") values (?,?,?,?))"),
-        {tokenKey(session.token), reader, session.formToken, timeToDb(session.expires)});
+    db.exec(QStringLiteral(R"(insert into "网上会话" ("令牌","读者编号","表单令牌","到期时间","管理员") )"
+                           R"(values (?,?,?,?,?))"),
+        {tokenKey(session.token), reader.isEmpty() ? QVariant() : QVariant(reader), session.formToken,
+            timeToDb(session.expires), admin.isEmpty() ? QVariant() : QVariant(admin)});
     tx.commit();
     return session;
 }
 
-std::optional<WebSession> findSession(Database &db, const QString &token)
+struct StoredSession {
+    QString key;
+    QString reader;
+    QString admin;
+    QString formToken;
+    QDateTime expires;
+};
+
+// The unexpired session of a token.
+std::optional<StoredSession> liveSession(Database &db, const QString &token)
 {
     if (token.isEmpty())
         return std::nullopt;
-    const QString key = tokenKey(token);
-    const QDateTime now = wholeSeconds(Clock::now());
-    QSqlQuery q = db.exec(
-        QStringLiteral(R"(select "读者编号","表单令牌",cast("到期时间" as text) from "网上会话" where "令牌"=?)"),
-        {key});
+    StoredSession s;
+    s.key = tokenKey(token);
+    QSqlQuery q = db.exec(QStringLiteral(R"(select "读者编号","管理员","表单令牌",cast("到期时间" as text) )"
+                                         R"(from "网上会话" where "令牌"=?)"),
+        {s.key});
     if (!q.next())
         return std::nullopt;
-    const QString number = q.value(0).toString();
-    const QString formToken = q.value(1).toString();
-    const QDateTime expires = timeFromDb(q.value(2));
+    s.reader = q.value(0).toString();
+    s.admin = q.value(1).toString();
+    s.formToken = q.value(2).toString();
+    s.expires = timeFromDb(q.value(3));
     q.finish();
-    if (!expires.isValid() || expires <= now)
+    if (!s.expires.isValid() || s.expires <= wholeSeconds(Clock::now()))
         return std::nullopt;
-    const std::optional<Reader> reader = storedReader(db, number);
+    return s;
+}
+
+// Keeps a session in use alive.
+void slide(Database &db, const StoredSession &s)
+{
+    const QDateTime slid = wholeSeconds(Clock::now()).addSecs(kSessionSeconds);
+    if (s.expires.secsTo(slid) >= kSlideSeconds)
+        db.exec(QStringLiteral(R"(update "网上会话" set "到期时间"=? where "令牌"=?)"), {timeToDb(slid), s.key});
+}
+
+} // namespace
+
+NewSession openSession(Database &db, const QString &reader)
+{
+    return insertSession(db, reader, QString());
+}
+
+NewSession openAdminSession(Database &db, const QString &admin)
+{
+    return insertSession(db, QString(), admin);
+}
+
+std::optional<WebSession> findSession(Database &db, const QString &token)
+{
+    const std::optional<StoredSession> s = liveSession(db, token);
+    if (!s || !s->admin.isEmpty())
+        return std::nullopt;
+    const std::optional<Reader> reader = storedReader(db, s->reader);
     if (!reader || !cardRefusal(*reader, Clock::today()).isEmpty()) {
         closeSession(db, token);
         return std::nullopt;
     }
-    const QDateTime slid = now.addSecs(kSessionSeconds);
-    if (expires.secsTo(slid) >= kSlideSeconds)
-        db.exec(QStringLiteral(R"(update "网上会话" set "到期时间"=? where "令牌"=?)"), {timeToDb(slid), key});
-    return WebSession {reader->number, reader->name, formToken};
+    slide(db, *s);
+    return WebSession {reader->number, reader->name, s->formToken};
+}
+
+std::optional<WebSession> findAdminSession(Database &db, const QString &token)
+{
+    const std::optional<StoredSession> s = liveSession(db, token);
+    if (!s || s->admin.isEmpty())
+        return std::nullopt;
+    if (db.scalar(QStringLiteral(R"(select count(*) from "userlogin" where "username"=?)"), {s->admin}).toInt() == 0) {
+        closeSession(db, token);
+        return std::nullopt;
+    }
+    slide(db, *s);
+    return WebSession {QString(), s->admin, s->formToken};
+}
+
+void closeAdminSessions(Database &db, const QString &admin)
+{
+    db.exec(QStringLiteral(R"(delete from "网上会话" where "管理员"=?)"), {admin});
 }
 
 void closeSession(Database &db, const QString &token)

@@ -41,6 +41,17 @@ struct LoggedIn {
 // reason. Throws LoginRefused.
 LoggedIn logIn(Database &db, const QString &readerNumber, const QString &password, const QString &address);
 
+// The failed log-ins throttle, shared by the readers' and the administrators' log-ins: each
+// key ("reader:…", "address:…", …) counts its failures. checkLoginWait throws LoginRefused
+// (429) while one of the keys must wait; countFailedLogin counts a failure against each.
+void checkLoginWait(Database &db, const QStringList &keys);
+void countFailedLogin(Database &db, const QStringList &keys);
+// The keys of a log-in: the name's key and, when known, the address's.
+QStringList loginKeys(const QString &nameKey, const QString &address);
+// True when password matches the stored Argon2id hash; with no usable hash it verifies
+// against a hash nobody knows the password of, so that every refusal takes the same time.
+bool passwordHashMatches(const QString &stored, const QString &password);
+
 struct NewSession {
     QString token; // for the cookie
     QString formToken; // for the forms of the session
@@ -54,9 +65,17 @@ struct WebSession {
     QString name;
     QString formToken;
 };
+// Opens a session for a web administrator (after his log-in).
+NewSession openAdminSession(Database &db, const QString &admin);
+
 // The live session of a cookie token, or none (unknown, expired, or its card no longer
-// valid). A session in use is kept alive.
+// valid). A session in use is kept alive. A reader's token is never an administrator's.
 std::optional<WebSession> findSession(Database &db, const QString &token);
+// The live session of an administrator's token (name: the administrator, reader empty), or
+// none (unknown, expired, a reader's, or the administrator no longer exists).
+std::optional<WebSession> findAdminSession(Database &db, const QString &token);
+// Ends every session of the administrator (his password changed).
+void closeAdminSessions(Database &db, const QString &admin);
 // Ends the session (log-out); unknown tokens are ignored.
 void closeSession(Database &db, const QString &token);
 // True when formToken is the session's form token (compared in constant time).

@@ -351,6 +351,21 @@ QList<CatalogueHit> popularBooks(Database &db, int limit)
         {limit});
 }
 
+QList<CatalogueHit> alsoBorrowed(Database &db, qint64 bookId, int limit)
+{
+    // The readers of the book's latest finished loans, read in the order of the index on
+    // (书籍索引, 归还日期); then each one's other books, by the reader's index: a bounded read
+    // however many loans the library has finished.
+    return readHits(db,
+        QStringLiteral(R"(select %1 from "书籍资料" b join (select h."书籍索引" as "书",)"
+                       R"(count(distinct h."读者索引") as "人数" from "书籍归还清单" h )"
+                       R"(where h."读者索引" in (select r."读者索引" from (select "读者索引" from "书籍归还清单" )"
+                       R"(where "书籍索引"=? order by "归还日期" desc limit ?) r) and h."书籍索引"<>? )"
+                       R"(group by h."书籍索引") t on t."书"=b."ID" order by t."人数" desc,b."ID" limit ?)")
+            .arg(kHitColumns),
+        {bookId, kAlsoBorrowedLoans, bookId, limit});
+}
+
 std::optional<BookPage> bookPage(Database &db, qint64 id, const QString &coverFolder)
 {
     QSqlQuery q

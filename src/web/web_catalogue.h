@@ -57,6 +57,10 @@ SearchPage searchCatalogue(Database &db, SearchBy by, const QString &text, const
 // The newest books (入库时间) and the most borrowed (借出次数).
 QList<CatalogueHit> newestBooks(Database &db, int limit);
 QList<CatalogueHit> popularBooks(Database &db, int limit);
+// "读过这本书的读者还借过": the other books that the readers of the book's latest
+// kAlsoBorrowedLoans finished loans borrowed, the most readers first.
+constexpr int kAlsoBorrowedLoans = 200;
+QList<CatalogueHit> alsoBorrowed(Database &db, qint64 bookId, int limit);
 
 // Whether the library keeps one row a copy (参数设置.一对一 = 1).
 bool oneToOneMode(Database &db);

@@ -7,15 +7,12 @@
 #include "self_service.h"
 #include "settings.h"
 #include "web_catalogue.h"
+#include "web_site_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <cstdio>
-#include <mutex>
-#include <sodium.h>
 
 namespace tushu::web {
 
@@ -26,57 +23,6 @@ const QString kLoginCookie = QStringLiteral("tushu_login");
 constexpr int kMaxQueryLength = 200;
 constexpr int kMaxPage = 10000;
 constexpr int kPastLoansPerPage = 20;
-
-std::mutex s_logMutex;
-
-// One line of the log, written whole when the statement that makes it ends, so the lines of
-// workers answering at the same time never mix.
-class LogLine {
-public:
-    LogLine() : m_stream(&m_text) { }
-    ~LogLine()
-    {
-        m_stream.flush();
-        const QByteArray bytes = m_text.toUtf8();
-        const std::lock_guard lock(s_logMutex);
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-        std::fflush(stderr);
-    }
-    LogLine(const LogLine &) = delete;
-    LogLine &operator=(const LogLine &) = delete;
-
-    template<typename T> LogLine &operator<<(const T &value)
-    {
-        m_stream << value;
-        return *this;
-    }
-
-private:
-    QString m_text;
-    QTextStream m_stream;
-};
-
-LogLine log()
-{
-    return {};
-}
-
-// The fixed texts of the messages a redirect names by a code.
-QString noticeText(const QString &code)
-{
-    static const QHash<QString, QString> texts {
-        {QStringLiteral("reserved"), QStringLiteral("预定成功！")},
-        {QStringLiteral("cancelled"), QStringLiteral("已取消预定。")},
-        {QStringLiteral("requested"), QStringLiteral("已申请归还。")},
-        {QStringLiteral("renewed"), QStringLiteral("续借成功。")},
-        {QStringLiteral("fav_added"), QStringLiteral("已加入我的收藏。")},
-        {QStringLiteral("fav_removed"), QStringLiteral("已从我的收藏中移除。")},
-        {QStringLiteral("cart_added"), QStringLiteral("已加入借书车。")},
-        {QStringLiteral("cart_removed"), QStringLiteral("已从借书车中移除。")},
-        {QStringLiteral("loggedout"), QStringLiteral("您已退出登录。")},
-    };
-    return texts.value(code);
-}
 
 QString errorText(int status)
 {
@@ -101,46 +47,6 @@ QString errorText(int status)
     default:
         return QStringLiteral("服务器内部错误，请稍后再试。");
     }
-}
-
-QByteArray randomToken()
-{
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    return bytes.toHex();
-}
-
-bool sameToken(const QString &a, const QString &b)
-{
-    const QByteArray x = a.toLatin1();
-    const QByteArray y = b.toLatin1();
-    return !x.isEmpty() && x.size() == y.size() && sodium_memcmp(x.constData(), y.constData(), x.size()) == 0;
-}
-
-// A record ID of an address: digits only.
-std::optional<qint64> idOf(const QString &text)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    if (!digits.match(text).hasMatch())
-        return std::nullopt;
-    return text.toLongLong();
-}
-
-QVariantHash hitValues(const CatalogueHit &h)
-{
-    return {{QStringLiteral("id"), QString::number(h.id)}, {QStringLiteral("number"), h.number},
-        {QStringLiteral("title"), h.title}, {QStringLiteral("author"), h.author},
-        {QStringLiteral("publisher"), h.publisher}, {QStringLiteral("isbn"), h.isbn},
-        {QStringLiteral("classCode"), h.classCode}, {QStringLiteral("callNumber"), h.callNumber},
-        {QStringLiteral("availability"), h.availability}, {QStringLiteral("onShelf"), h.onShelf}};
-}
-
-QVariantList hitList(const QList<CatalogueHit> &hits)
-{
-    QVariantList out;
-    for (const CatalogueHit &h : hits)
-        out << hitValues(h);
-    return out;
 }
 
 QVariantList fieldList(const QList<RecordField> &fields)
@@ -186,18 +92,6 @@ void setSecurityHeaders(HttpResponse &r)
         "base-uri 'none'");
     r.setHeader("X-Content-Type-Options", "nosniff");
     r.setHeader("Referrer-Policy", "same-origin");
-}
-
-QByteArray cookie(const QString &name, const QString &value, const QString &path, int maxAge, bool secure)
-{
-    // Without an age (maxAge < 0) the cookie lasts while the browser runs.
-    QByteArray c
-        = name.toLatin1() + '=' + value.toLatin1() + "; Path=" + path.toLatin1() + "; HttpOnly; SameSite=Strict";
-    if (maxAge >= 0)
-        c += "; Max-Age=" + QByteArray::number(maxAge);
-    if (secure)
-        c += "; Secure";
-    return c;
 }
 
 } // namespace
@@ -339,6 +233,28 @@ HttpResponse WebSite::route(const HttpRequest &request)
     static const QRegularExpression action(QStringLiteral("^/my/([a-z-]+(?:/[a-z]+)?)$"));
     if (const auto m = action.match(path); m.hasMatch())
         return only(post, "POST", [&] { return myAction(request, m.captured(1)); });
+    if (path == QLatin1String("/admin") || path.startsWith(QLatin1String("/admin/")))
+        return adminRoute(request);
+    static const QRegularExpression sitePage(QStringLiteral("^/page/([a-z]+)$"));
+    if (const auto m = sitePage.match(path); m.hasMatch())
+        return only(get, "GET", [&] { return textPageView(m.captured(1)); });
+    static const QRegularExpression articles(QStringLiteral("^/(notices|lectures|faq)(?:/([^/]+))?$"));
+    if (const auto m = articles.match(path); m.hasMatch()) {
+        if (!m.hasCaptured(2))
+            return only(get, "GET", [&] { return articleListView(m.captured(1)); });
+        const std::optional<qint64> id = idOf(m.captured(2));
+        if (!id)
+            return errorPage(404);
+        return only(get, "GET", [&] { return articleView(m.captured(1), *id); });
+    }
+    static const QRegularExpression review(
+        QStringLiteral("^/(?:book/([0-9]{1,18})/reviews|reviews/([0-9]{1,18})/(top|delete))$"));
+    if (const auto m = review.match(path); m.hasMatch()) {
+        const bool add = m.hasCaptured(1);
+        const qint64 id = (add ? m.captured(1) : m.captured(2)).toLongLong();
+        return only(
+            post, "POST", [&] { return reviewAction(request, add ? QStringLiteral("add") : m.captured(3), id); });
+    }
     static const QRegularExpression record(QStringLiteral("^/(book|periodical|cover/book)/([^/]+)$"));
     if (const auto m = record.match(path); m.hasMatch()) {
         const std::optional<qint64> id = idOf(m.captured(2));
@@ -364,6 +280,7 @@ HttpResponse WebSite::home(const HttpRequest &request)
     v.insert(QStringLiteral("choices"), searchChoices(SearchBy::All));
     v.insert(QStringLiteral("newest"), hitList(newestBooks(m_db, 10)));
     v.insert(QStringLiteral("popular"), hitList(popularBooks(m_db, 10)));
+    v.insert(QStringLiteral("notices"), latestNotices());
     return page(QStringLiteral("home"), v);
 }
 
@@ -412,6 +329,7 @@ HttpResponse WebSite::book(const HttpRequest &request, qint64 id)
             {QStringLiteral("place"), c.place}, {QStringLiteral("state"), c.state}};
     v.insert(QStringLiteral("copies"), copies);
     v.insert(QStringLiteral("notice"), noticeText(request.query.queryItemValue(QStringLiteral("m"))));
+    v.insert(bookExtras(id));
     return page(QStringLiteral("book"), v);
 }
 
@@ -493,12 +411,8 @@ HttpResponse WebSite::login(const HttpRequest &request)
         return loginForm(request, QStringLiteral("请输入读者编号和密码！"), 400);
     if (reader.size() > kMaxQueryLength || password.size() > 1024)
         return errorPage(400);
-    // Behind a proxy on this machine the browser's address is the last the proxy added.
-    QString address = request.peer.toString();
-    if (request.peer.isLoopback() && !request.header("x-forwarded-for").isEmpty())
-        address = QString::fromLatin1(request.header("x-forwarded-for").split(',').last().trimmed()).left(64);
     try {
-        const LoggedIn who = logIn(m_db, reader, password, address);
+        const LoggedIn who = logIn(m_db, reader, password, clientAddress(request));
         const NewSession session = openSession(m_db, who.reader);
         const qint64 seconds = session.expires.isValid()
             ? qMax<qint64>(60, QDateTime::currentDateTimeUtc().secsTo(session.expires))

@@ -37,6 +37,25 @@ private:
     HttpResponse myPage(const HttpRequest &request);
     HttpResponse myAction(const HttpRequest &request, const QString &action);
 
+    // The library's pages, announcements, articles and the readers' reviews (web_site_pages.cpp).
+    HttpResponse textPageView(const QString &key);
+    HttpResponse articleListView(const QString &key);
+    HttpResponse articleView(const QString &key, qint64 id);
+    // add (under the book `id`), top or delete (the review `id`).
+    HttpResponse reviewAction(const HttpRequest &request, const QString &action, qint64 id);
+    // What the home page and a book's record page show of them.
+    QVariantList latestNotices() const;
+    QVariantHash bookExtras(qint64 id) const;
+
+    // The web administrator's pages under /admin (web_site_admin.cpp).
+    HttpResponse adminRoute(const HttpRequest &request);
+    HttpResponse adminLoginForm(const HttpRequest &request, const QString &message = QString(), int status = 200);
+    HttpResponse adminLogin(const HttpRequest &request);
+    HttpResponse adminHome(const HttpRequest &request, const WebSession &admin);
+    HttpResponse adminAction(const HttpRequest &request, const WebSession &admin, const QString &action);
+    HttpResponse adminEdit(const HttpRequest &request, const WebSession &admin, const QString &what);
+    HttpResponse adminRefused(const QString &message, const QString &back, int status) const;
+
     Database &m_db;
     QString m_coverFolder;
     TemplateSet m_templates;

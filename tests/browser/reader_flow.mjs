@@ -1,7 +1,10 @@
 // A reader in a real browser: searches the catalogue, opens a record, logs in, reserves the
 // book and finds the reservation on 我的图书馆; then the desk (tushu-admin lend) refuses the
-// reserved copy to another reader and lends it to the reader who reserved it. Screenshots of
-// every page at a phone's and a desk screen's width go to the output folder.
+// reserved copy to another reader and lends it to the reader who reserved it. The reader
+// reviews the book with a script in the text, which shows as text; the web administrator
+// logs in with the first password, is warned of it, posts an announcement and changes the
+// password; the reader finds the announcement on the home page. Screenshots of every page at
+// a phone's and a desk screen's width go to the output folder.
 //
 //   node reader_flow.mjs --admin PATH --web PATH --out DIR [--engine sqlite|pg]
 //
@@ -178,6 +181,56 @@ try {
   text = await page.evaluate(() => document.body.innerText);
   check(text.includes('红楼梦') && text.includes('应还'), '我的图书馆 lists the loan with its due date');
   await shoot(page, 'my-loan');
+
+  // A review with a script in it shows as text; nothing of it runs.
+  await page.goto(`${base}${bookHref}`);
+  await page.type('#review-title', '<b>好书</b>');
+  await page.type('#review-text', '<script>window.pwned = 1; alert("评论")</script>值得一读\n\n第二段 https://example.org/书');
+  await Promise.all([page.waitForNavigation(), page.$eval('#review-text', (t) => t.form.requestSubmit())]);
+  text = await page.evaluate(() => document.body.innerText);
+  check(text.includes('<script>window.pwned = 1; alert("评论")</script>值得一读') && text.includes('<b>好书</b>'),
+    'a review with a script tag shows as text');
+  const reviewsText = await page.$eval('#reviews', (s) => s.innerText);
+  check(reviewsText.includes('张*') && !reviewsText.includes('张三'), 'the review shows the reader as 张*');
+  check(await page.evaluate(() => window.pwned === undefined && document.querySelectorAll('.review script').length === 0),
+    'no script of the review runs');
+  const reviewLink = await page.$eval('.review-text a', (a) => [a.getAttribute('href'), a.rel]).catch(() => null);
+  check(reviewLink && reviewLink[0] === 'https://example.org/书' && reviewLink[1] === 'nofollow noopener',
+    'an address in a review is a nofollow link');
+  await shoot(page, 'book-review');
+
+  // The web administrator: the first password still works and the page says to change it;
+  // he posts an announcement, which the reader then finds on the home page.
+  await page.goto(`${base}/admin`);
+  await shoot(page, 'admin-login');
+  await page.type('input[name="name"]', '超级用户');
+  await page.type('input[name="password"]', '36036');
+  await Promise.all([page.waitForNavigation(), page.$eval('input[name="password"]', (i) => i.form.requestSubmit())]);
+  text = await page.evaluate(() => document.body.innerText);
+  check(text.includes('网站管理') && text.includes('仍在使用初始密码'), 'the admin page warns of the first password');
+  check(text.includes('好书') && text.includes('R001'), 'the admin page lists the review');
+  await shoot(page, 'admin');
+  await page.goto(`${base}/admin/article/notices`);
+  await page.type('#title', '元旦闭馆通知');
+  await page.type('#text', '一月一日闭馆一天。\n\n详见 https://example.org/notice');
+  await Promise.all([page.waitForNavigation(), page.$eval('#text', (t) => t.form.requestSubmit())]);
+  await page.goto(`${base}/admin/password`);
+  await page.type('#old', '36036');
+  await page.type('#new', 'xin-mi-ma-2');
+  await page.type('#confirm', 'xin-mi-ma-2');
+  await Promise.all([page.waitForNavigation(), page.$eval('#confirm', (t) => t.form.requestSubmit())]);
+  text = await page.evaluate(() => document.body.innerText);
+  check(text.includes('密码已修改。') && !text.includes('仍在使用初始密码'), 'the warning goes with the new password');
+  const adminLogout = await page.$('form[action="/admin/logout"] button');
+  await Promise.all([page.waitForNavigation(), adminLogout.click()]);
+  await page.goto(`${base}/`);
+  text = await page.evaluate(() => document.body.innerText);
+  check(text.includes('元旦闭馆通知'), 'the reader sees the announcement on the home page');
+  await shoot(page, 'home-notice');
+  await Promise.all([page.waitForNavigation(), page.click('a.notice-title')]);
+  text = await page.evaluate(() => document.body.innerText);
+  check(text.includes('一月一日闭馆一天。') && text.includes('阅读 1 次'), 'the announcement opens and counts the view');
+  await shoot(page, 'notice');
 
   // Log out ends the session.
   const logout = await page.$('form[action="/logout"] button, form[action="/logout"] input[type="submit"]');

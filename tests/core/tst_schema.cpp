@@ -26,6 +26,7 @@ private slots:
     void defaultsAreNotInstalledTwice();
     void upgradeSeedsTheWebTablesOnce();
     void upgradeRefusesANewerDatabase();
+    void upgradeMarksTheFirstAdministratorsPassword();
     void webAdministratorComesFromTheSettings();
 };
 
@@ -319,6 +320,7 @@ void TestSchema::upgradeSeedsTheWebTablesOnce()
     QCOMPARE(db->scalar(R"(select "阅读次数" from "公告栏" where "ID"=1)").toInt(), 0);
     QCOMPARE(db->scalar(R"(select "联系我们" from "联系我们")").toString(), QString("图书馆"));
     QCOMPARE(webAdministrators(*db), QList<WebAdministrator> {web});
+    QCOMPARE(db->scalar(R"(select "初始密码" from "userlogin")").toBool(), true);
 
     // Twice in a row: nothing to add, nothing seeded again.
     const QStringList before = schemaSnapshot(*db);
@@ -332,6 +334,29 @@ void TestSchema::upgradeSeedsTheWebTablesOnce()
     upgradeSchema(*db, WebAdministrator {"超级用户", "36036"});
     QCOMPARE(db->scalar(R"(select count(*) from "userlogin")").toInt(), 1);
     QCOMPARE(db->scalar(R"(select "username" from "userlogin")").toString(), QString("馆长"));
+}
+
+void TestSchema::upgradeMarksTheFirstAdministratorsPassword()
+{
+    QTemporaryDir dir;
+    TUSHU_OPEN_DB(db, dir, emptyDatabase);
+    // The administrators of a database of schema 3, their passwords in the clear.
+    db->exec(R"(create table "userlogin" ("ID" integer primary key, "username" varchar(50), "userpass" varchar(50)))");
+    db->exec(R"(insert into "userlogin" values (1,'超级用户','36036'),(2,'馆长','36036'))");
+    upgradeSchema(*db, WebAdministrator {"超级用户", "36036"});
+    QCOMPARE(db->scalar(R"(select "初始密码" from "userlogin" where "ID"=1)").toBool(), true);
+    QCOMPARE(db->scalar(R"(select "初始密码" from "userlogin" where "ID"=2)").toBool(), false);
+    QVERIFY(db->scalar(R"(select "密码摘要" from "userlogin" where "ID"=1)").isNull());
+
+    // One whose first password was changed keeps no mark.
+    db.reset();
+    QTemporaryDir other;
+    TUSHU_OPEN_DB(changed, other, emptyDatabase);
+    changed->exec(
+        R"(create table "userlogin" ("ID" integer primary key, "username" varchar(50), "userpass" varchar(50)))");
+    changed->exec(R"(insert into "userlogin" values (1,'超级用户','换过了'))");
+    upgradeSchema(*changed, WebAdministrator {"超级用户", "36036"});
+    QCOMPARE(changed->scalar(R"(select "初始密码" from "userlogin")").toBool(), false);
 }
 
 void TestSchema::upgradeRefusesANewerDatabase()

@@ -184,6 +184,8 @@ private slots:
                                             R"(values ('Q1','读书','2026-01','在馆') returning "ID")");
         readers::setWebPassword(
             db, Operator {"测试", {Right::BasicOperations, Right::SystemAdministration}}, "R9001", kPassword);
+        // The first web administrator as an older database kept him.
+        db.exec(R"(insert into "userlogin" ("username","userpass","初始密码") values ('超级用户','36036',?))", {true});
         m_secrets << kPassword;
 
         QTcpServer probe;
@@ -251,7 +253,17 @@ private slots:
         QTest::newRow("periodical") << QByteArray("/periodical/{b}") << 200 << "读书";
         QTest::newRow("no such periodical") << QByteArray("/periodical/987654321") << 404 << "没有找到该期刊！";
         QTest::newRow("stylesheet") << QByteArray("/static/style.css") << 200 << "body";
-        QTest::newRow("unknown") << QByteArray("/admin") << 404 << "没有找到该页面！";
+        QTest::newRow("unknown") << QByteArray("/nothing") << 404 << "没有找到该页面！";
+        QTest::newRow("admin log-in form") << QByteArray("/admin") << 200 << "网站管理员登录";
+        QTest::newRow("admin page without log-in") << QByteArray("/admin/password") << 303 << "";
+        QTest::newRow("unknown admin page") << QByteArray("/admin/nothing") << 404 << "没有找到该页面！";
+        QTest::newRow("text page") << QByteArray("/page/contact") << 200 << "<h1>联系我们</h1>";
+        QTest::newRow("unknown text page") << QByteArray("/page/userlogin") << 404 << "没有找到该页面！";
+        QTest::newRow("announcements") << QByteArray("/notices") << 200 << "<h1>公告栏</h1>";
+        QTest::newRow("lectures") << QByteArray("/lectures") << 200 << "<h1>阅读讲堂</h1>";
+        QTest::newRow("no such article") << QByteArray("/faq/987654321") << 404 << "没有找到该文章！";
+        QTest::newRow("article id not a number") << QByteArray("/faq/x") << 404 << "没有找到该页面！";
+        QTest::newRow("book with reviews") << QByteArray("/book/{a}") << 200 << "读过这本书的读者还借过";
         QTest::newRow("bad page") << QByteArray("/search?q=a&page=0") << 400 << "请求的参数不正确。";
         QTest::newRow("page not a number") << QByteArray("/search?q=a&page=x") << 400 << "请求的参数不正确。";
         QTest::newRow("bad field") << QByteArray("/search?q=a&by=password") << 400 << "请求的参数不正确。";
@@ -301,6 +313,15 @@ private slots:
                                        << QByteArray("GET");
         QTest::newRow("get the log-out") << QByteArray("GET /logout HTTP/1.1\r\n\r\n") << QByteArray("POST");
         QTest::newRow("get an action") << QByteArray("GET /my/reserve HTTP/1.1\r\n\r\n") << QByteArray("POST");
+        QTest::newRow("get a review") << QByteArray("GET /book/1/reviews HTTP/1.1\r\n\r\n") << QByteArray("POST");
+        QTest::newRow("get a 顶") << QByteArray("GET /reviews/1/top HTTP/1.1\r\n\r\n") << QByteArray("POST");
+        QTest::newRow("post a page") << QByteArray("POST /page/about HTTP/1.1\r\nContent-Length: 0\r\n\r\n")
+                                     << QByteArray("GET");
+        QTest::newRow("get the admin log-in") << QByteArray("GET /admin/login HTTP/1.1\r\n\r\n") << QByteArray("POST");
+        QTest::newRow("get the admin log-out")
+            << QByteArray("GET /admin/logout HTTP/1.1\r\n\r\n") << QByteArray("POST");
+        QTest::newRow("get a deletion") << QByteArray("GET /admin/review/delete HTTP/1.1\r\n\r\n")
+                                        << QByteArray("POST");
     }
     void methods()
     {
@@ -525,6 +546,145 @@ private slots:
         QCOMPARE(out.status, 303);
         QCOMPARE(out.header("Location"), QByteArray("/?m=loggedout"));
         QCOMPARE(get("/my", cookie).status, 303);
+    }
+
+    // An administrator logs in with the first password an older database kept in the clear,
+    // is told to change it, posts an announcement the home page shows, and changes it.
+    void administrator()
+    {
+        const Reply form = get("/admin");
+        const QString token = hiddenValue(form.text(), "login_token");
+        const QByteArray loginCookie = "Cookie: tushu_admin_login=" + cookieValue(form.header("Set-Cookie")).toLatin1();
+        QVERIFY(form.header("Set-Cookie").contains("; Path=/admin"));
+        const QByteArray body = "login_token=" + token.toLatin1() + "&name=" + QUrl::toPercentEncoding("超级用户");
+        QCOMPARE(post("/admin/login", body + "&password=36036", "Cookie: tushu_admin_login=x\r\n").status, 403);
+        const Reply wrong = post("/admin/login", body + "&password=wrong", loginCookie + "\r\n");
+        QCOMPARE(wrong.status, 403);
+        QVERIFY(wrong.text().contains("用户名或密码错误！"));
+        const Reply in = post("/admin/login", body + "&password=36036", loginCookie + "\r\n");
+        QCOMPARE(in.status, 303);
+        QCOMPARE(in.header("Location"), QByteArray("/admin"));
+        QByteArray session;
+        for (const QByteArray &c : in.all("Set-Cookie")) {
+            if (c.startsWith("tushu_admin="))
+                session = c;
+        }
+        QVERIFY(session.contains("; Path=/admin") && session.contains("; HttpOnly"));
+        m_secrets << cookieValue(session);
+        QByteArray cookie = "Cookie: tushu_admin=" + cookieValue(session).toLatin1() + "\r\n";
+        // An administrator's cookie is no reader's session.
+        QCOMPARE(get("/my", "Cookie: tushu_session=" + cookieValue(session).toLatin1() + "\r\n").status, 303);
+
+        const Reply home = get("/admin", cookie);
+        QCOMPARE(home.status, 200);
+        QVERIFY(home.text().contains("仍在使用初始密码"));
+        const QByteArray formToken = hiddenValue(home.text(), "form_token").toLatin1();
+        QVERIFY(!formToken.isEmpty());
+
+        const QByteArray notice = "title=" + QUrl::toPercentEncoding("<b>闭馆通知</b>")
+            + "&text=" + QUrl::toPercentEncoding("元旦闭馆。\n\n详见 https://lib.example.cn/x\"><script>y</script>");
+        QCOMPARE(post("/admin/article/notices", notice + "&form_token=wrong", cookie).status, 403);
+        QCOMPARE(post("/admin/article/notices", notice + "&form_token=" + formToken).status, 303);
+        QCOMPARE(post("/admin/article/notices", "title=&form_token=" + formToken, cookie).status, 400);
+        QCOMPARE(
+            post("/admin/article/notices", notice + "&date=2026-13-01&form_token=" + formToken, cookie).status, 400);
+        const Reply saved = post("/admin/article/notices", notice + "&form_token=" + formToken, cookie);
+        QCOMPARE(saved.status, 303);
+        QCOMPARE(saved.header("Location"), QByteArray("/admin?m=saved"));
+        const Reply front = get("/");
+        QVERIFY(front.text().contains("&lt;b&gt;闭馆通知&lt;/b&gt;"));
+        const QString id = QRegularExpression("href=\"/notices/([0-9]+)\"").match(front.text()).captured(1);
+        QVERIFY(!id.isEmpty());
+        const Reply shown = get("/notices/" + id.toLatin1());
+        QCOMPARE(shown.status, 200);
+        QVERIFY(shown.text().contains(
+            "<a href=\"https://lib.example.cn/x\" rel=\"nofollow noopener\">https://lib.example.cn/x</a>"));
+        QVERIFY(shown.text().contains("&quot;&gt;&lt;script&gt;y&lt;/script&gt;"));
+        QVERIFY(!shown.text().contains("<script>"));
+        QVERIFY(get("/notices/" + id.toLatin1()).text().contains("阅读 2 次"));
+
+        const QByteArray page = "text=" + QUrl::toPercentEncoding("本馆位于<i>城东</i>。") + "&form_token=" + formToken;
+        QCOMPARE(post("/admin/page/about", page, cookie).status, 303);
+        QVERIFY(get("/page/about").text().contains("本馆位于&lt;i&gt;城东&lt;/i&gt;。"));
+        QVERIFY(get("/admin/page/about", cookie).text().contains("本馆位于&lt;i&gt;城东&lt;/i&gt;。"));
+
+        const QByteArray change = "old=36036&new=" + QUrl::toPercentEncoding("新的密码") + "&confirm=";
+        QCOMPARE(post("/admin/password", change + "x&form_token=" + formToken, cookie).status, 400);
+        const Reply changed = post(
+            "/admin/password", change + QUrl::toPercentEncoding("新的密码") + "&form_token=" + formToken, cookie);
+        QCOMPARE(changed.status, 303);
+        // The old session ended; the browser goes on in the new one the answer set.
+        QCOMPARE(get("/admin", cookie).text().contains("网站管理员登录"), true);
+        cookie = "Cookie: tushu_admin=" + cookieValue(changed.header("Set-Cookie")).toLatin1() + "\r\n";
+        m_secrets << cookieValue(changed.header("Set-Cookie"));
+        const Reply after = get("/admin?m=password", cookie);
+        QVERIFY(after.text().contains("密码已修改。"));
+        QVERIFY(!after.text().contains("仍在使用初始密码"));
+
+        const QByteArray newToken = hiddenValue(after.text(), "form_token").toLatin1();
+        const Reply deleted
+            = post("/admin/article/notices/delete", "id=" + id.toLatin1() + "&form_token=" + newToken, cookie);
+        QCOMPARE(deleted.status, 303);
+        QCOMPARE(get("/notices/" + id.toLatin1()).status, 404);
+        QCOMPARE(post("/admin/logout", "form_token=" + newToken, cookie).status, 303);
+        QCOMPARE(get("/admin/password", cookie).status, 303);
+    }
+
+    // A reader's review is shown as text under the book, with his name shortened; he tops
+    // others' reviews once, deletes his own.
+    void reviews()
+    {
+        const Reply in = logIn("R9001", kPassword);
+        QByteArray cookie;
+        for (const QByteArray &c : in.all("Set-Cookie")) {
+            if (c.startsWith("tushu_session="))
+                cookie = "Cookie: tushu_session=" + cookieValue(c).toLatin1() + "\r\n";
+        }
+        const QByteArray bookPath = "/book/" + QByteArray::number(m_pictured);
+        const QString formToken = hiddenValue(get(bookPath, cookie).text(), "form_token");
+        const QByteArray review = "title=" + QUrl::toPercentEncoding("好书")
+            + "&text=" + QUrl::toPercentEncoding("<script>alert('评论')</script>") + "&form_token=";
+        QCOMPARE(post(bookPath + "/reviews", review + "wrong", cookie).status, 403);
+        QCOMPARE(post(bookPath + "/reviews", review + formToken.toLatin1()).status, 303);
+        QCOMPARE(post("/book/987654321/reviews", review + formToken.toLatin1(), cookie).status, 404);
+        const Reply empty = post(bookPath + "/reviews", "title=&text=x&form_token=" + formToken.toLatin1(), cookie);
+        QCOMPARE(empty.status, 400);
+        QVERIFY(empty.text().contains("请输入评论标题！"));
+        const Reply added = post(bookPath + "/reviews", review + formToken.toLatin1(), cookie);
+        QCOMPARE(added.status, 303);
+        QCOMPARE(added.header("Location"), bookPath + "?m=reviewed#reviews");
+        const Reply shown = get(bookPath);
+        QVERIFY(shown.text().contains("&lt;script&gt;alert(&#39;评论&#39;)&lt;/script&gt;"));
+        QVERIFY(!shown.text().contains("<script>"));
+        QVERIFY(shown.text().contains("张*"));
+        QVERIFY(!shown.text().contains("张三丰"));
+        QVERIFY(!shown.text().contains("R9001"));
+        const QString reviewId
+            = QRegularExpression("/reviews/([0-9]+)/delete").match(get(bookPath, cookie).text()).captured(1);
+        QVERIFY(!reviewId.isEmpty());
+        // Another reader tops it once, and may not delete it.
+        m_db->exec(R"(update "读者资料" set "网上密码"=(select "网上密码" from "读者资料" where "读者编号"='R9001') )"
+                   R"(where "读者编号"='R9002')");
+        const Reply other = logIn("R9002", kPassword);
+        QByteArray otherCookie;
+        for (const QByteArray &c : other.all("Set-Cookie")) {
+            if (c.startsWith("tushu_session="))
+                otherCookie = "Cookie: tushu_session=" + cookieValue(c).toLatin1() + "\r\n";
+        }
+        const QByteArray otherToken = hiddenValue(get(bookPath, otherCookie).text(), "form_token").toLatin1();
+        const QByteArray top = "/reviews/" + reviewId.toLatin1() + "/top";
+        QCOMPARE(
+            post(top, "book_id=" + QByteArray::number(m_pictured) + "&form_token=" + otherToken, otherCookie).status,
+            303);
+        const Reply again
+            = post(top, "book_id=" + QByteArray::number(m_pictured) + "&form_token=" + otherToken, otherCookie);
+        QCOMPARE(again.status, 409);
+        QVERIFY(again.text().contains("您已经顶过这条评论了！"));
+        const QByteArray remove = "/reviews/" + reviewId.toLatin1() + "/delete";
+        QCOMPARE(post(remove, "form_token=" + otherToken, otherCookie).status, 404);
+        const Reply removed = post(remove, "form_token=" + formToken.toLatin1(), cookie);
+        QCOMPARE(removed.status, 303);
+        QVERIFY(!get(bookPath).text().contains("张*"));
     }
 
     void actionsNeedASession()
