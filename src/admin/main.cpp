@@ -8,6 +8,7 @@
 #include "import_sheet_command.h"
 #include "item_desk_commands.h"
 #include "library.h"
+#include "library_init.h"
 #include "library_start.h"
 #include "lookup_command.h"
 #include "marc_commands.h"
@@ -134,21 +135,11 @@ int cmdInit(const Library &library, const QStringList &args)
         else
             return usage();
     }
-    if (!prepareLibraryFolder(library, out(), err()))
-        return 1;
-    // The one place a database is made: every other command opens the one that exists.
-    const auto dm = startLibrary(library, err(), Tdm::Opening::CreateNew);
+    const auto dm = initLibrary(library, out(), err());
     if (!dm)
         return 1;
     Database *db = dm->db();
     try {
-        if (!db->hasTable(QStringLiteral("管理员"))) {
-            createSchema(*db, webAdministrator(dm->config().ini()));
-            out() << "新建数据库："
-                  << (db->isSqlite() ? library.databasePath() : dm->config().businessServer().database) << "\n";
-        } else {
-            out() << "数据库已经存在，未改动。\n";
-        }
         if (!operatorName.isEmpty()) {
             const QString pw = readPassword();
             createOperator(*db, operatorName, pw, allRights());

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "library_move.h"
 #include "label_template.h"
+#include "library_init.h"
 #include "library_start.h"
 #include "operators.h"
 #include "schema.h"
@@ -125,24 +126,6 @@ std::unique_ptr<Database> openServer(const ServerOptions &options, QTextStream &
 }
 
 } // namespace
-
-bool prepareLibraryFolder(const Library &library, QTextStream &out, QTextStream &err)
-{
-    QString error;
-    if (!Library::prepareHome(library.home(), true, &error) || !library.createFolders(&error)) {
-        err << error << "\n";
-        return false;
-    }
-    if (!QFileInfo::exists(library.iniPath())) {
-        if (!Config::writeDefaults(library.iniPath())) {
-            err << "无法写入配置文件：" << library.iniPath() << "\n";
-            return false;
-        }
-        out << "配置文件：" << library.iniPath() << "\n";
-    }
-    printing::installDefaultTemplates(library);
-    return true;
-}
 
 namespace {
 

@@ -18,6 +18,3 @@ int runServerCommand(const tushu::Library &library, const QString &command, cons
     QTextStream &err, const std::function<QString()> &operatorPassword);
 // The usage lines of the commands.
 QString serverUsage();
-// Makes the library folder owner-only with its folders, its configuration (when it has none) and
-// the shipped label templates: the first step of init, and of connect on a desk that has no library.
-bool prepareLibraryFolder(const tushu::Library &library, QTextStream &out, QTextStream &err);

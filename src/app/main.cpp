@@ -1,5 +1,6 @@
 #include "app_context.h"
 #include "login_window.h"
+#include "new_library.h"
 #include "messages.h"
 #include "data_module.h"
 #include "pdf_output.h"
@@ -24,7 +25,8 @@ tushu::ProgramUsage programUsage()
     p.description = QStringLiteral(
         "tushu 是图书馆管理系统的桌面程序：书刊和音像资料的编目，读者、借书证和押金，借书、还书、续借、预约，"
         "查询、统计，条码、书标和借阅证的打印，MARC 和电子表格的导入，联机编目。\n"
-        "启动后先显示登录窗口。新的图书馆先用 tushu-admin init 建立。");
+        "启动后先显示登录窗口。在还没有图书馆的文件夹第一次启动时，程序提出新建一个使用内置数据库的图书馆，"
+        "再请您设定第一个操作员；使用服务器数据库的图书馆用 tushu-admin init --server 建立。");
     p.exitCodes = {{QStringLiteral("0"), QStringLiteral("正常退出")}};
     return p;
 }
@@ -69,6 +71,10 @@ int main(int argc, char *argv[])
     if (!tushu::Library::prepareHome(home, false, &error))
         tushu::ui::message(tushu::ui::MessageKind::Critical, QStringLiteral("图书馆管理系统"), error);
 
+    // The first start in a folder without a library offers to make one; without it there is
+    // nothing to run.
+    if (!tushu::app::offerNewLibrary(home))
+        return 0;
     tushu::Tdm dm(home);
     dm.start();
     for (const tushu::StartupMessage &m : dm.messages())
