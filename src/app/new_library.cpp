@@ -17,7 +17,7 @@ bool offerNewLibrary(const QString &home)
     const QString title = QStringLiteral("图书馆管理系统");
     if (!ui::ask(title,
             QStringLiteral("文件夹 %1 中还没有图书馆。\n现在新建一个图书馆（内置数据库）吗？\n"
-                           "几台电脑共用服务器上的数据库时，请选“否”，改用 tushu-admin init --server 或 connect。")
+                           "几台电脑共用服务器数据库时请选“否”，改用 tushu-admin connect。")
                 .arg(QDir::toNativeSeparators(home))))
         return false;
     QString made;

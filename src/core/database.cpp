@@ -613,6 +613,18 @@ void Database::setUpSession()
     // The longest legitimate statement (the statistics over a million rows) ends well within it.
     exec(QStringLiteral("select set_config('statement_timeout', ?, false)"),
         {QStringLiteral("%1s").arg(statementTimeoutSeconds())});
+    for (const QString &statement : std::as_const(m_sessionSettings))
+        exec(statement);
+}
+
+void Database::keepSessionSetting(const QString &statement)
+{
+    m_sessionSettings << statement;
+    try {
+        exec(statement);
+    } catch (const DbError &) {
+        // Logged by exec; the session works without it.
+    }
 }
 
 bool Database::reopen(QString *text)

@@ -134,6 +134,10 @@ public:
     // (statement_timeout of the sessions opened afterwards); 120 s unless set.
     static void setStatementTimeoutSeconds(int seconds);
     static int statementTimeoutSeconds();
+    // Runs a setting statement on a server session now, and again on every session opened
+    // after a lost one (e.g. "set max_parallel_workers_per_gather = 0"). A failure is logged
+    // and left: a setting only tunes the session.
+    void keepSessionSetting(const QString &statement);
     // False once a server connection was found lost, until it is opened again.
     bool isConnected() const { return !m_lost; }
 
@@ -162,6 +166,7 @@ private:
     QString m_logFile;
     PgParams m_pg;
     int m_depth = 0;
+    QStringList m_sessionSettings;
     bool m_lost = false;
     bool m_cut = false; // the last failure was the watchdog's cut
 };

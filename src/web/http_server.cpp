@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "error.h"
+
 #include <QMetaObject>
 #include <QUrl>
 #include <optional>
@@ -162,16 +164,20 @@ void HttpServer::work(const HandlerFactory &factory)
             m_jobs.pop_front();
         }
         std::optional<HttpResponse> response;
+        int failure = 500;
         try {
             response = handler(job.request);
+        } catch (const DbError &e) {
+            if (e.cause() == DbError::Cause::Connection)
+                failure = 503;
         } catch (...) {
         }
         // The answer is written by the socket's own thread, if the client is still there.
         QMetaObject::invokeMethod(
             this,
-            [this, socket = job.socket, response = std::move(response)] {
+            [this, socket = job.socket, response = std::move(response), failure] {
                 if (socket)
-                    answer(socket, response ? *response : m_error(500));
+                    answer(socket, response ? *response : m_error(failure));
             },
             Qt::QueuedConnection);
     }

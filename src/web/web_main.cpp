@@ -15,8 +15,6 @@
 #include <QHostAddress>
 #include <QTextStream>
 #include <memory>
-#include <mutex>
-#include <stdexcept>
 
 using namespace tushu;
 
@@ -126,28 +124,29 @@ int main(int argc, char *argv[])
     const QString coverFolder = library.path(QStringLiteral("bookpic"));
     // The pages the server gives by itself (413, 503, …), in its own thread.
     const web::WebSite site(*dm->db(), coverFolder);
-    // Each worker answers through a connection and a site of its own.
+    // Each worker answers through a connection and a site of its own, opened when it first
+    // answers (and again while the server cannot be reached).
     const auto handlerOfWorker = [&dm, coverFolder]() -> web::HttpServer::Handler {
-        QString error;
-        std::shared_ptr<Database> db = dm->openAnotherConnection(&error);
-        if (!db) {
-            static std::mutex errMutex;
-            const std::lock_guard lock(errMutex);
-            err() << "数据库连接错误！" << error << "\n";
-            err().flush();
-            return [](const web::HttpRequest &) -> web::HttpResponse { throw std::runtime_error("no connection"); };
-        }
-        // Short searches of many readers at once gain nothing from the server's parallel
-        // workers, whose start costs more than the search.
-        if (!db->isSqlite()) {
-            try {
-                db->exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
-            } catch (const DbError &) {
-                // A search then merely costs more.
+        struct Worker {
+            std::unique_ptr<Database> db;
+            std::unique_ptr<web::WebSite> site;
+        };
+        auto worker = std::make_shared<Worker>();
+        return [&dm, coverFolder, worker](const web::HttpRequest &r) {
+            if (!worker->site) {
+                QString failure;
+                worker->db = dm->openAnotherConnection(&failure);
+                if (!worker->db)
+                    throw DbError(
+                        DbError::Cause::Connection, QStringLiteral("与数据库服务器的连接已经断开……"), failure, {});
+                // Short searches of many readers at once gain nothing from the server's
+                // parallel workers, whose start costs more than the search.
+                if (!worker->db->isSqlite())
+                    worker->db->keepSessionSetting(QStringLiteral("set max_parallel_workers_per_gather = 0"));
+                worker->site = std::make_unique<web::WebSite>(*worker->db, coverFolder);
             }
-        }
-        auto workerSite = std::make_shared<web::WebSite>(*db, coverFolder);
-        return [db, workerSite](const web::HttpRequest &r) { return workerSite->handle(r); };
+            return worker->site->handle(r);
+        };
     };
     web::HttpServer server(handlerOfWorker, workers, [&site](int status) { return site.errorPage(status); });
     if (!server.listen(address, port)) {
