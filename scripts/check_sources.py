@@ -19,8 +19,8 @@ def screen_sources():
             name, body = m.group(2), m.group(3)
             if not (name.endswith("ui") or name == "tushu"):
                 continue
-            for source in re.findall(r"[\w/]+\.cpp", body):
-                cpp = folder / source
+            for top, source in re.findall(r"(\$\{CMAKE_SOURCE_DIR\}/)?([\w/]+\.cpp)", body):
+                cpp = (root if top else folder) / source
                 files.add(cpp)
                 if cpp.with_suffix(".h").exists():
                     files.add(cpp.with_suffix(".h"))

@@ -176,8 +176,16 @@ void HttpServer::work(const HandlerFactory &factory)
         QMetaObject::invokeMethod(
             this,
             [this, socket = job.socket, response = std::move(response), failure] {
-                if (socket)
-                    answer(socket, response ? *response : m_error(failure));
+                if (!socket)
+                    return;
+                if (response) {
+                    answer(socket, *response);
+                    return;
+                }
+                HttpResponse error = m_error(failure);
+                if (failure == 503)
+                    error.setHeader("Retry-After", "30");
+                answer(socket, error);
             },
             Qt::QueuedConnection);
     }

@@ -124,27 +124,32 @@ int main(int argc, char *argv[])
     const QString coverFolder = library.path(QStringLiteral("bookpic"));
     // The pages the server gives by itself (413, 503, …), in its own thread.
     const web::WebSite site(*dm->db(), coverFolder);
-    // Each worker answers through a connection and a site of its own, opened when it first
-    // answers (and again while the server cannot be reached).
+    // Each worker answers through a connection and a site of its own, opened as it starts (and
+    // again at a request while the server could not be reached).
     const auto handlerOfWorker = [&dm, coverFolder]() -> web::HttpServer::Handler {
         struct Worker {
             std::unique_ptr<Database> db;
             std::unique_ptr<web::WebSite> site;
-        };
-        auto worker = std::make_shared<Worker>();
-        return [&dm, coverFolder, worker](const web::HttpRequest &r) {
-            if (!worker->site) {
-                QString failure;
-                worker->db = dm->openAnotherConnection(&failure);
-                if (!worker->db)
-                    throw DbError(
-                        DbError::Cause::Connection, QStringLiteral("与数据库服务器的连接已经断开……"), failure, {});
+            QString failure;
+            bool open(const Tdm &tdm, const QString &covers)
+            {
+                db = tdm.openAnotherConnection(&failure);
+                if (!db)
+                    return false;
                 // Short searches of many readers at once gain nothing from the server's
                 // parallel workers, whose start costs more than the search.
-                if (!worker->db->isSqlite())
-                    worker->db->keepSessionSetting(QStringLiteral("set max_parallel_workers_per_gather = 0"));
-                worker->site = std::make_unique<web::WebSite>(*worker->db, coverFolder);
+                if (!db->isSqlite())
+                    db->keepSessionSetting(QStringLiteral("set max_parallel_workers_per_gather = 0"));
+                site = std::make_unique<web::WebSite>(*db, covers);
+                return true;
             }
+        };
+        auto worker = std::make_shared<Worker>();
+        worker->open(*dm, coverFolder);
+        return [&dm, coverFolder, worker](const web::HttpRequest &r) {
+            if (!worker->site && !worker->open(*dm, coverFolder))
+                throw DbError(
+                    DbError::Cause::Connection, QStringLiteral("与数据库服务器的连接已经断开……"), worker->failure, {});
             return worker->site->handle(r);
         };
     };
