@@ -270,11 +270,18 @@ QString statementStart(const QString &sql)
 }
 
 // A statement that only reads and may run again on a new connection.
+// (Plain string tests: it also runs from static destructors at exit, when a static pattern may
+// be gone already.)
 bool isRead(const QString &sql)
 {
-    static const QRegularExpression read(
-        QStringLiteral(R"(^\s*(select|begin)\b)"), QRegularExpression::CaseInsensitiveOption);
-    return read.match(sql).hasMatch();
+    const QString text = sql.trimmed();
+    for (const QLatin1String word : {QLatin1String("select"), QLatin1String("begin")}) {
+        if (text.startsWith(word, Qt::CaseInsensitive)
+            && (text.size() == word.size()
+                || !(text.at(word.size()).isLetterOrNumber() || text.at(word.size()) == u'_')))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
